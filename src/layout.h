@@ -1,0 +1,84 @@
+#pragma once
+
+// The numbers of the scene and of the simulation, each stated once. Positions
+// are top-left corners in window pixels; y grows downward.
+
+#include <SFML/Graphics.hpp>
+
+namespace layout {
+
+// Window
+constexpr unsigned windowWidth = 1200;
+constexpr unsigned windowHeight = 600;
+constexpr unsigned bitsPerPixel = 32;
+constexpr const char* windowTitle = "Elevator";
+constexpr unsigned frameRate = 30;
+constexpr int windowX = 250;
+constexpr int windowY = 250;
+
+// Building
+constexpr int floorCount = 6;
+constexpr int topFloor = floorCount - 1;
+constexpr int storeyHeight = 100;
+constexpr float slabX = 0;
+constexpr float slabTopY = 90;  // y of floors[0], the top slab
+const sf::Vector2f slabSize{500, 10};
+constexpr float shaftX = 500;
+const sf::Vector2f cabinSize{100, 100};
+constexpr float floorNumberX = 10;
+constexpr int floorNumberDrop = 20;  // below the top of its storey
+
+// The car's y when it stands at floor k; 500 at floor 0.
+constexpr int floorY(int floor) {
+    return 500 - storeyHeight * floor;
+}
+
+// Panel
+const sf::Vector2f panelPosition{600, 0};
+const sf::Vector2f panelSize{600, 600};
+const sf::Color panelColor{137, 196, 244, 255};
+const sf::Vector2f addLabelPosition{610, 10};
+const sf::Vector2f startUpArrowPosition{610, 60};
+const sf::Vector2f startDownArrowPosition{610, 110};
+const sf::Vector2f endUpArrowPosition{610, 180};
+const sf::Vector2f endDownArrowPosition{610, 230};
+constexpr float arrowScale = 0.1f;
+// An arrow reacts on a fixed box, whatever the size of its image.
+const sf::Vector2i arrowReach{70, 40};
+const sf::Vector2f startFloorTextPosition{700, 80};
+const sf::Vector2f endFloorTextPosition{700, 200};
+const sf::Vector2f addButtonPosition{1120, 10};
+const sf::Vector2f addButtonSize{70, 70};
+const sf::Vector2f sendLabelPosition{610, 270};
+constexpr float callButtonX = 645;  // call button 0; the others follow
+constexpr float callButtonPitch = 90;
+constexpr float callButtonY = 330;
+const sf::Vector2f callButtonSize{45, 45};
+const sf::Vector2f loadTextPosition{610, 390};
+const sf::Vector2f passengersTextPosition{610, 430};
+
+// Text sizes
+constexpr unsigned headingSize = 36;
+constexpr unsigned floorCaptionSize = 40;
+constexpr unsigned numberSize = 40;
+constexpr unsigned captionSize = 36;
+
+// Passengers
+const sf::Vector2f humanSize{50, 50};
+constexpr int spawnDrop = 40;     // a new passenger stands this far below the car's y
+constexpr float alightX = 440;    // where an alighting passenger is placed
+constexpr float boardingX = 440;  // the front passenger boards from here on
+constexpr float walkSpeed = 10;   // pixels per tick
+constexpr float closeUpGap = 60;  // a walker stops this far behind the one ahead
+constexpr int maxWaiting = 20;
+constexpr int humanMass = 70;         // kg
+constexpr int maxBoardingLoad = 530;  // a boarding must leave the car at most full
+constexpr int fullLoad = 560;
+
+// Car and paces
+constexpr float carSpeed = 4;  // pixels per tick
+constexpr int idleReturnTicks = 150;
+constexpr int alightPace = 10;     // ticks between two alightings
+constexpr int justAlighted = 100;  // exitTimer's mark of an alighting
+
+}  // namespace layout

@@ -1,0 +1,73 @@
+// The stop list and the floor tests that decide where the car goes and when
+// it may leave a floor.
+
+#include <algorithm>
+
+#include "elevator.h"
+#include "layout.h"
+
+using namespace layout;
+
+// Never truncated: between floors no whole floor number equals it, so every
+// test below holds only while the car is exactly level with a floor.
+float Elevator::currentFloor() const {
+    return (static_cast<float>(floorY(0)) - cabin.getPosition().y) /
+           static_cast<float>(storeyHeight);
+}
+
+void Elevator::add_to_queue(int floor) {
+    if (std::find(queue.begin(), queue.end(), floor) == queue.end()) {
+        queue.push_back(floor);
+    }
+}
+
+void Elevator::remove_from_queue(int floor) {
+    const auto entry = std::find(queue.begin(), queue.end(), floor);
+    if (entry != queue.end()) {
+        lastStop = floor;
+        queue.erase(entry);
+    }
+}
+
+// The oldest request picks the side; the target is the farthest stop on it.
+void Elevator::positioning(float& targetY) {
+    int chosen = 0;
+    if (queue.empty()) {
+        direction = 4;
+    } else {
+        const auto first = static_cast<float>(queue.front());
+        const float here = currentFloor();
+        if (first > here) {
+            chosen = *std::max_element(queue.begin(), queue.end());
+        } else if (here > first) {
+            chosen = *std::min_element(queue.begin(), queue.end());
+        }
+    }
+    if (direction != 4) {
+        targetY = static_cast<float>(floorY(chosen));
+    }
+}
+
+bool Elevator::canMove() const {
+    const float here = currentFloor();
+    const bool someoneWaits =
+        std::any_of(waitingHumans.begin(), waitingHumans.end(),
+                    [here](const human& h) { return static_cast<float>(h.floor) == here; });
+    return !someoneWaits && !outers();
+}
+
+// Before any floor has left the stop list, floor 0 stands in for it.
+bool Elevator::q_condition() const {
+    const float here = currentFloor();
+    if (here == 0.0f && lastStop == -1) {
+        return true;
+    }
+    return here == static_cast<float>(lastStop);
+}
+
+bool Elevator::outers() const {
+    const float here = currentFloor();
+    return std::any_of(cabinHumans.begin(), cabinHumans.end(), [here](const human& h) {
+        return static_cast<float>(h.destination) == here;
+    });
+}

@@ -1,0 +1,106 @@
+// One tick of simulated time: the car, the walkers, boarding and alighting,
+// the idle return and arrival at a stop.
+
+#include "elevator.h"
+#include "layout.h"
+
+using namespace layout;
+
+// exitTimer counts 0..9 for the alighting pace; an alighting marks it with
+// 100, which lands on the value the count would have had anyway.
+void Elevator::wrapExitTimer() {
+    if (exitTimer > justAlighted - 1) {
+        exitTimer = 1;
+    } else if (exitTimer > alightPace - 1) {
+        exitTimer = 0;
+    }
+}
+
+void Elevator::updateSimulation() {
+    // Target and direction
+    positioning(elevdesty);
+    const float carY = cabin.getPosition().y;
+    if (carY > elevdesty) {
+        direction = 3;
+    } else if (elevdesty > carY) {
+        direction = 1;
+    } else {
+        direction = 2;
+    }
+
+    // Motion. The car is held at the floor it last served while anybody has
+    // business there; a full car only while a rider still wants out.
+    const bool held = load >= fullLoad ? outers() && q_condition() : !canMove() && q_condition();
+    if (!held && direction == 3) {
+        cabin.move(0, -carSpeed);
+    } else if (!held && direction == 1) {
+        cabin.move(0, carSpeed);
+    }
+
+    // Walking to the shaft, closing up behind the one ahead
+    for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
+        sf::RectangleShape& body = waitingHumans[i].body;
+        if (body.getPosition().x <= boardingX &&
+            !humanColission(waitingHumans, static_cast<int>(i))) {
+            body.move(walkSpeed, 0);
+        }
+    }
+
+    // Walking away
+    for (human& h : leavingHumans) {
+        if (h.body.getPosition().x <= alightX) {
+            h.body.move(-walkSpeed, 0);
+        }
+    }
+
+    // Boarding; a boarding is seen by the tests of the later iterations
+    for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
+        if (waitingHumans[i].body.getPosition().x >= boardingX && load <= maxBoardingLoad &&
+            !canMove() && q_condition()) {
+            human_entering(static_cast<int>(i), loadCaption);
+        }
+    }
+
+    passengersText.setString(elevatorppl(cabinHumans));
+
+    // Idle return: an empty car standing still goes back to floor 0
+    if (load == 0 && direction == 2) {
+        ++idleFrames;
+    } else {
+        idleFrames = 0;
+    }
+    if (idleFrames >= idleReturnTicks) {
+        direction = 1;
+        elevdesty = static_cast<float>(floorY(0));
+        idleFrames = 0;
+    }
+
+    // Alighting, at most one rider per pace tick
+    if (!canMove() && load > 0) {
+        for (std::size_t i = 0; i < cabinHumans.size(); ++i) {
+            if (exitTimer == 0) {
+                human_escaping(static_cast<int>(i), loadCaption);
+            }
+            if (exitTimer >= justAlighted) {
+                break;
+            }
+        }
+    }
+
+    // Leaving passengers who have walked off the scene
+    for (std::size_t i = 0; i < leavingHumans.size(); ++i) {
+        if (leavingHumans[i].body.getPosition().x <= 0) {
+            human_delete(static_cast<int>(i));
+        }
+    }
+
+    // Arrival: a listed floor leaves the stop list as the car is level with it
+    const float arrivedY = cabin.getPosition().y;
+    for (int k = 0; k < floorCount; ++k) {
+        if (arrivedY == static_cast<float>(floorY(k))) {
+            remove_from_queue(k);
+        }
+    }
+
+    ++exitTimer;
+}

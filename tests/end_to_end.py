@@ -1,0 +1,150 @@
+#!/usr/bin/python3
+"""Starts the real program on a private X server and ends it from outside, as
+a person would: with Escape, and with the window's close button (a
+WM_DELETE_WINDOW request). Also starts it beside missing and broken assets.
+The server is its own, so that no other test's window or key press interferes.
+
+usage: end_to_end.py PROGRAM REPOSITORY"""
+
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, XK, display, protocol
+from Xlib.ext import xtest
+
+PROGRAM, REPO = sys.argv[1], sys.argv[2]
+ASSETS = ["Fonts/Dosis-Light.ttf", "Images/arrow1.png", "Images/arrow2.png",
+          "Images/arrow1active.png", "Images/arrow2active.png"]
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def find_window(d, proc, timeout=15):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and proc.poll() is None:
+        for w in d.screen().root.query_tree().children:
+            try:
+                if w.get_wm_name() == "Elevator" and w.get_attributes().map_state == X.IsViewable:
+                    return w
+            except Exception:  # a window that vanished while we looked
+                pass
+        time.sleep(0.05)
+    return None
+
+
+def wait_exit(proc, timeout=10):
+    try:
+        return proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None
+
+
+def escape(d):
+    key = d.keysym_to_keycode(XK.string_to_keysym("Escape"))
+    xtest.fake_input(d, X.KeyPress, key)
+    d.sync()
+    return key
+
+
+def close_request(d, w):
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=w, client_type=protocols,
+                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    w.send_event(event, event_mask=X.NoEventMask)
+    d.sync()
+
+
+def start_server():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                               "1600x1000x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                              stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        server.kill()
+        sys.exit("Xvfb did not start")
+    return server, ":" + number
+
+
+def run(name, cwd, end, inspect=None):
+    d = display.Display(DISPLAY)
+    proc = subprocess.Popen([PROGRAM], cwd=cwd, stderr=subprocess.PIPE, text=True,
+                            env=dict(os.environ, DISPLAY=DISPLAY))
+    try:
+        w = find_window(d, proc)
+        check(w is not None, f"{name}: the window 'Elevator' appears")
+        if w is None:
+            return None
+        time.sleep(0.5)  # let it draw a few frames
+        check(proc.poll() is None, f"{name}: still running after half a second")
+        if inspect:
+            inspect(d, w)
+        key = end(d, w)
+        rc = wait_exit(proc)
+        if key:
+            xtest.fake_input(d, X.KeyRelease, key)
+            d.sync()
+        check(rc == 0, f"{name}: ends with status 0 (got {rc})")
+        return proc.stderr.read()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        d.close()
+
+
+def inspect_window(d, w):
+    geometry = w.get_geometry()
+    check((geometry.width, geometry.height) == (1200, 600),
+          f"window is 1200 by 600 (got {geometry.width} by {geometry.height})")
+    origin = w.translate_coords(d.screen().root, 0, 0)
+    check((-origin.x, -origin.y) == (250, 250),
+          f"window stands at (250, 250) (got ({-origin.x}, {-origin.y}))")
+    hints = w.get_wm_normal_hints()
+    fixed = (hints.min_width, hints.min_height, hints.max_width, hints.max_height)
+    check(fixed == (1200, 600, 1200, 600), f"window cannot be resized (hints {fixed})")
+
+
+def broken_assets(damage):
+    root = tempfile.mkdtemp(prefix="elevator-e2e-")
+    for sub in ("Fonts", "Images"):
+        shutil.copytree(os.path.join(REPO, sub), os.path.join(root, sub))
+    for asset in ASSETS:
+        damage(os.path.join(root, asset))
+    return root
+
+
+def random_bytes(path):
+    with open(path, "wb") as f:
+        f.write(random.Random(path).randbytes(4096))
+
+
+server, DISPLAY = start_server()
+try:
+    run("Escape", REPO, lambda d, w: escape(d), inspect_window)
+    run("close button", REPO, close_request)
+    for label, damage in (("missing assets", os.remove), ("random-byte assets", random_bytes)):
+        where = broken_assets(damage)
+        err = run(label, where, lambda d, w: escape(d))
+        check(err is not None and "Failed to load" in err, f"{label}: SFML reports the failed loads")
+        shutil.rmtree(where)
+finally:
+    server.kill()
+    server.wait()
+
+sys.exit(1 if failures else 0)
