@@ -23,9 +23,10 @@ install_missing() {
         "${missing[@]}"
 }
 
+# Configures and builds into build/; arguments go to the build (a --target, say).
 build() {
-    cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$BUILD" -j "$JOBS"
+    cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$BUILD" -j "$JOBS" "$@"
 }
 
 BUILD_PACKAGES=(g++ make cmake libsfml-dev)

@@ -14,8 +14,10 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, XK, display, protocol
-from Xlib.ext import xtest
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from xdriver import (close_request, find_window, press_escape, release_key,  # noqa: E402
+                     start_server)
+from Xlib import display  # noqa: E402
 
 PROGRAM, REPO = sys.argv[1], sys.argv[2]
 ASSETS = ["Fonts/Dosis-Light.ttf", "Images/arrow1.png", "Images/arrow2.png",
@@ -29,19 +31,6 @@ def check(ok, what):
         failures.append(what)
 
 
-def find_window(d, proc, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and proc.poll() is None:
-        for w in d.screen().root.query_tree().children:
-            try:
-                if w.get_wm_name() == "Elevator" and w.get_attributes().map_state == X.IsViewable:
-                    return w
-            except Exception:  # a window that vanished while we looked
-                pass
-        time.sleep(0.05)
-    return None
-
-
 def wait_exit(proc, timeout=10):
     try:
         return proc.wait(timeout)
@@ -49,36 +38,6 @@ def wait_exit(proc, timeout=10):
         proc.kill()
         proc.wait()
         return None
-
-
-def escape(d):
-    key = d.keysym_to_keycode(XK.string_to_keysym("Escape"))
-    xtest.fake_input(d, X.KeyPress, key)
-    d.sync()
-    return key
-
-
-def close_request(d, w):
-    protocols = d.intern_atom("WM_PROTOCOLS")
-    delete = d.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=w, client_type=protocols,
-                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    w.send_event(event, event_mask=X.NoEventMask)
-    d.sync()
-
-
-def start_server():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "1600x1000x24", "-nolisten", "tcp"], pass_fds=[write_end],
-                              stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        server.kill()
-        sys.exit("Xvfb did not start")
-    return server, ":" + number
 
 
 def run(name, cwd, end, inspect=None):
@@ -97,8 +56,7 @@ def run(name, cwd, end, inspect=None):
         key = end(d, w)
         rc = wait_exit(proc)
         if key:
-            xtest.fake_input(d, X.KeyRelease, key)
-            d.sync()
+            release_key(d, key)
         check(rc == 0, f"{name}: ends with status 0 (got {rc})")
         return proc.stderr.read()
     finally:
@@ -136,11 +94,11 @@ def random_bytes(path):
 
 server, DISPLAY = start_server()
 try:
-    run("Escape", REPO, lambda d, w: escape(d), inspect_window)
+    run("Escape", REPO, lambda d, w: press_escape(d), inspect_window)
     run("close button", REPO, close_request)
     for label, damage in (("missing assets", os.remove), ("random-byte assets", random_bytes)):
         where = broken_assets(damage)
-        err = run(label, where, lambda d, w: escape(d))
+        err = run(label, where, lambda d, w: press_escape(d))
         check(err is not None and "Failed to load" in err, f"{label}: SFML reports the failed loads")
         shutil.rmtree(where)
 finally:

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots into docs/.
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+install_missing "${BUILD_PACKAGES[@]}" xvfb python3 python3-xlib imagemagick
+build --target elevator
+mkdir -p "$REPO/docs"
+/usr/bin/python3 "$REPO/tools/screenshots.py" "$BUILD/elevator" "$REPO" "$REPO/docs"

@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""Takes the README's pictures: the start screen and a trip, in the real
+program on a private X server, clicked through as a person would.
+
+usage: screenshots.py PROGRAM REPOSITORY OUTPUT_DIRECTORY"""
+
+import os
+import subprocess
+import sys
+import time
+
+from Xlib import display
+
+from xdriver import click, find_window, point, press_escape, release_key, screenshot, start_server
+
+PROGRAM, REPO, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
+
+START_UP, END_UP, ADD = (640, 80), (640, 200), (1150, 40)
+
+
+def call(floor):
+    return (667 + 90 * floor, 352)
+
+
+server, name = start_server()
+d = display.Display(name)
+proc = subprocess.Popen([PROGRAM], cwd=REPO, env=dict(os.environ, DISPLAY=name),
+                        stderr=subprocess.DEVNULL)
+try:
+    if find_window(d, proc) is None:
+        sys.exit("the window did not appear")
+    point(d, 300, 560)  # out of the panel's way
+    time.sleep(0.5)
+    screenshot(name, os.path.join(OUT, "start.png"))
+
+    # Two passengers from floor 0 to floor 3, one from floor 2 to floor 5.
+    for _ in range(3):
+        click(d, *END_UP)
+    click(d, *ADD)
+    click(d, *ADD)
+    for _ in range(2):
+        click(d, *START_UP)
+        click(d, *END_UP)
+    click(d, *ADD)
+    point(d, 300, 560)
+    time.sleep(0.9)
+    screenshot(name, os.path.join(OUT, "trip-1-walking-in.png"))
+
+    time.sleep(1.6)  # both on floor 0 have boarded by now
+    click(d, *call(3))
+    time.sleep(1.2)
+    screenshot(name, os.path.join(OUT, "trip-2-riding.png"))
+
+    time.sleep(1.6)  # at floor 3 the riders alight and walk away
+    screenshot(name, os.path.join(OUT, "trip-3-alighting.png"))
+
+    click(d, *call(2))
+    time.sleep(1.2)
+    screenshot(name, os.path.join(OUT, "trip-4-boarding.png"))
+
+    key = press_escape(d)
+    proc.wait(10)
+    release_key(d, key)
+finally:
+    if proc.poll() is None:
+        proc.kill()
+    server.kill()
