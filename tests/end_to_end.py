@@ -19,7 +19,7 @@ from xdriver import (close_request, find_window, press_escape, release_key,  # n
                      start_server)
 from Xlib import display  # noqa: E402
 
-PROGRAM, REPO = sys.argv[1], sys.argv[2]
+PROGRAM, REPO = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 ASSETS = ["Fonts/Dosis-Light.ttf", "Images/arrow1.png", "Images/arrow2.png",
           "Images/arrow1active.png", "Images/arrow2active.png"]
 failures = []

@@ -13,7 +13,7 @@ from Xlib import display
 
 from xdriver import click, find_window, point, press_escape, release_key, screenshot, start_server
 
-PROGRAM, REPO, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
+PROGRAM, REPO, OUT = (os.path.abspath(a) for a in sys.argv[1:4])
 
 START_UP, END_UP, ADD = (640, 80), (640, 200), (1150, 40)
 

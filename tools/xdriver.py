@@ -13,10 +13,12 @@ WINDOW_ORIGIN = (250, 250)
 
 
 def start_server():
-    """Starts Xvfb on a free display; returns the process and the display name."""
+    """Starts Xvfb on a free display; returns the process and the display name.
+    -noreset: a server that resets when its last client leaves refuses the next
+    one while it does."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "1600x1000x24", "-nolisten", "tcp"], pass_fds=[write_end],
+                               "1600x1000x24", "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
                               stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as f:
