@@ -5,6 +5,7 @@ set -euo pipefail
 
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$REPO/build"
+BUILD_SANITIZED="$REPO/build-asan"
 JOBS="$(nproc)"
 
 # Installs the named Debian packages that are not installed yet.
@@ -27,6 +28,13 @@ install_missing() {
 build() {
     cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$BUILD" -j "$JOBS" "$@"
+}
+
+# The same in build-asan/, with AddressSanitizer and UndefinedBehaviorSanitizer.
+build_sanitized() {
+    cmake -S "$REPO" -B "$BUILD_SANITIZED" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DELEVATOR_SANITIZE=ON >/dev/null
+    cmake --build "$BUILD_SANITIZED" -j "$JOBS" "$@"
 }
 
 BUILD_PACKAGES=(g++ make cmake libsfml-dev)

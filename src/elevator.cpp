@@ -41,9 +41,8 @@ void Elevator::pollEvents() {
 // One event per frame step, and it only ever matters as a close request.
 void Elevator::handleWindowEvent() {
     sf::Event event{};
-    if (input.pollEvent(*window, event) && event.type == sf::Event::Closed) {
-        window->close();
-    } else if (input.escapeDown()) {
+    const bool closeRequested = input.pollEvent(*window, event) && event.type == sf::Event::Closed;
+    if (closeRequested || input.escapeDown()) {
         window->close();
     }
 }

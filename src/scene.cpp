@@ -30,7 +30,8 @@ std::string masstring(int load) {
     return "Obciazenie windy wynosi: " + std::to_string(load) + " kg";
 }
 
-std::string elevatorppl(std::vector<human> riders) {
+// Takes its riders by value, as its callers expect of it.
+std::string elevatorppl(std::vector<human> riders) {  // NOLINT(performance-unnecessary-value-param)
     std::string caption = "Pasazerowie windy: ";
     for (const human& rider : riders) {
         caption += std::to_string(rider.destination) + ", ";

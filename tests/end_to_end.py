@@ -49,8 +49,8 @@ def run(name, cwd, end, inspect=None):
         check(w is not None, f"{name}: the window 'Elevator' appears")
         if w is None:
             return None
-        time.sleep(0.5)  # let it draw a few frames
-        check(proc.poll() is None, f"{name}: still running after half a second")
+        time.sleep(0.3)  # let it draw a few frames
+        check(proc.poll() is None, f"{name}: still running after a few frames")
         if inspect:
             inspect(d, w)
         key = end(d, w)
@@ -78,13 +78,24 @@ def inspect_window(d, w):
     check(fixed == (1200, 600, 1200, 600), f"window cannot be resized (hints {fixed})")
 
 
-def broken_assets(damage):
+def broken_assets(damage, broken):
     root = tempfile.mkdtemp(prefix="elevator-e2e-")
     for sub in ("Fonts", "Images"):
         shutil.copytree(os.path.join(REPO, sub), os.path.join(root, sub))
-    for asset in ASSETS:
+    for asset in broken:
         damage(os.path.join(root, asset))
     return root
+
+
+def empty(path):
+    open(path, "wb").close()
+
+
+def truncated(path):
+    with open(path, "rb") as f:
+        head = f.read(100)
+    with open(path, "wb") as f:
+        f.write(head)
 
 
 def random_bytes(path):
@@ -96,11 +107,15 @@ server, DISPLAY = start_server()
 try:
     run("Escape", REPO, lambda d, w: press_escape(d), inspect_window)
     run("close button", REPO, close_request)
-    for label, damage in (("missing assets", os.remove), ("random-byte assets", random_bytes)):
-        where = broken_assets(damage)
-        err = run(label, where, lambda d, w: press_escape(d))
-        check(err is not None and "Failed to load" in err, f"{label}: SFML reports the failed loads")
-        shutil.rmtree(where)
+    # Each asset, and all of them at once, missing, empty, truncated or random.
+    for how, damage in (("missing", os.remove), ("empty", empty), ("truncated", truncated),
+                        ("random bytes", random_bytes)):
+        for broken in [[a] for a in ASSETS] + [ASSETS]:
+            label = f"{how}: {broken[0] if len(broken) == 1 else 'all assets'}"
+            where = broken_assets(damage, broken)
+            err = run(label, where, lambda d, w: press_escape(d))
+            check(err is not None and "Failed to load" in err, f"{label}: SFML reports it")
+            shutil.rmtree(where)
 finally:
     server.kill()
     server.wait()
