@@ -4,7 +4,8 @@ a person would: with Escape, and with the window's close button (a
 WM_DELETE_WINDOW request). Also starts it beside missing and broken assets.
 The server is its own, so that no other test's window or key press interferes.
 
-usage: end_to_end.py PROGRAM REPOSITORY"""
+usage: end_to_end.py PROGRAM REPOSITORY
+       end_to_end.py --launcher INSTALLED_LAUNCHER   (started from /, Escape only)"""
 
 import os
 import random
@@ -19,7 +20,10 @@ from xdriver import (close_request, find_window, press_escape, release_key,  # n
                      start_server)
 from Xlib import display  # noqa: E402
 
-PROGRAM, REPO = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+LAUNCHER_ONLY = sys.argv[1] == "--launcher"
+PROGRAM, REPO = os.path.abspath(sys.argv[2 if LAUNCHER_ONLY else 1]), None
+if not LAUNCHER_ONLY:
+    REPO = os.path.abspath(sys.argv[2])
 ASSETS = ["Fonts/Dosis-Light.ttf", "Images/arrow1.png", "Images/arrow2.png",
           "Images/arrow1active.png", "Images/arrow2active.png"]
 failures = []
@@ -105,6 +109,10 @@ def random_bytes(path):
 
 server, DISPLAY = start_server()
 try:
+    if LAUNCHER_ONLY:
+        err = run("installed launcher", "/", lambda d, w: press_escape(d), inspect_window)
+        check(err is not None and "Failed to load" not in err, "it finds every asset")
+        sys.exit(1 if failures else 0)
     run("Escape", REPO, lambda d, w: press_escape(d), inspect_window)
     run("close button", REPO, close_request)
     # Each asset, and all of them at once, missing, empty, truncated or random.

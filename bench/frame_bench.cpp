@@ -1,0 +1,180 @@
+// What one frame costs: the frame step and the drawing, empty and at the
+// heaviest load the rules allow, next to a bare SFML window that only clears
+// and presents. Run from the repository root under an X server (the README
+// says how); the frame-rate limit is lifted so that the work is measured,
+// not the wait.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <string>
+
+#include "probe.h"
+#include "scripted_input.h"
+
+// Counts heap allocations, to find what a frame step allocates.
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t /*size*/) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// The simulator's state that the heavy scene fills, kept to restore it.
+struct Snapshot {
+    std::vector<human> waiting, riding, leaving;
+    std::vector<int> queue;
+    float carY = 500, targetY = 500;
+    int load = 0, exitTimer = 0, lastStop = -1, direction = 2;
+
+    static Snapshot take(ElevatorProbe& p) {
+        return {p.waiting(), p.riding(), p.leaving(),   p.queue(),    p.carY(),
+                p.targetY(), p.load(),   p.exitTimer(), p.lastStop(), p.direction()};
+    }
+    void restore(ElevatorProbe& p) const {
+        p.waiting() = waiting;
+        p.riding() = riding;
+        p.leaving() = leaving;
+        p.queue() = queue;
+        p.setCarY(carY);
+        p.targetY() = targetY;
+        p.load() = load;
+        p.exitTimer() = exitTimer;
+        p.lastStop() = lastStop;
+        p.direction() = direction;
+    }
+};
+
+// 20 waiting on floors 1 to 5 (the front ones at the shaft, the others walking
+// up behind them), 8 riding, 5 walking away, every floor listed and the car
+// climbing between floors 0 and 1.
+Snapshot heaviest(ElevatorProbe& p) {
+    for (int i = 0; i < 20; ++i) {
+        p.spawnHuman(1 + i % 5, 0);
+        p.waiting().back().body.move(static_cast<float>(450 - 60 * (i / 5)), 0);
+    }
+    p.riding() = std::vector<human>(8);
+    for (human& h : p.riding()) {
+        h.destination = 5;
+    }
+    p.load() = 560;
+    for (int i = 0; i < 5; ++i) {
+        p.leaving().push_back(p.waiting()[0]);
+        p.leaving().back().body.setPosition(static_cast<float>(440 - 20 * i), 200);
+    }
+    p.queue() = {5, 4, 3, 2, 1, 0};
+    p.setCarY(480);
+    p.targetY() = 0;
+    p.direction() = 3;
+    return Snapshot::take(p);
+}
+
+struct Fixture {
+    ScriptedInput input;
+    Elevator sim{input};
+    ElevatorProbe probe{sim};
+    Fixture() { probe.window().setFramerateLimit(0); }
+};
+
+// The heavy scene is restored every few steps, before its car reaches a floor
+// and before its leavers walk off, so that every measured step is as heavy.
+constexpr int restoreEvery = 16;
+
+void frameStep(benchmark::State& state, bool heavy) {
+    Fixture f;
+    const Snapshot start = heavy ? heaviest(f.probe) : Snapshot::take(f.probe);
+    long steps = 0;
+    const long before = allocations;
+    long restoring = 0;
+    for (auto _ : state) {
+        f.sim.pollEvents();
+        if (++steps % restoreEvery == 0) {
+            state.PauseTiming();
+            const long a = allocations;
+            start.restore(f.probe);
+            restoring += allocations - a;
+            state.ResumeTiming();
+        }
+    }
+    state.counters["allocs/step"] =
+        static_cast<double>(allocations - before - restoring) / static_cast<double>(steps);
+}
+
+void draw(benchmark::State& state, bool heavy) {
+    Fixture f;
+    const Snapshot start = heavy ? heaviest(f.probe) : Snapshot::take(f.probe);
+    f.sim.pollEvents();  // the arrows get their images
+    start.restore(f.probe);
+    for (auto _ : state) {
+        f.sim.draw();
+    }
+}
+
+void bareWindow(benchmark::State& state) {
+    sf::RenderWindow window(sf::VideoMode(1200, 600, 32), "Elevator",
+                            sf::Style::Titlebar | sf::Style::Close);
+    for (auto _ : state) {
+        sf::Event event{};
+        window.pollEvent(event);
+        window.clear(sf::Color::Black);
+        window.display();
+    }
+}
+
+BENCHMARK_CAPTURE(frameStep, empty, false);
+BENCHMARK_CAPTURE(frameStep, heaviest, true);
+BENCHMARK_CAPTURE(draw, empty, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(draw, heaviest, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bareWindow)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's time per iteration for the summary.
+class Summary : public benchmark::ConsoleReporter {
+  public:
+    Summary() : ConsoleReporter(OO_Tabular) {}
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            seconds[run.benchmark_name()] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Summary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    auto& s = summary.seconds;
+    const double bare = s["bareWindow"];
+    const double budget = 1.0 / 30;
+    std::printf("\nper frame, against the bare window's %.1f us:\n", bare * 1e6);
+    for (const char* kind : {"empty", "heaviest"}) {
+        const double step = s[std::string("frameStep/") + kind];
+        const double drawn = s[std::string("draw/") + kind];
+        std::printf(
+            "  %-8s step %7.2f us (%.3f %% of the 33.3 ms frame), draw %7.1f us, "
+            "step + draw = %.2f x bare\n",
+            kind, step * 1e6, 100 * step / budget, drawn * 1e6, (step + drawn) / bare);
+    }
+    return 0;
+}

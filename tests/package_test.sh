@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the .deb, unpacks it into a scratch root and starts the installed
+# launcher from elsewhere: it must find its assets, show the window and end
+# with 0 on Escape.
+# usage: package_test.sh BUILD_DIRECTORY SOURCE_DIRECTORY
+set -euo pipefail
+build="$1"
+source="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+(cd "$build" && cpack -B "$work/out" >/dev/null)
+deb="$(ls "$work"/out/*.deb)"
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+for lib in libsfml-graphics2.5 libsfml-window2.5 libsfml-system2.5; do
+    grep -q "$lib" <<<"$depends" || { echo "FAIL the package does not depend on $lib"; exit 1; }
+done
+
+dpkg -x "$deb" "$work/root"
+for file in usr/bin/elevator usr/bin/elevator-simulator usr/share/elevator/Fonts/Dosis-Light.ttf \
+    usr/share/elevator/Images/arrow1.png usr/share/applications/elevator.desktop; do
+    [ -e "$work/root/$file" ] || { echo "FAIL $file is not in the package"; exit 1; }
+done
+echo "ok   the package holds the program, its launcher, its assets and a desktop entry"
+
+/usr/bin/python3 "$source/tests/end_to_end.py" --launcher "$work/root/usr/bin/elevator"
