@@ -36,6 +36,14 @@ struct ElevatorProbe {
     std::string startFloorText() const { return e.startFloorText.getString(); }
     std::string endFloorText() const { return e.endFloorText.getString(); }
     sf::Text& startFloorCaption() { return e.startFloorText; }
+    const sf::Text& addLabel() const { return e.addLabel; }
+    const sf::Text& sendLabel() const { return e.sendLabel; }
+    const sf::Text& endFloorCaption() const { return e.endFloorText; }
+    const sf::Text& loadCaptionText() const { return e.loadText; }
+    const sf::Text& ridersCaptionText() const { return e.passengersText; }
+    const sf::Text& buttonNumber(int k) const { return e.buttonNumbers[k]; }
+    const sf::Text& floorNumber(int k) const { return e.floorNumbers[k]; }
+    const sf::Font& font() const { return e.font; }
     const sf::Color& addButtonColor() const { return e.addButton.getFillColor(); }
     const sf::Color& callButtonColor(int k) const { return e.floorButtons[k].getFillColor(); }
     const sf::Texture* startUpArrowTexture() const { return e.startUpArrow.getTexture(); }
