@@ -24,16 +24,19 @@ install_missing() {
         "${missing[@]}"
 }
 
-# Configures and builds into build/; arguments go to the build (a --target, say).
+# Configures and builds into build/; arguments go to the build (a --target,
+# say). The tests, and what they need, are configured only by the test command.
+TESTS=OFF
 build() {
-    cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="$TESTS" \
+        >/dev/null
     cmake --build "$BUILD" -j "$JOBS" "$@"
 }
 
 # The same in build-asan/, with AddressSanitizer and UndefinedBehaviorSanitizer.
 build_sanitized() {
     cmake -S "$REPO" -B "$BUILD_SANITIZED" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DELEVATOR_SANITIZE=ON >/dev/null
+        -DBUILD_TESTING="$TESTS" -DELEVATOR_SANITIZE=ON >/dev/null
     cmake --build "$BUILD_SANITIZED" -j "$JOBS" "$@"
 }
 

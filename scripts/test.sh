@@ -6,6 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 install_missing "${BUILD_PACKAGES[@]}" libgtest-dev xvfb xauth python3 python3-xlib \
     valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri dpkg-dev libbenchmark-dev
+TESTS=ON
 build
 build_sanitized
 
