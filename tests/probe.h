@@ -10,7 +10,6 @@ struct ElevatorProbe {
 
     // State
     sf::RenderWindow& window() { return *e.window; }
-    sf::RectangleShape& cabin() { return e.cabin; }
     float carY() const { return e.cabin.getPosition().y; }
     void setCarY(float y) { e.cabin.setPosition(500, y); }
     std::vector<int>& queue() { return e.queue; }

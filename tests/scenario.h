@@ -76,7 +76,6 @@ class Scenario {
     int stepsEndedAt(float y) const {
         return static_cast<int>(std::count(carTrace.begin(), carTrace.end(), y));
     }
-    int steps() const { return stepsDone; }
 
     std::string state();
 

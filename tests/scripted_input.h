@@ -26,7 +26,6 @@ class ScriptedInput final : public Input {
 
     void queueEvent(const sf::Event& event) { events.push_back(event); }
 
-    int step() const { return current; }
     const InputState& state() const { return stateAt(current); }
 
     sf::Vector2i pointer(const sf::Window& /*window*/) override {
