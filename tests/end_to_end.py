@@ -44,7 +44,7 @@ def wait_exit(proc, timeout=10):
         return None
 
 
-def run(name, cwd, end, inspect=None):
+def run(name, cwd, end, inspect=None, seconds=0.3):
     d = display.Display(DISPLAY)
     proc = subprocess.Popen([PROGRAM], cwd=cwd, stderr=subprocess.PIPE, text=True,
                             env=dict(os.environ, DISPLAY=DISPLAY))
@@ -53,8 +53,8 @@ def run(name, cwd, end, inspect=None):
         check(w is not None, f"{name}: the window 'Elevator' appears")
         if w is None:
             return None
-        time.sleep(0.3)  # let it draw a few frames
-        check(proc.poll() is None, f"{name}: still running after a few frames")
+        time.sleep(seconds)  # let it draw its frames
+        check(proc.poll() is None, f"{name}: still running after {seconds} s")
         if inspect:
             inspect(d, w)
         key = end(d, w)
@@ -121,7 +121,9 @@ try:
         for broken in [[a] for a in ASSETS] + [ASSETS]:
             label = f"{how}: {broken[0] if len(broken) == 1 else 'all assets'}"
             where = broken_assets(damage, broken)
-            err = run(label, where, lambda d, w: press_escape(d))
+            # With everything broken at once it runs 300 frames at 30 per second.
+            err = run(label, where, lambda d, w: press_escape(d),
+                      seconds=10.2 if len(broken) > 1 else 0.3)
             check(err is not None and "Failed to load" in err, f"{label}: SFML reports it")
             shutil.rmtree(where)
 finally:
