@@ -181,7 +181,7 @@ TEST(Soak, RandomInputKeepsEveryInvariant) {
         "longest hold %d ticks (bound %d)\n",
         created, boarded, alighted, mostWaiting, heaviest, longestHold, heldBound);
     // The run is worth its name only if the building filled up.
-    EXPECT_GT(alighted, 1000);
+    EXPECT_GT(alighted, steps / 500);
     EXPECT_EQ(mostWaiting, 20u);
     EXPECT_EQ(heaviest, 560);
 }
