@@ -194,7 +194,7 @@ TEST_F(StartScreen, WindowHasItsSizeAndPlace) {
 TEST(BrokenAssets, SimulatorRunsAndDrawsItsShapes) {
     const char* files[] = {"Fonts/Dosis-Light.ttf", "Images/arrow1.png", "Images/arrow2.png",
                            "Images/arrow1active.png", "Images/arrow2active.png"};
-    enum class Damage { missing, empty, truncated, randomBytes };
+    enum class Damage { missing, empty, truncated, randomBytes, text };
     std::mt19937 random(20261221);
     auto damage = [&](AssetDir& dir, const std::string& file, Damage how) {
         switch (how) {
@@ -207,6 +207,9 @@ TEST(BrokenAssets, SimulatorRunsAndDrawsItsShapes) {
             case Damage::truncated:
                 dir.write(file, dir.read(file).substr(0, 100));
                 break;
+            case Damage::text:
+                dir.write(file, "This is a text file, not a font or an image.\n");
+                break;
             case Damage::randomBytes: {
                 std::string bytes(4096, '\0');
                 for (char& b : bytes) {
@@ -217,7 +220,8 @@ TEST(BrokenAssets, SimulatorRunsAndDrawsItsShapes) {
             }
         }
     };
-    const Damage kinds[] = {Damage::missing, Damage::empty, Damage::truncated, Damage::randomBytes};
+    const Damage kinds[] = {Damage::missing, Damage::empty, Damage::truncated, Damage::randomBytes,
+                            Damage::text};
     for (Damage how : kinds) {
         for (int broken = -1; broken < 5; ++broken) {  // -1: every file at once
             SCOPED_TRACE(::testing::Message() << "damage " << static_cast<int>(how) << ", file "

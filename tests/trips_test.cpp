@@ -209,6 +209,9 @@ TEST(Trips, IdleReturnKeepsTheLastStop) {
     s.call(400, 0);
     s.runUntil(75);
     EXPECT_FLOAT_EQ(s.carYAfter(75), 200);
+    EXPECT_EQ(s.probe.idleFrames(), 0) << "a travelling car is not idle";
+    s.runUntil(76);
+    EXPECT_EQ(s.probe.idleFrames(), 1);
     s.runUntil(224);
     EXPECT_EQ(s.probe.idleFrames(), 149);
     s.runUntil(225);
