@@ -136,6 +136,8 @@ TEST_F(StartScreen, ArrowUnderThePointerShowsItsHighlightedImage) {
 TEST_F(StartScreen, TextsHaveTheirWordsSizesStylesAndPlaces) {
     const auto bold = sf::Text::Bold;
     const auto regular = sf::Text::Regular;
+    const sf::Color black = sf::Color::Black;
+    const sf::Color white = sf::Color::White;
     const struct {
         const sf::Text& text;
         const char* string;
@@ -144,33 +146,18 @@ TEST_F(StartScreen, TextsHaveTheirWordsSizesStylesAndPlaces) {
         sf::Color colour;
         sf::Vector2f position;
     } cases[] = {
-        {probe.addLabel(), "Dodaj pasazera", 36, bold, sf::Color::Black, {610, 10}},
-        {probe.startFloorCaption(),
-         "Pietro poczatkowe: 0",
-         40,
-         regular,
-         sf::Color::Black,
-         {700, 80}},
-        {probe.endFloorCaption(), "Pietro docelowe: 0", 40, regular, sf::Color::Black, {700, 200}},
-        {probe.sendLabel(), "Wyslij winde na pietro: ", 36, bold, sf::Color::Black, {610, 270}},
-        {probe.loadCaptionText(),
-         "Obciazenie windy wynosi: 0 kg",
-         36,
-         regular,
-         sf::Color::Black,
-         {610, 390}},
-        {probe.ridersCaptionText(),
-         "Pasazerowie windy: ",
-         36,
-         regular,
-         sf::Color::Black,
-         {610, 430}},
-        {probe.buttonNumber(0), " 0", 40, bold, sf::Color::Black, {645, 330}},
-        {probe.buttonNumber(3), " 3", 40, bold, sf::Color::Black, {915, 330}},
-        {probe.buttonNumber(5), " 5", 40, bold, sf::Color::Black, {1095, 330}},
-        {probe.floorNumber(0), " 0", 40, bold, sf::Color::White, {10, 520}},
-        {probe.floorNumber(2), " 2", 40, bold, sf::Color::White, {10, 320}},
-        {probe.floorNumber(5), " 5", 40, bold, sf::Color::White, {10, 20}},
+        {probe.addLabel(), "Dodaj pasazera", 36, bold, black, {610, 10}},
+        {probe.startFloorCaption(), "Pietro poczatkowe: 0", 40, regular, black, {700, 80}},
+        {probe.endFloorCaption(), "Pietro docelowe: 0", 40, regular, black, {700, 200}},
+        {probe.sendLabel(), "Wyslij winde na pietro: ", 36, bold, black, {610, 270}},
+        {probe.loadCaptionText(), "Obciazenie windy wynosi: 0 kg", 36, regular, black, {610, 390}},
+        {probe.ridersCaptionText(), "Pasazerowie windy: ", 36, regular, black, {610, 430}},
+        {probe.buttonNumber(0), " 0", 40, bold, black, {645, 330}},
+        {probe.buttonNumber(3), " 3", 40, bold, black, {915, 330}},
+        {probe.buttonNumber(5), " 5", 40, bold, black, {1095, 330}},
+        {probe.floorNumber(0), " 0", 40, bold, white, {10, 520}},
+        {probe.floorNumber(2), " 2", 40, bold, white, {10, 320}},
+        {probe.floorNumber(5), " 5", 40, bold, white, {10, 20}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(std::string(c.text.getString()), c.string);
