@@ -5,7 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 install_missing "${BUILD_PACKAGES[@]}" libgtest-dev xvfb xauth python3 python3-xlib \
-    valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri dpkg-dev libbenchmark-dev
+    valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri dpkg-dev file libbenchmark-dev
 TESTS=ON
 build
 build_sanitized

@@ -13,8 +13,12 @@ trap 'rm -rf "$work"' EXIT
 deb="$(ls "$work"/out/*.deb)"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for lib in libsfml-graphics2.5 libsfml-window2.5 libsfml-system2.5; do
-    grep -q "$lib" <<<"$depends" || { echo "FAIL the package does not depend on $lib"; exit 1; }
+# The SFML packages that hold the libraries the program was linked with,
+# whatever their version: 2.5 on Debian 12, 2.6 on Debian 13.
+sfml="$(ldd "$build/elevator" | awk '/libsfml/ {print $3}' | xargs -r readlink -f | xargs -r dpkg -S | cut -d: -f1 | sort -u)"
+[ "$(wc -w <<<"$sfml")" -eq 3 ] || { echo "FAIL expected three SFML libraries, found: $sfml"; exit 1; }
+for package in $sfml; do
+    grep -q -w "$package" <<<"$depends" || { echo "FAIL the package does not depend on $package"; exit 1; }
 done
 
 dpkg -x "$deb" "$work/root"
