@@ -13,8 +13,7 @@
 #include <new>
 #include <string>
 
-#include "probe.h"
-#include "scripted_input.h"
+#include "sim.h"
 
 // Counts heap allocations, to find what a frame step allocates.
 namespace {
@@ -86,10 +85,7 @@ Snapshot heaviest(ElevatorProbe& p) {
     return Snapshot::take(p);
 }
 
-struct Fixture {
-    ScriptedInput input;
-    Elevator sim{input};
-    ElevatorProbe probe{sim};
+struct Fixture : Sim {
     Fixture() { probe.window().setFramerateLimit(0); }
 };
 

@@ -4,12 +4,12 @@
 # per second for 20 seconds against the bare window, side by side.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb xauth time
-build --target frame_bench elevator bare_window
+install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb time
+build release --target frame_bench elevator bare_window
 cd "$REPO"
 seconds="${ELEVATOR_BENCH_SECONDS:-20}"
 
-xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" bash -c '
+"$REPO/tools/with-xvfb.sh" bash -c '
     set -e
     echo "== frame cost"
     "$1/frame_bench" 2>/dev/null
@@ -23,4 +23,4 @@ xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" bash -c '
             END {printf \"  %-12s CPU %.2f s (user %.2f, system %.2f), peak RSS %.1f MiB\\n\",
                  p, u + s, u, s, m / 1024}" "/tmp/cost-$program.txt"
     done
-' bench "$BUILD" "$seconds"
+' bench "$REPO/build-release" "$seconds"

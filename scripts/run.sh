@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the simulator if needed and starts it beside its assets.
+# Builds the simulator if needed (quietly; a failing step shows its output)
+# and starts it beside its assets.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 install_missing "${BUILD_PACKAGES[@]}"
-build --target elevator
+build release --target elevator
 cd "$REPO"  # the program reads Fonts/ and Images/ from its working directory
-exec "$BUILD/elevator"
+exec "$REPO/build-release/elevator"

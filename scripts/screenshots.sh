@@ -3,6 +3,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 install_missing "${BUILD_PACKAGES[@]}" xvfb python3 python3-xlib imagemagick
-build --target elevator
+build release --target elevator
 mkdir -p "$REPO/docs"
-/usr/bin/python3 "$REPO/tools/screenshots.py" "$BUILD/elevator" "$REPO" "$REPO/docs"
+"$REPO/tools/with-xvfb.sh" /usr/bin/python3 "$REPO/tools/screenshots.py" \
+    "$REPO/build-release/elevator" "$REPO" "$REPO/docs"

@@ -1,11 +1,9 @@
-# Shared set-up of the two commands: installs what is missing, then configures
-# and builds into build/. Sourced, not run.
+# Shared set-up of the scripts: installs what is missing, and builds with the
+# CMake presets. Sourced, not run.
 
 set -euo pipefail
 
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="$REPO/build"
-BUILD_SANITIZED="$REPO/build-asan"
 JOBS="$(nproc)"
 
 # Installs the named Debian packages that are not installed yet. apt's output
@@ -42,20 +40,16 @@ quietly() {
     return $status
 }
 
-# Configures and builds into build/; arguments go to the build (a --target,
-# say). The tests, and what they need, are configured only by the test command.
-TESTS=OFF
+# Configures and builds one of the CMake presets (CMakePresets.json) quietly;
+# the arguments after the preset go to the build (a --target, say).
 build() {
-    cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="$TESTS" \
-        >/dev/null
-    cmake --build "$BUILD" -j "$JOBS" "$@"
+    local preset="$1"
+    shift
+    (cd "$REPO" && quietly cmake --preset "$preset" && quietly cmake --build --preset "$preset" -j "$JOBS" "$@")
 }
 
-# The same in build-asan/, with AddressSanitizer and UndefinedBehaviorSanitizer.
-build_sanitized() {
-    cmake -S "$REPO" -B "$BUILD_SANITIZED" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DBUILD_TESTING="$TESTS" -DELEVATOR_SANITIZE=ON >/dev/null
-    cmake --build "$BUILD_SANITIZED" -j "$JOBS" "$@"
-}
-
+# What building the program needs; the tests need a little more, the full gate more again.
 BUILD_PACKAGES=(g++ make cmake libsfml-dev)
+TEST_PACKAGES=(libgtest-dev xvfb)
+GATE_PACKAGES=(python3 python3-xlib valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri
+    dpkg-dev file libbenchmark-dev)

@@ -1,29 +1,25 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite on one private X server:
-# first under AddressSanitizer and UndefinedBehaviorSanitizer, then the plain
-# build with valgrind, clang-tidy and cppcheck besides.
+# The full gate: builds the sanitized and the plain build and runs everything.
+# Under AddressSanitizer and UndefinedBehaviorSanitizer: every unit, scenario
+# and pixel test, a short soak and the end-to-end runs of the real program. In
+# the plain build: the long soak, valgrind, clang-tidy, cppcheck, clang-format
+# and the Debian package. Every test that opens a window has an Xvfb of its own.
+#
+#   scripts/test.sh          the full gate
+#   scripts/test.sh quick    the inner loop: the quick tests of the plain build
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-install_missing "${BUILD_PACKAGES[@]}" libgtest-dev xvfb xauth python3 python3-xlib \
-    valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri dpkg-dev file libbenchmark-dev
-TESTS=ON
-build
-build_sanitized
+if [ "${1:-}" = quick ]; then
+    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    build plain
+    cd "$REPO" && exec ctest --preset quick -j "$JOBS"
+fi
 
-# Mesa unloads its driver when the last window closes, and LeakSanitizer then
-# reports the driver's own allocations from an unknown module. Keeping the
-# driver loaded to the end lets them stay reachable, as they are.
-driver="$(find /usr/lib -path '*/dri/swrast_dri.so' -print -quit)"
-[ -n "$driver" ] || { echo "Mesa's software driver swrast_dri.so is missing" >&2; exit 1; }
-
-# Always a fresh Xvfb with no window manager, so that window placement and
-# pixels are the same on every machine; xvfb-run fails loudly if it cannot start.
-# -noreset: the server must not reset between two tests that leave and connect.
-xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" bash -c '
-    set -e
-    echo "== sanitized build"
-    (cd "$1" && LD_PRELOAD="$3" ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
-        UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --no-tests=error -j "$4")
-    echo "== plain build"
-    cd "$2" && ctest --output-on-failure --no-tests=error -j "$4"
-' suite "$BUILD_SANITIZED" "$BUILD" "$driver" "$JOBS"
+install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${GATE_PACKAGES[@]}"
+build gate-sanitized
+build gate
+cd "$REPO"
+echo "== sanitized build"
+ctest --preset gate-sanitized -j "$JOBS"
+echo "== plain build"
+ctest --preset gate -j "$JOBS"

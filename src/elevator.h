@@ -44,8 +44,26 @@ class Elevator {
   private:
     friend struct ElevatorProbe;  // the tests' window into the state
 
+    // One arrow button: its sprite and images, its place, and the selected
+    // floor it moves by one step, shown by its caption method.
+    struct Arrow {
+        sf::Sprite& sprite;
+        const sf::Texture& plain;
+        const sf::Texture& active;
+        sf::Vector2f position;
+        short& floor;
+        short step;
+        void (Elevator::*showFloor)(short, sf::Text&);
+        sf::Text& caption;
+    };
+    std::array<Arrow, 4> arrows();
+
     // Scene
     void setup();
+    void openWindow();
+    void loadAssets();
+    void buildBuilding();
+    void buildPanel();
     void drawScene();
 
     // Phases of the frame step that are not a single call elsewhere
@@ -54,11 +72,21 @@ class Elevator {
     void wrapExitTimer();
     void updateSimulation();
 
+    // Steps of one tick, in the order they run
+    void aimCar();
+    void moveCar();
+    void walkToTheShaft();
+    void walkAway();
+    void board();
+    void returnWhenIdle();
+    void alight();
+    void removeThoseWhoLeft();
+    void arrive();
+
     // Control panel
     bool pointerInside(const sf::IntRect& box) const;
     bool clickAccepted();
-    bool arrowClicked(sf::Sprite& arrow, const sf::Texture& plain, const sf::Texture& active,
-                      const sf::IntRect& box);
+    bool arrowClicked(const Arrow& arrow);
     bool buttonClicked(sf::RectangleShape& button, const sf::IntRect& box);
     void switchstartfloor(short floor, sf::Text& text);
     void switchendfloor(short floor, sf::Text& text);

@@ -54,6 +54,9 @@ constexpr float callButtonX = 645;  // call button 0; the others follow
 constexpr float callButtonPitch = 90;
 constexpr float callButtonY = 330;
 const sf::Vector2f callButtonSize{45, 45};
+inline sf::Vector2f callButtonPosition(int floor) {
+    return {callButtonX + callButtonPitch * static_cast<float>(floor), callButtonY};
+}
 const sf::Vector2f loadTextPosition{610, 390};
 const sf::Vector2f passengersTextPosition{610, 430};
 

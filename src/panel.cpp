@@ -20,43 +20,45 @@ sf::IntRect hitBox(sf::Vector2f position, sf::Vector2f size) {
     return hitBox(position, sf::Vector2i(size));
 }
 
-const sf::IntRect startUpBox = hitBox(startUpArrowPosition, arrowReach);
-const sf::IntRect startDownBox = hitBox(startDownArrowPosition, arrowReach);
-const sf::IntRect endUpBox = hitBox(endUpArrowPosition, arrowReach);
-const sf::IntRect endDownBox = hitBox(endDownArrowPosition, arrowReach);
 const sf::IntRect addBox = hitBox(addButtonPosition, addButtonSize);
 
 sf::IntRect callBox(int floor) {
-    return hitBox({callButtonX + callButtonPitch * static_cast<float>(floor), callButtonY},
-                  callButtonSize);
+    return hitBox(callButtonPosition(floor), callButtonSize);
+}
+
+// Out-of-range values leave the caption as it was.
+void showFloorCaption(sf::Text& text, const std::string& label, short floor) {
+    if (floor >= 0 && floor < floorCount) {
+        text.setString(label + std::to_string(floor));
+    }
 }
 
 }  // namespace
 
+std::array<Elevator::Arrow, 4> Elevator::arrows() {
+    return {{
+        {startUpArrow, arrow1Texture, arrow1ActiveTexture, startUpArrowPosition, startfloor, 1,
+         &Elevator::switchstartfloor, startFloorText},
+        {startDownArrow, arrow2Texture, arrow2ActiveTexture, startDownArrowPosition, startfloor, -1,
+         &Elevator::switchstartfloor, startFloorText},
+        {endUpArrow, arrow1Texture, arrow1ActiveTexture, endUpArrowPosition, endfloor, 1,
+         &Elevator::switchendfloor, endFloorText},
+        {endDownArrow, arrow2Texture, arrow2ActiveTexture, endDownArrowPosition, endfloor, -1,
+         &Elevator::switchendfloor, endFloorText},
+    }};
+}
+
 void Elevator::handlePanel() {
-    if (arrowClicked(startUpArrow, arrow1Texture, arrow1ActiveTexture, startUpBox)) {
-        if (startfloor < topFloor) {
-            ++startfloor;
+    // The caption is rewritten on every accepted click, also at the top or
+    // bottom floor, where the selection stays.
+    for (const Arrow& arrow : arrows()) {
+        if (arrowClicked(arrow)) {
+            const int next = arrow.floor + arrow.step;
+            if (next >= 0 && next <= topFloor) {
+                arrow.floor = static_cast<short>(next);
+            }
+            (this->*arrow.showFloor)(arrow.floor, arrow.caption);
         }
-        switchstartfloor(startfloor, startFloorText);
-    }
-    if (arrowClicked(startDownArrow, arrow2Texture, arrow2ActiveTexture, startDownBox)) {
-        if (startfloor > 0) {
-            --startfloor;
-        }
-        switchstartfloor(startfloor, startFloorText);
-    }
-    if (arrowClicked(endUpArrow, arrow1Texture, arrow1ActiveTexture, endUpBox)) {
-        if (endfloor < topFloor) {
-            ++endfloor;
-        }
-        switchendfloor(endfloor, endFloorText);
-    }
-    if (arrowClicked(endDownArrow, arrow2Texture, arrow2ActiveTexture, endDownBox)) {
-        if (endfloor > 0) {
-            --endfloor;
-        }
-        switchendfloor(endfloor, endFloorText);
     }
     if (buttonClicked(addButton, addBox)) {
         spawnHuman(startfloor, endfloor);
@@ -86,13 +88,13 @@ bool Elevator::clickAccepted() {
 }
 
 // Keeping the texture rectangle lets the plain and the active image swap freely.
-bool Elevator::arrowClicked(sf::Sprite& arrow, const sf::Texture& plain, const sf::Texture& active,
-                            const sf::IntRect& box) {
+bool Elevator::arrowClicked(const Arrow& arrow) {
+    const sf::IntRect box = hitBox(arrow.position, arrowReach);
     if (!pointerInside(box)) {
-        arrow.setTexture(plain, false);
+        arrow.sprite.setTexture(arrow.plain, false);
         return false;
     }
-    arrow.setTexture(active, false);
+    arrow.sprite.setTexture(arrow.active, false);
     return clickAccepted();
 }
 
@@ -106,13 +108,9 @@ bool Elevator::buttonClicked(sf::RectangleShape& button, const sf::IntRect& box)
 }
 
 void Elevator::switchstartfloor(short floor, sf::Text& text) {
-    if (floor >= 0 && floor < floorCount) {
-        text.setString("Pietro poczatkowe: " + std::to_string(floor));
-    }
+    showFloorCaption(text, "Pietro poczatkowe: ", floor);
 }
 
 void Elevator::switchendfloor(short floor, sf::Text& text) {
-    if (floor >= 0 && floor < floorCount) {
-        text.setString("Pietro docelowe: " + std::to_string(floor));
-    }
+    showFloorCaption(text, "Pietro docelowe: ", floor);
 }

@@ -16,11 +16,29 @@ constexpr const char* arrow2File = "Images/arrow2.png";
 constexpr const char* arrow1ActiveFile = "Images/arrow1active.png";
 constexpr const char* arrow2ActiveFile = "Images/arrow2active.png";
 
-sf::Vector2f callButtonPosition(int floor) {
-    return {callButtonX + callButtonPitch * static_cast<float>(floor), callButtonY};
+// How a kind of text is written; every text uses the one font.
+struct TextStyle {
+    unsigned size;
+    sf::Uint32 style;
+    sf::Color colour;
+};
+const TextStyle heading{headingSize, sf::Text::Bold, sf::Color::Black};
+const TextStyle floorCaption{floorCaptionSize, sf::Text::Regular, sf::Color::Black};
+const TextStyle number{numberSize, sf::Text::Bold, sf::Color::Black};
+const TextStyle floorNumber{numberSize, sf::Text::Bold, sf::Color::White};
+const TextStyle caption{captionSize, sf::Text::Regular, sf::Color::Black};
+
+void placeText(sf::Text& text, const sf::Font& font, const std::string& string,
+               const TextStyle& look, sf::Vector2f position) {
+    text.setFont(font);
+    text.setString(string);
+    text.setCharacterSize(look.size);
+    text.setStyle(look.style);
+    text.setFillColor(look.colour);
+    text.setPosition(position);
 }
 
-std::string floorNumber(int floor) {
+std::string floorLabel(int floor) {
     return " " + std::to_string(floor);
 }
 
@@ -39,19 +57,39 @@ std::string elevatorppl(std::vector<human> riders) {  // NOLINT(performance-unne
     return caption;
 }
 
-// Load failures are deliberately not tested: SFML reports them on stderr and
-// the scene degrades to blank texts or invisible arrows.
+// A missing or broken asset leaves SFML's message on stderr and the scene
+// degraded, never stopped: texts stay blank, arrows invisible.
 void Elevator::setup() {
-    // Window
+    openWindow();
+    load = 0;  // the first load caption is built from it
+    buildBuilding();
+    loadAssets();
+    buildPanel();
+
+    direction = 2;
+    clicked = false;
+    idleFrames = 0;
+    exitTimer = 0;
+    lastStop = -1;
+}
+
+void Elevator::openWindow() {
     window = std::make_unique<sf::RenderWindow>(
         sf::VideoMode(windowWidth, windowHeight, bitsPerPixel), windowTitle,
         sf::Style::Titlebar | sf::Style::Close, sf::ContextSettings());
     window->setFramerateLimit(frameRate);
     window->setPosition({windowX, windowY});
+}
 
-    load = 0;
+void Elevator::loadAssets() {
+    font.loadFromFile(fontFile);
+    arrow1Texture.loadFromFile(arrow1File);
+    arrow2Texture.loadFromFile(arrow2File);
+    arrow1ActiveTexture.loadFromFile(arrow1ActiveFile);
+    arrow2ActiveTexture.loadFromFile(arrow2ActiveFile);
+}
 
-    // Building and panel background
+void Elevator::buildBuilding() {
     for (std::size_t i = 0; i < floors.size(); ++i) {
         floors[i].setFillColor(sf::Color::Yellow);
         floors[i].setSize(slabSize);
@@ -60,99 +98,41 @@ void Elevator::setup() {
     cabin.setFillColor(sf::Color::Blue);
     cabin.setSize(cabinSize);
     cabin.setPosition(shaftX, static_cast<float>(floorY(0)));
+    for (int k = 0; k < floorCount; ++k) {
+        placeText(floorNumbers[k], font, floorLabel(k), floorNumber,
+                  {floorNumberX, static_cast<float>(floorY(k) + floorNumberDrop)});
+    }
+}
+
+void Elevator::buildPanel() {
     panel.setFillColor(panelColor);
     panel.setSize(panelSize);
     panel.setPosition(panelPosition);
 
-    font.loadFromFile(fontFile);
-
-    addLabel.setFont(font);
-    addLabel.setCharacterSize(headingSize);
-    addLabel.setFillColor(sf::Color::Black);
-    addLabel.setString("Dodaj pasazera");
-    addLabel.setStyle(sf::Text::Bold);
-    addLabel.setPosition(addLabelPosition);
-
-    arrow1Texture.loadFromFile(arrow1File);
-    arrow2Texture.loadFromFile(arrow2File);
-    arrow1ActiveTexture.loadFromFile(arrow1ActiveFile);
-    arrow2ActiveTexture.loadFromFile(arrow2ActiveFile);
-
+    placeText(addLabel, font, "Dodaj pasazera", heading, addLabelPosition);
     // The arrows get their images from the panel in every frame step.
-    startUpArrow.setPosition(startUpArrowPosition);
-    startDownArrow.setPosition(startDownArrowPosition);
-    endUpArrow.setPosition(endUpArrowPosition);
-    endDownArrow.setPosition(endDownArrowPosition);
-    for (sf::Sprite* arrow : {&startUpArrow, &startDownArrow, &endUpArrow, &endDownArrow}) {
-        arrow->setScale(arrowScale, arrowScale);
+    for (const Arrow& arrow : arrows()) {
+        arrow.sprite.setPosition(arrow.position);
+        arrow.sprite.setScale(arrowScale, arrowScale);
     }
     endDownArrow.setColor(sf::Color::Yellow);
-
-    startFloorText.setFont(font);
-    startFloorText.setCharacterSize(floorCaptionSize);
-    startFloorText.setFillColor(sf::Color::Black);
-    startFloorText.setPosition(startFloorTextPosition);
-    startFloorText.setString("Pietro poczatkowe: 0");
-    endFloorText = startFloorText;
-    endFloorText.setPosition(endFloorTextPosition);
-    endFloorText.setString("Pietro docelowe: 0");
-
+    placeText(startFloorText, font, "Pietro poczatkowe: 0", floorCaption, startFloorTextPosition);
+    placeText(endFloorText, font, "Pietro docelowe: 0", floorCaption, endFloorTextPosition);
     addButton.setFillColor(buttonColor);
     addButton.setPosition(addButtonPosition);
     addButton.setSize(addButtonSize);
 
-    sendLabel.setFont(font);
-    sendLabel.setCharacterSize(headingSize);
-    sendLabel.setFillColor(sf::Color::Black);
-    sendLabel.setString("Wyslij winde na pietro: ");
-    sendLabel.setStyle(sf::Text::Bold);
-    sendLabel.setPosition(sendLabelPosition);
-
-    // Call buttons and their numbers are copies of the first, moved along the row.
-    floorButtons[0].setFillColor(buttonColor);
-    floorButtons[0].setSize(callButtonSize);
-    floorButtons[0].setPosition(callButtonPosition(0));
-    for (int k = 1; k < floorCount; ++k) {
-        floorButtons[k] = floorButtons[0];
-        floorButtons[k].setPosition(callButtonPosition(k));
-    }
-    buttonNumbers[0].setFont(font);
-    buttonNumbers[0].setCharacterSize(numberSize);
-    buttonNumbers[0].setFillColor(sf::Color::Black);
-    buttonNumbers[0].setString(floorNumber(0));
-    buttonNumbers[0].setStyle(sf::Text::Bold);
-    buttonNumbers[0].setPosition(callButtonPosition(0));
-    for (int k = 1; k < floorCount; ++k) {
-        buttonNumbers[k] = buttonNumbers[0];
-        buttonNumbers[k].setString(floorNumber(k));
-        buttonNumbers[k].setPosition(callButtonPosition(k));
-    }
-
-    // The floor numbers beside the building are white copies of the button numbers.
+    placeText(sendLabel, font, "Wyslij winde na pietro: ", heading, sendLabelPosition);
     for (int k = 0; k < floorCount; ++k) {
-        floorNumbers[k] = buttonNumbers[k];
-        floorNumbers[k].setPosition(floorNumberX, static_cast<float>(floorY(k) + floorNumberDrop));
-        floorNumbers[k].setFillColor(sf::Color::White);
+        floorButtons[k].setFillColor(buttonColor);
+        floorButtons[k].setSize(callButtonSize);
+        floorButtons[k].setPosition(callButtonPosition(k));
+        placeText(buttonNumbers[k], font, floorLabel(k), number, callButtonPosition(k));
     }
 
     loadCaption = masstring(load);
-    loadText.setString(loadCaption);
-    loadText.setFont(font);
-    loadText.setCharacterSize(captionSize);
-    loadText.setFillColor(sf::Color::Black);
-    loadText.setPosition(loadTextPosition);
-
-    passengersText.setString(elevatorppl(cabinHumans));
-    passengersText.setFont(font);
-    passengersText.setCharacterSize(captionSize);
-    passengersText.setFillColor(sf::Color::Black);
-    passengersText.setPosition(passengersTextPosition);
-
-    direction = 2;
-    clicked = false;
-    idleFrames = 0;
-    exitTimer = 0;
-    lastStop = -1;
+    placeText(loadText, font, loadCaption, caption, loadTextPosition);
+    placeText(passengersText, font, elevatorppl(cabinHumans), caption, passengersTextPosition);
 }
 
 void Elevator::draw() {

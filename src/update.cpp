@@ -17,8 +17,21 @@ void Elevator::wrapExitTimer() {
 }
 
 void Elevator::updateSimulation() {
-    // Target and direction
     positioning(elevdesty);
+    aimCar();
+    moveCar();
+    walkToTheShaft();
+    walkAway();
+    board();
+    passengersText.setString(elevatorppl(cabinHumans));
+    returnWhenIdle();
+    alight();
+    removeThoseWhoLeft();
+    arrive();
+    ++exitTimer;  // the pace count
+}
+
+void Elevator::aimCar() {
     const float carY = cabin.getPosition().y;
     if (carY > elevdesty) {
         direction = 3;
@@ -27,17 +40,21 @@ void Elevator::updateSimulation() {
     } else {
         direction = 2;
     }
+}
 
-    // Motion. The car is held at the floor it last served while anybody has
-    // business there; a full car only while a rider still wants out.
+// The car is held at the floor it last served while anybody has business
+// there; a full car only while a rider still wants out.
+void Elevator::moveCar() {
     const bool held = load >= fullLoad ? outers() && q_condition() : !canMove() && q_condition();
     if (!held && direction == 3) {
         cabin.move(0, -carSpeed);
     } else if (!held && direction == 1) {
         cabin.move(0, carSpeed);
     }
+}
 
-    // Walking to the shaft, closing up behind the one ahead
+// Each walker closes up behind the one ahead on its floor.
+void Elevator::walkToTheShaft() {
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
         sf::RectangleShape& body = waitingHumans[i].body;
         if (body.getPosition().x <= boardingX &&
@@ -45,25 +62,28 @@ void Elevator::updateSimulation() {
             body.move(walkSpeed, 0);
         }
     }
+}
 
-    // Walking away
+void Elevator::walkAway() {
     for (human& h : leavingHumans) {
         if (h.body.getPosition().x <= alightX) {
             h.body.move(-walkSpeed, 0);
         }
     }
+}
 
-    // Boarding; a boarding is seen by the tests of the later iterations
+// A boarding is seen by the tests of the later iterations.
+void Elevator::board() {
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
         if (waitingHumans[i].body.getPosition().x >= boardingX && load <= maxBoardingLoad &&
             !canMove() && q_condition()) {
             human_entering(static_cast<int>(i), loadCaption);
         }
     }
+}
 
-    passengersText.setString(elevatorppl(cabinHumans));
-
-    // Idle return: an empty car standing still goes back to floor 0
+// An empty car standing still goes back to floor 0.
+void Elevator::returnWhenIdle() {
     if (load == 0 && direction == 2) {
         ++idleFrames;
     } else {
@@ -74,33 +94,37 @@ void Elevator::updateSimulation() {
         elevdesty = static_cast<float>(floorY(0));
         idleFrames = 0;
     }
+}
 
-    // Alighting, at most one rider per pace tick
-    if (!canMove() && load > 0) {
-        for (std::size_t i = 0; i < cabinHumans.size(); ++i) {
-            if (exitTimer == 0) {
-                human_escaping(static_cast<int>(i), loadCaption);
-            }
-            if (exitTimer >= justAlighted) {
-                break;
-            }
+// At most one rider per pace tick.
+void Elevator::alight() {
+    if (canMove() || load <= 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < cabinHumans.size(); ++i) {
+        if (exitTimer == 0) {
+            human_escaping(static_cast<int>(i), loadCaption);
+        }
+        if (exitTimer >= justAlighted) {
+            break;
         }
     }
+}
 
-    // Leaving passengers who have walked off the scene
+void Elevator::removeThoseWhoLeft() {
     for (std::size_t i = 0; i < leavingHumans.size(); ++i) {
         if (leavingHumans[i].body.getPosition().x <= 0) {
             human_delete(static_cast<int>(i));
         }
     }
+}
 
-    // Arrival: a listed floor leaves the stop list as the car is level with it
-    const float arrivedY = cabin.getPosition().y;
+// A listed floor leaves the stop list as the car is level with it.
+void Elevator::arrive() {
+    const float carY = cabin.getPosition().y;
     for (int k = 0; k < floorCount; ++k) {
-        if (arrivedY == static_cast<float>(floorY(k))) {
+        if (carY == static_cast<float>(floorY(k))) {
             remove_from_queue(k);
         }
     }
-
-    ++exitTimer;
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Starts the real program on a private X server and ends it from outside, as
-a person would: with Escape, and with the window's close button (a
-WM_DELETE_WINDOW request). Also starts it beside missing and broken assets.
-The server is its own, so that no other test's window or key press interferes.
+"""Starts the real program and ends it from outside, as a person would: with
+Escape, and with the window's close button (a WM_DELETE_WINDOW request). Also
+starts it beside missing and broken assets. Run it under tools/with-xvfb.sh:
+the server must be its own, so that no other test's window or key press
+interferes.
 
-usage: end_to_end.py PROGRAM REPOSITORY
+usage: end_to_end.py PROGRAM REPOSITORY window|missing|empty|truncated|random
        end_to_end.py --launcher INSTALLED_LAUNCHER   (started from /, Escape only)"""
 
 import os
@@ -16,16 +17,15 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from xdriver import (close_request, find_window, press_escape, release_key,  # noqa: E402
-                     start_server)
+from screen import ASSETS  # noqa: E402
+from xdriver import close_request, find_window, press_escape, release_key  # noqa: E402
 from Xlib import display  # noqa: E402
 
 LAUNCHER_ONLY = sys.argv[1] == "--launcher"
 PROGRAM, REPO = os.path.abspath(sys.argv[2 if LAUNCHER_ONLY else 1]), None
 if not LAUNCHER_ONLY:
-    REPO = os.path.abspath(sys.argv[2])
-ASSETS = ["Fonts/Dosis-Light.ttf", "Images/arrow1.png", "Images/arrow2.png",
-          "Images/arrow1active.png", "Images/arrow2active.png"]
+    REPO, GROUP = os.path.abspath(sys.argv[2]), sys.argv[3]
+DISPLAY = os.environ["DISPLAY"]
 failures = []
 
 
@@ -107,27 +107,23 @@ def random_bytes(path):
         f.write(random.Random(path).randbytes(4096))
 
 
-server, DISPLAY = start_server()
-try:
-    if LAUNCHER_ONLY:
-        err = run("installed launcher", "/", lambda d, w: press_escape(d), inspect_window)
-        check(err is not None and "Failed to load" not in err, "it finds every asset")
-        sys.exit(1 if failures else 0)
+if LAUNCHER_ONLY:
+    err = run("installed launcher", "/", lambda d, w: press_escape(d), inspect_window)
+    check(err is not None and "Failed to load" not in err, "it finds every asset")
+elif GROUP == "window":
     run("Escape", REPO, lambda d, w: press_escape(d), inspect_window)
     run("close button", REPO, close_request)
-    # Each asset, and all of them at once, missing, empty, truncated or random.
-    for how, damage in (("missing", os.remove), ("empty", empty), ("truncated", truncated),
-                        ("random bytes", random_bytes)):
-        for broken in [[a] for a in ASSETS] + [ASSETS]:
-            label = f"{how}: {broken[0] if len(broken) == 1 else 'all assets'}"
-            where = broken_assets(damage, broken)
-            # With everything broken at once it runs 300 frames at 30 per second.
-            err = run(label, where, lambda d, w: press_escape(d),
-                      seconds=10.2 if len(broken) > 1 else 0.3)
-            check(err is not None and "Failed to load" in err, f"{label}: SFML reports it")
-            shutil.rmtree(where)
-finally:
-    server.kill()
-    server.wait()
+else:
+    # Each asset, and all of them at once, broken in one way.
+    damage = {"missing": os.remove, "empty": empty, "truncated": truncated,
+              "random": random_bytes}[GROUP]
+    for broken in [[a] for a in ASSETS] + [ASSETS]:
+        label = f"{GROUP}: {broken[0] if len(broken) == 1 else 'all assets'}"
+        where = broken_assets(damage, broken)
+        # With everything broken at once it runs 300 frames at 30 per second.
+        err = run(label, where, lambda d, w: press_escape(d),
+                  seconds=10.2 if len(broken) > 1 else 0.3)
+        check(err is not None and "Failed to load" in err, f"{label}: SFML reports it")
+        shutil.rmtree(where)
 
 sys.exit(1 if failures else 0)

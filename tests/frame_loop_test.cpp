@@ -18,7 +18,7 @@ TEST(FrameLoop, NothingPendingAndEscapeUpKeepsTheWindowOpen) {
 
 TEST(FrameLoop, EscapeHeldClosesInThatFrameStep) {
     Scenario s;
-    s.input.from(4, {at::outside, false, true});
+    s.input.from(4, {screen::outside, false, true});
     s.runUntil(3);
     EXPECT_TRUE(s.sim.running());
     s.runUntil(4);
@@ -47,7 +47,7 @@ TEST(FrameLoop, OtherEventsDoNothingButEscapeIsStillRead) {
     }
     s.runUntil(3);
     EXPECT_TRUE(s.sim.running());
-    s.input.from(4, {at::outside, false, true});
+    s.input.from(4, {screen::outside, false, true});
     s.runUntil(4);
     EXPECT_FALSE(s.sim.running()) << "Escape read in a step that took a key press event";
 }
@@ -55,7 +55,7 @@ TEST(FrameLoop, OtherEventsDoNothingButEscapeIsStillRead) {
 TEST(FrameLoop, ClosingFrameStepStillHandlesThePanelAndTicks) {
     Scenario s;
     s.runUntil(1);
-    s.input.from(2, {at::callButton(3), true, true});
+    s.input.from(2, {screen::call3.centre(), true, true});
     s.runUntil(2);
     EXPECT_FALSE(s.sim.running());
     EXPECT_EQ(s.probe.queue(), std::vector<int>{3});

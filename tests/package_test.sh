@@ -22,8 +22,8 @@ for package in $sfml; do
 done
 
 dpkg -x "$deb" "$work/root"
-for file in usr/bin/elevator usr/bin/elevator-simulator usr/share/elevator/Fonts/Dosis-Light.ttf \
-    usr/share/elevator/Images/arrow1.png usr/share/applications/elevator.desktop; do
+assets="$(sed -n 's/^ASSET("\(.*\)")$/usr\/share\/elevator\/\1/p' "$source/tests/screen.def")"
+for file in usr/bin/elevator usr/bin/elevator-simulator $assets usr/share/applications/elevator.desktop; do
     [ -e "$work/root/$file" ] || { echo "FAIL $file is not in the package"; exit 1; }
 done
 echo "ok   the package holds the program, its launcher, its assets and a desktop entry"

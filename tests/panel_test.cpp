@@ -75,8 +75,8 @@ TEST(Panel, HitBoxesAreInclusiveAndReachOnePixelPastTheShape) {
 
 TEST(Panel, LookFollowsThePointerNotTheButton) {
     Scenario s;
-    s.press(1, at::addButton);
-    s.press(2, at::emptyPanel);
+    s.press(1, screen::addButton);
+    s.press(2, screen::emptyPanel);
     s.runUntil(1);
     EXPECT_EQ(highlighted(s), only(addButton));
     s.runUntil(2);
@@ -85,12 +85,12 @@ TEST(Panel, LookFollowsThePointerNotTheButton) {
 
 TEST(Panel, HeldPressActsOnceAndANewPressActsAgain) {
     Scenario s;
-    s.click(1, at::startUp);
-    s.click(2, at::endUp);
-    s.click(3, at::endUp);
-    s.press(4, at::addButton);
-    s.release(40, at::addButton);
-    s.press(41, at::addButton);
+    s.click(1, screen::startUp);
+    s.click(2, screen::endUp);
+    s.click(3, screen::endUp);
+    s.press(4, screen::addButton);
+    s.release(40, screen::addButton);
+    s.press(41, screen::addButton);
     s.runUntil(39);
     ASSERT_EQ(s.probe.waiting().size(), 1u);
     s.runUntil(41);
@@ -105,9 +105,9 @@ TEST(Panel, HeldPressActsOnceAndANewPressActsAgain) {
 
 TEST(Panel, PressBegunOnEmptySpaceActsWhereItIsDraggedTo) {
     Scenario s;
-    s.press(1, at::emptyPanel);
-    s.press(5, at::callButton(3));
-    s.press(6, at::callButton(4));
+    s.press(1, screen::emptyPanel);
+    s.press(5, screen::callButton(3));
+    s.press(6, screen::callButton(4));
     s.runUntil(4);
     EXPECT_TRUE(s.probe.queue().empty());
     EXPECT_FALSE(s.probe.clicked());
@@ -119,10 +119,10 @@ TEST(Panel, PressBegunOnEmptySpaceActsWhereItIsDraggedTo) {
 
 TEST(Panel, PressDraggedToAnotherControlDoesNotActThere) {
     Scenario s;
-    s.press(1, at::callButton(2));
-    s.press(2, at::callButton(4));
-    s.release(10, at::callButton(4));
-    s.press(11, at::callButton(4));
+    s.press(1, screen::callButton(2));
+    s.press(2, screen::callButton(4));
+    s.release(10, screen::callButton(4));
+    s.press(11, screen::callButton(4));
     s.runUntil(9);
     EXPECT_EQ(s.probe.queue(), std::vector<int>{2});
     EXPECT_EQ(highlighted(s), only(call4));
@@ -132,8 +132,8 @@ TEST(Panel, PressDraggedToAnotherControlDoesNotActThere) {
 
 TEST(Panel, LatchOpensInTheSameStepWhenTheButtonIsUpByThen) {
     Scenario s;
-    s.click(1, at::callButton(1));
-    s.click(2, at::callButton(5));
+    s.click(1, screen::callButton(1));
+    s.click(2, screen::callButton(5));
     s.runUntil(1);
     EXPECT_FALSE(s.probe.clicked());
     s.runUntil(2);
@@ -143,7 +143,7 @@ TEST(Panel, LatchOpensInTheSameStepWhenTheButtonIsUpByThen) {
 TEST(Panel, ArrowsStayWithinTheFloorsAndRewriteTheCaption) {
     Scenario s;
     for (int i = 1; i <= 6; ++i) {
-        s.click(i, at::endUp);
+        s.click(i, screen::endUp);
     }
     s.runUntil(5);
     EXPECT_EQ(s.probe.endFloor(), 5);
@@ -153,15 +153,15 @@ TEST(Panel, ArrowsStayWithinTheFloorsAndRewriteTheCaption) {
     EXPECT_EQ(s.probe.endFloorText(), "Pietro docelowe: 5");
 
     for (int i = 7; i <= 13; ++i) {
-        s.click(i, at::endDown);
+        s.click(i, screen::endDown);
     }
     s.runUntil(13);
     EXPECT_EQ(s.probe.endFloor(), 0);
     EXPECT_EQ(s.probe.endFloorText(), "Pietro docelowe: 0");
 
-    s.click(14, at::startUp);
-    s.click(15, at::startUp);
-    s.click(16, at::startDown);
+    s.click(14, screen::startUp);
+    s.click(15, screen::startUp);
+    s.click(16, screen::startDown);
     s.runUntil(16);
     EXPECT_EQ(s.probe.startFloor(), 1);
     EXPECT_EQ(s.probe.startFloorText(), "Pietro poczatkowe: 1");
@@ -189,9 +189,9 @@ TEST(Panel, ClicksThatChangeNothingAreStillTaken) {
     for (int i = 0; i < 20; ++i) {
         s.probe.spawnHuman(0, 1);
     }
-    s.click(1, at::addButton);
-    s.click(2, at::callButton(4));
-    s.click(3, at::callButton(4));
+    s.click(1, screen::addButton);
+    s.click(2, screen::callButton(4));
+    s.click(3, screen::callButton(4));
     s.runUntil(3);
     EXPECT_EQ(s.probe.waiting().size(), 20u);
     EXPECT_EQ(s.probe.queue(), std::vector<int>{4});

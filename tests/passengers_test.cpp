@@ -4,12 +4,8 @@
 
 namespace {
 
-class Passengers : public ::testing::Test {
+class Passengers : public ::testing::Test, protected Sim {
   protected:
-    ScriptedInput input;
-    Elevator sim{input};
-    ElevatorProbe probe{sim};
-
     const std::string scratch = "whatever the caller holds";
 };
 

@@ -49,8 +49,6 @@ struct ElevatorProbe {
     const sf::Texture* startDownArrowTexture() const { return e.startDownArrow.getTexture(); }
     const sf::Texture* endUpArrowTexture() const { return e.endUpArrow.getTexture(); }
     const sf::Texture* endDownArrowTexture() const { return e.endDownArrow.getTexture(); }
-    const sf::Texture& arrow1() const { return e.arrow1Texture; }
-    const sf::Texture& arrow2() const { return e.arrow2Texture; }
     const sf::Texture& arrow1Active() const { return e.arrow1ActiveTexture; }
     const sf::Texture& arrow2Active() const { return e.arrow2ActiveTexture; }
 

@@ -5,8 +5,8 @@
 
 #include "asset_dir.h"
 #include "pixels.h"
-#include "probe.h"
-#include "scripted_input.h"
+#include "screen.h"
+#include "sim.h"
 
 namespace {
 
@@ -51,56 +51,43 @@ void expectShapes(const sf::Image& frame) {
     }
 }
 
-struct Box {
-    const char* what;
-    int left, top, right, bottom;
-};
-
-// Where each caption is written; each holds text of its colour when the font loads.
-const Box blackTexts[] = {
-    {"heading Dodaj pasazera", 610, 10, 900, 56},
-    {"start floor caption", 700, 80, 1100, 126},
-    {"destination caption", 700, 200, 1100, 246},
-    {"heading Wyslij winde", 610, 270, 1000, 316},
-    {"load caption", 610, 390, 1150, 430},
-    {"riders caption", 610, 430, 1000, 470},
-    {"number on call button 0", 645, 330, 690, 375},
-    {"number on call button 5", 1095, 330, 1140, 375},
-};
-
-Box floorNumberBox(int k) {
-    return {"floor number", 10, 520 - 100 * k, 70, 570 - 100 * k};
-}
-
-const Box arrows[] = {
-    {"start up arrow", 610, 60, 680, 100},
-    {"start down arrow", 610, 110, 680, 150},
-    {"destination up arrow", 610, 180, 680, 220},
-    {"destination down arrow", 610, 230, 680, 270},
-};
-
-int count(const sf::Image& frame, const Box& b, const std::function<bool(sf::Color)>& test) {
+int count(const sf::Image& frame, const screen::Box& b,
+          const std::function<bool(sf::Color)>& test) {
     return countPixels(frame, b.left, b.top, b.right, b.bottom, test);
 }
 
-class StartScreen : public ::testing::Test {
-  protected:
-    ScriptedInput input;
-    Elevator sim{input};
-    ElevatorProbe probe{sim};
-};
+// Every caption of the start screen, in the order of the table's text boxes.
+std::vector<const sf::Text*> captions(ElevatorProbe& p) {
+    std::vector<const sf::Text*> all = {&p.addLabel(),        &p.startFloorCaption(),
+                                        &p.endFloorCaption(), &p.sendLabel(),
+                                        &p.loadCaptionText(), &p.ridersCaptionText()};
+    for (int k = 0; k < 6; ++k) {
+        all.push_back(&p.buttonNumber(k));
+    }
+    for (int k = 0; k < 6; ++k) {
+        all.push_back(&p.floorNumber(k));
+    }
+    return all;
+}
+
+// What a caption's glyphs leave: dark on the panel, white beside the building.
+bool (*ink(const sf::Text& text))(sf::Color) {
+    return text.getFillColor() == sf::Color::White ? isWhite : isDark;
+}
+
+const screen::Box arrows[] = {screen::startUp, screen::startDown, screen::endUp, screen::endDown};
+
+class StartScreen : public ::testing::Test, protected Sim {};
 
 TEST_F(StartScreen, FirstFrameShowsTheSceneWithoutArrows) {
     const sf::Image frame = probe.drawAndCapture();
     expectShapes(frame);
-    for (const Box& b : blackTexts) {
-        EXPECT_GT(count(frame, b, isDark), 20) << b.what;
+    const std::vector<const sf::Text*> texts = captions(probe);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_GT(count(frame, screen::texts[i], ink(*texts[i])), 20) << screen::texts[i].name;
     }
-    for (int k = 0; k < 6; ++k) {
-        EXPECT_GT(count(frame, floorNumberBox(k), isWhite), 20) << "floor " << k;
-    }
-    for (const Box& b : arrows) {
-        EXPECT_EQ(count(frame, b, is(panelBlue)), 71 * 41) << b.what;
+    for (const screen::Box& b : arrows) {
+        EXPECT_EQ(count(frame, b, is(panelBlue)), b.width() * b.height()) << b.name;
     }
 }
 
@@ -110,23 +97,23 @@ TEST_F(StartScreen, ArrowsAppearFromTheSecondFrameWithTheTintedOne) {
     const sf::Image frame = probe.drawAndCapture();
     expectShapes(frame);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_GT(count(frame, arrows[i], is(arrowRim)), 300) << arrows[i].what;
-        EXPECT_EQ(count(frame, arrows[i], is(arrowCore)), 0) << arrows[i].what;
+        EXPECT_GT(count(frame, arrows[i], is(arrowRim)), 300) << arrows[i].name;
+        EXPECT_EQ(count(frame, arrows[i], is(arrowCore)), 0) << arrows[i].name;
     }
     EXPECT_GT(count(frame, arrows[3], is(arrowRimTinted)), 300);
     EXPECT_EQ(count(frame, arrows[3], is(arrowRim)), 0);
 }
 
 TEST_F(StartScreen, ArrowUnderThePointerShowsItsHighlightedImage) {
-    input.from(1, {{640, 250}, false, false});
+    input.from(1, {screen::endDown.centre(), false, false});
     sim.pollEvents();
     const sf::Image frame = probe.drawAndCapture();
     // Highlighted in yellow through the tint, the others plain.
     EXPECT_GT(count(frame, arrows[3], is(sf::Color::Yellow)), 200);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(count(frame, arrows[i], is(arrowCore)), 0) << arrows[i].what;
+        EXPECT_EQ(count(frame, arrows[i], is(arrowCore)), 0) << arrows[i].name;
     }
-    input.from(2, {{640, 80}, false, false});
+    input.from(2, {screen::startUp.centre(), false, false});
     sim.pollEvents();
     const sf::Image next = probe.drawAndCapture();
     EXPECT_GT(count(next, arrows[0], is(arrowCore)), 200);
@@ -169,6 +156,25 @@ TEST_F(StartScreen, TextsHaveTheirWordsSizesStylesAndPlaces) {
     }
 }
 
+// The table's boxes, which other tools mask and probe, hold their captions,
+// the riders' caption at its widest too.
+TEST_F(StartScreen, EveryCaptionLiesInItsBox) {
+    const std::vector<const sf::Text*> texts = captions(probe);
+    ASSERT_EQ(texts.size(), std::size(screen::texts));
+    sf::Text widestRiders = probe.ridersCaptionText();
+    widestRiders.setString("Pasazerowie windy: 5, 5, 5, 5, 5, 5, 5, 5, ");
+    const sf::Text* riders = &probe.ridersCaptionText();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const sf::FloatRect b = (texts[i] == riders ? widestRiders : *texts[i]).getGlobalBounds();
+        const screen::Box& box = screen::texts[i];
+        EXPECT_GT(b.width, 0) << box.name;
+        EXPECT_TRUE(b.left >= box.left && b.top >= box.top && b.left + b.width <= box.right &&
+                    b.top + b.height <= box.bottom)
+            << box.name << " reaches (" << b.left << ", " << b.top << ") to (" << b.left + b.width
+            << ", " << b.top + b.height << ")";
+    }
+}
+
 TEST_F(StartScreen, WindowHasItsSizeAndPlace) {
     EXPECT_TRUE(sim.running());
     EXPECT_EQ(probe.window().getSize(), sf::Vector2u(1200, 600));
@@ -176,69 +182,73 @@ TEST_F(StartScreen, WindowHasItsSizeAndPlace) {
     EXPECT_EQ(probe.window().getPosition(), sf::Vector2i(250, 250));
 }
 
-// Each asset broken in each way, and all of them at once: the program still
-// starts, runs and draws its shapes.
-TEST(BrokenAssets, SimulatorRunsAndDrawsItsShapes) {
-    const char* files[] = {"Fonts/Dosis-Light.ttf", "Images/arrow1.png", "Images/arrow2.png",
-                           "Images/arrow1active.png", "Images/arrow2active.png"};
-    enum class Damage { missing, empty, truncated, randomBytes, text };
-    std::mt19937 random(20261221);
-    auto damage = [&](AssetDir& dir, const std::string& file, Damage how) {
-        switch (how) {
-            case Damage::missing:
-                dir.remove(file);
-                break;
-            case Damage::empty:
-                dir.write(file, "");
-                break;
-            case Damage::truncated:
-                dir.write(file, dir.read(file).substr(0, 100));
-                break;
-            case Damage::text:
-                dir.write(file, "This is a text file, not a font or an image.\n");
-                break;
-            case Damage::randomBytes: {
-                std::string bytes(4096, '\0');
-                for (char& b : bytes) {
-                    b = static_cast<char>(random());
-                }
-                dir.write(file, bytes);
-                break;
+enum class Damage { missing, empty, truncated, randomBytes, text };
+
+void damage(AssetDir& dir, const std::string& file, Damage how) {
+    switch (how) {
+        case Damage::missing:
+            dir.remove(file);
+            break;
+        case Damage::empty:
+            dir.write(file, "");
+            break;
+        case Damage::truncated:
+            dir.write(file, dir.read(file).substr(0, 100));
+            break;
+        case Damage::text:
+            dir.write(file, "This is a text file, not a font or an image.\n");
+            break;
+        case Damage::randomBytes: {
+            std::mt19937 random(20261221);
+            std::string bytes(4096, '\0');
+            for (char& b : bytes) {
+                b = static_cast<char>(random());
             }
-        }
-    };
-    const Damage kinds[] = {Damage::missing, Damage::empty, Damage::truncated, Damage::randomBytes,
-                            Damage::text};
-    for (Damage how : kinds) {
-        for (int broken = -1; broken < 5; ++broken) {  // -1: every file at once
-            SCOPED_TRACE(::testing::Message() << "damage " << static_cast<int>(how) << ", file "
-                                              << (broken < 0 ? "all" : files[broken]));
-            AssetDir dir;
-            for (int f = 0; f < 5; ++f) {
-                if (broken < 0 || broken == f) {
-                    damage(dir, files[f], how);
-                }
-            }
-            ScriptedInput input;
-            Elevator sim(input);
-            ElevatorProbe probe{sim};
-            probe.drawAndCapture();
-            input.from(1, {{640, 80}, false, false});  // over an arrow with a broken image
-            for (int step = 0; step < 300; ++step) {
-                sim.pollEvents();
-            }
-            const sf::Image frame = probe.drawAndCapture();
-            expectShapes(frame);
-            const bool fontBroken = broken <= 0;
-            if (fontBroken) {
-                // Without glyphs SFML still draws a 2 by 2 speck at each text's start.
-                for (const Box& b : blackTexts) {
-                    EXPECT_LE(count(frame, b, isDark), 4) << b.what;
-                }
-            }
-            EXPECT_TRUE(sim.running());
+            dir.write(file, bytes);
+            break;
         }
     }
 }
+
+class BrokenAssets : public ::testing::TestWithParam<Damage> {};
+
+// Each asset broken, and all of them at once: the program still starts, runs
+// and draws its shapes.
+TEST_P(BrokenAssets, SimulatorRunsAndDrawsItsShapes) {
+    const auto& files = screen::assets;
+    const int fileCount = static_cast<int>(std::size(files));
+    for (int broken = -1; broken < fileCount; ++broken) {  // -1: every file at once
+        SCOPED_TRACE(::testing::Message() << "file " << (broken < 0 ? "all" : files[broken]));
+        AssetDir dir;
+        for (int f = 0; f < fileCount; ++f) {
+            if (broken < 0 || broken == f) {
+                damage(dir, files[f], GetParam());
+            }
+        }
+        Sim s;
+        s.probe.drawAndCapture();
+        // Over an arrow whose image may be broken.
+        s.input.from(1, {screen::startUp.centre(), false, false});
+        for (int step = 0; step < 300; ++step) {
+            s.sim.pollEvents();
+        }
+        const sf::Image frame = s.probe.drawAndCapture();
+        expectShapes(frame);
+        const bool fontBroken = broken <= 0;
+        if (fontBroken) {
+            // Without glyphs SFML still draws a 2 by 2 speck at each text's start.
+            const std::vector<const sf::Text*> texts = captions(s.probe);
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                EXPECT_LE(count(frame, screen::texts[i], ink(*texts[i])), 4)
+                    << screen::texts[i].name;
+            }
+        }
+        EXPECT_TRUE(s.sim.running());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDamage, BrokenAssets,
+                         ::testing::Values(Damage::missing, Damage::empty, Damage::truncated,
+                                           Damage::randomBytes, Damage::text));
 
 }  // namespace

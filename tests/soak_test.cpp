@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
-#include <set>
 #include <sstream>
 
+#include "invariants.h"
 #include "probe.h"
+#include "screen.h"
 
 namespace {
 
@@ -47,33 +48,24 @@ class RandomInput final : public Input {
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
     sf::Vector2i randomPoint() {
-        static const sf::IntRect arrows[] = {
-            {610, 60, 71, 41}, {610, 110, 71, 41}, {610, 180, 71, 41}, {610, 230, 71, 41}};
-        static const sf::IntRect addButton{1120, 10, 71, 71};
         const int pick = between(0, 99);
-        sf::IntRect box;
+        screen::Box box = screen::addButton;
         if (pick < 35) {
-            box = addButton;
+            box = screen::addButton;
         } else if (pick < 65) {
-            box = {645 + 90 * between(0, 5), 330, 46, 46};  // a call button
+            box = screen::callButton(between(0, 5));
         } else if (pick < 80) {
-            box = arrows[between(0, 3)];
+            box = screen::controls[between(0, 3)];  // an arrow
         } else if (pick < 92) {
-            box = {0, 0, 1200, 600};  // anywhere, gaps between controls included
+            box = {"anywhere, gaps between controls included", 0, 0, 1199, 599};
         } else {
             return {between(-3000, 4000), chance(0.5) ? between(-3000, -1) : between(600, 4000)};
         }
-        return {between(box.left, box.left + box.width - 1),
-                between(box.top, box.top + box.height - 1)};
+        return {between(box.left, box.right), between(box.top, box.bottom)};
     }
 
     std::mt19937 random;
 };
-
-bool onGrid(float value, int grid) {
-    return static_cast<float>(static_cast<int>(value)) == value &&
-           static_cast<int>(value) % grid == 0;
-}
 
 // Once the last passenger of the floor has been created, a car held at that
 // floor is free again within: 45 ticks for that passenger to walk in from the
@@ -91,7 +83,6 @@ TEST(Soak, RandomInputKeepsEveryInvariant) {
     RandomInput input(seed);
     Elevator sim(input);
     ElevatorProbe p{sim};
-    const sf::IntRect addBox{1120, 10, 71, 71};
 
     int heldFor = 0;
     int longestHold = 0;
@@ -103,7 +94,6 @@ TEST(Soak, RandomInputKeepsEveryInvariant) {
         const bool clickedBefore = p.clicked();
         const std::size_t waitingBefore = p.waiting().size();
         const std::size_t ridingBefore = p.riding().size();
-        const std::size_t leavingBefore = p.leaving().size();
         const short startBefore = p.startFloor();
         const float yBefore = p.carY();
 
@@ -111,10 +101,8 @@ TEST(Soak, RandomInputKeepsEveryInvariant) {
 
         // An accepted click on the add button creates a passenger on the
         // selected floor, unless 20 already wait.
-        const sf::Vector2i at = input.position;
-        const bool createdOne = !clickedBefore && input.down && at.x >= addBox.left &&
-                                at.x <= addBox.left + 70 && at.y >= addBox.top &&
-                                at.y <= addBox.top + 70 && waitingBefore < 20;
+        const bool createdOne = !clickedBefore && input.down &&
+                                screen::addButton.contains(input.position) && waitingBefore < 20;
         created += createdOne ? 1 : 0;
         const std::size_t boardedNow = waitingBefore + (createdOne ? 1 : 0) - p.waiting().size();
         boarded += static_cast<long>(boardedNow);
@@ -131,47 +119,14 @@ TEST(Soak, RandomInputKeepsEveryInvariant) {
         longestHold = std::max(longestHold, heldFor);
 
         std::ostringstream fault;
-        if (!onGrid(y, 4) || y < 0 || y > 500)
-            fault << "car y " << y << "; ";
-        const float target = p.targetY();
-        if (!onGrid(target, 100) || target < 0 || target > 500)
-            fault << "target " << target << "; ";
-        if (p.load() != 70 * static_cast<int>(p.riding().size()) || p.load() > 560)
-            fault << "load " << p.load() << " for " << p.riding().size() << " riders; ";
-        if (p.waiting().size() > 20 || p.riding().size() > 8 || p.leaving().size() > 5)
-            fault << "too many passengers; ";
-        for (const human& h : p.waiting()) {
-            const float x = h.body.getPosition().x;
-            if (!onGrid(x, 10) || x < 0 || x > 450)
-                fault << "waiting x " << x << "; ";
-        }
-        for (const human& h : p.leaving()) {
-            const float x = h.body.getPosition().x;
-            if (!onGrid(x, 10) || x < 0 || x > 440)
-                fault << "leaving x " << x << "; ";
-        }
-        const std::vector<int>& queue = p.queue();
-        if (std::set<int>(queue.begin(), queue.end()).size() != queue.size() ||
-            std::any_of(queue.begin(), queue.end(), [](int f) { return f < 0 || f > 5; }))
-            fault << "stop list; ";
-        const int timer = p.exitTimer();
-        if (!((timer >= 1 && timer <= 10) || timer == 101))
-            fault << "exitTimer " << timer << "; ";
-        if (p.startFloor() < 0 || p.startFloor() > 5 || p.endFloor() < 0 || p.endFloor() > 5)
-            fault << "selected floors; ";
-        if (leavingBefore > 5)
-            fault << "leaving; ";
+        fault << invariants::broken(p, step);
         if (heldFor > heldBound)
             fault << "held at y " << y << " for " << heldFor << " ticks; ";
         if (!sim.running())
             fault << "window closed; ";
-
         if (!fault.str().empty()) {
-            FAIL() << "seed " << seed << ", step " << step << ": " << fault.str() << "car y " << y
-                   << ", target " << target << ", load " << p.load() << ", waiting "
-                   << p.waiting().size() << ", riding " << p.riding().size() << ", leaving "
-                   << p.leaving().size() << ", lastStop " << p.lastStop() << ", exitTimer "
-                   << timer;
+            FAIL() << "seed " << seed << ", step " << step << ": " << fault.str()
+                   << invariants::describe(p);
         }
         mostWaiting = std::max(mostWaiting, p.waiting().size());
         heaviest = std::max(heaviest, p.load());

@@ -5,12 +5,8 @@
 namespace {
 
 // A simulator whose state the tests set by hand; no frame step runs.
-class StopList : public ::testing::Test {
+class StopList : public ::testing::Test, protected Sim {
   protected:
-    ScriptedInput input;
-    Elevator sim{input};
-    ElevatorProbe probe{sim};
-
     human passenger(int floor, int destination) {
         human h;
         h.floor = floor;

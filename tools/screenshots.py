@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Takes the README's pictures: the start screen and a trip, in the real
-program on a private X server, clicked through as a person would.
+program, clicked through as a person would. Run it under tools/with-xvfb.sh.
 
 usage: screenshots.py PROGRAM REPOSITORY OUTPUT_DIRECTORY"""
 
@@ -11,18 +11,19 @@ import time
 
 from Xlib import display
 
-from xdriver import click, find_window, point, press_escape, release_key, screenshot, start_server
+from screen import centre
+from xdriver import click, find_window, point, press_escape, release_key, screenshot
 
 PROGRAM, REPO, OUT = (os.path.abspath(a) for a in sys.argv[1:4])
 
-START_UP, END_UP, ADD = (640, 80), (640, 200), (1150, 40)
+START_UP, END_UP, ADD = centre("startUp"), centre("endUp"), centre("addButton")
 
 
 def call(floor):
-    return (667 + 90 * floor, 352)
+    return centre(f"call{floor}")
 
 
-server, name = start_server()
+name = os.environ["DISPLAY"]
 d = display.Display(name)
 proc = subprocess.Popen([PROGRAM], cwd=REPO, env=dict(os.environ, DISPLAY=name),
                         stderr=subprocess.DEVNULL)
@@ -64,4 +65,3 @@ try:
 finally:
     if proc.poll() is None:
         proc.kill()
-    server.kill()

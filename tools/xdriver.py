@@ -1,32 +1,14 @@
-"""Drives the real program on a private X server, as a person would: shared
-by the end-to-end test and the screenshot script."""
+"""Drives the real program on the X server of DISPLAY (a private one, from
+tools/with-xvfb.sh), as a person would: shared by the end-to-end test and the
+screenshot script."""
 
-import os
 import subprocess
-import sys
 import time
 
-from Xlib import X, XK, display, protocol
+from Xlib import X, XK, protocol
 from Xlib.ext import xtest
 
 WINDOW_ORIGIN = (250, 250)
-
-
-def start_server():
-    """Starts Xvfb on a free display; returns the process and the display name.
-    -noreset: a server that resets when its last client leaves refuses the next
-    one while it does."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                               "1600x1000x24", "-nolisten", "tcp", "-noreset"], pass_fds=[write_end],
-                              stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        server.kill()
-        sys.exit("Xvfb did not start")
-    return server, ":" + number
 
 
 def find_window(d, proc, timeout=15):

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "probe.h"
+#include "scripted_input.h"
+
+// A fresh simulator with a scripted input, and the tests' window into it.
+struct Sim {
+    ScriptedInput input;
+    Elevator sim{input};
+    ElevatorProbe probe{sim};
+};
