@@ -19,7 +19,10 @@ install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${GATE_PACKAGES[@]
 build gate-sanitized
 build gate
 cd "$REPO"
+# Both builds run to the end, so that one failure does not hide another.
+failed=()
 echo "== sanitized build"
-ctest --preset gate-sanitized -j "$JOBS"
+ctest --preset gate-sanitized -j "$JOBS" || failed+=(sanitized)
 echo "== plain build"
-ctest --preset gate -j "$JOBS"
+ctest --preset gate -j "$JOBS" || failed+=(plain)
+[ ${#failed[@]} -eq 0 ] || { echo "FAILED in the ${failed[*]} build" >&2; exit 1; }

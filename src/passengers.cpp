@@ -6,6 +6,8 @@
 
 using namespace layout;
 
+// Takes its list by value, as its callers expect of it: a copy of the walkers.
+// cppcheck-suppress passedByValue
 bool humanColission(std::vector<human> humans, int index) {
     const human& walker = humans[index];
     for (int j = 0; j < index; ++j) {

@@ -49,6 +49,7 @@ std::string masstring(int load) {
 }
 
 // Takes its riders by value, as its callers expect of it.
+// cppcheck-suppress passedByValue
 std::string elevatorppl(std::vector<human> riders) {  // NOLINT(performance-unnecessary-value-param)
     std::string caption = "Pasazerowie windy: ";
     for (const human& rider : riders) {
