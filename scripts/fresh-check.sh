@@ -21,6 +21,35 @@ REFERENCE_RELEASE=bookworm
 RUN_TIMEOUT=1200
 TEST_TIMEOUT=3600
 
+# Inside tools/with-xvfb.sh: starts the run command in ROOT on DISPLAY, waits
+# for its window, lets it draw a few seconds of frames, takes a screenshot to
+# SHOT and ends the program by its pid. Writes the seconds to the window beside SHOT.
+if [ "${1:-}" = --show ]; then
+    root="$2" shot="$3"
+    start=$(date +%s)
+    chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        LANG=C.UTF-8 TERM=dumb HOME=/root DISPLAY="$DISPLAY" \
+        bash -c 'cd ~/elevator && exec scripts/run.sh' &
+    pid=$!  # run.sh ends in exec, so this becomes the program's own pid
+    shown=""
+    for _ in $(seq $((RUN_TIMEOUT * 2))); do
+        kill -0 "$pid" 2>/dev/null || { echo "the run command ended without a window"; exit 1; }
+        if xwininfo -root -children 2>/dev/null | grep -q '"Elevator"'; then
+            shown=yes
+            break
+        fi
+        sleep 0.5
+    done
+    [ -n "$shown" ] || { echo "no window in $RUN_TIMEOUT s"; kill "$pid"; exit 1; }
+    echo $(($(date +%s) - start)) >"$shot.seconds"
+    sleep 3
+    kill -0 "$pid" 2>/dev/null || { echo "the program ended by itself"; exit 1; }
+    import -window root -crop 1200x600+250+250 +repage "$shot"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    exit 0
+fi
+
 [ "$(id -u)" -eq 0 ] || { echo "fresh-check.sh: run it as root (it builds and mounts roots)" >&2; exit 2; }
 [ $# -gt 0 ] || { echo "usage: $0 RELEASE..." >&2; exit 2; }
 if [ -n "$(git -C "$REPO" status --porcelain --untracked-files=no)" ]; then
@@ -29,13 +58,13 @@ fi
 
 need=()
 for tool in mmdebstrap:mmdebstrap Xvfb:xvfb import:imagemagick compare:imagemagick \
-    xwininfo:x11-utils; do
+    xwininfo:x11-utils git:git; do
     command -v "${tool%%:*}" >/dev/null || need+=("${tool#*:}")
 done
 if [ ${#need[@]} -gt 0 ]; then
     apt-get update -qq >/dev/null
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "${need[@]}" >/dev/null
+        "${need[@]}" >/dev/null 2>&1
 fi
 
 # The Debian archive this machine is configured with.
@@ -72,7 +101,6 @@ check_release() {
     local release="$1" log="/var/tmp/elevator-fresh-$1.log"
     ROOT="$(mktemp -d /var/tmp/elevator-fresh-root.XXXXXX)"
     WORK="$(mktemp -d /var/tmp/elevator-fresh-work.XXXXXX)"
-    XPID=""
     trap cleanup EXIT
     : >"$log"
     STEP="mmdebstrap" RELEASE="$release" LOG="$log" VERDICT="" T0=$(date +%s)
@@ -107,36 +135,13 @@ check_release() {
     echo "$refusal" >>"$log"
     [ "$(wc -l <<<"$refusal")" -eq 1 ] && grep -q "apt-get install" <<<"$refusal" || fail
 
-    # 2. The run command as root, shown on this machine's X server.
+    # 2. The run command as root, shown on a private X server of this machine,
+    # as on a desktop: the root gets nothing the commands do not install.
     STEP="run.sh"
-    local display
-    Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp -noreset >"$WORK/display" 2>/dev/null &
-    XPID=$!
-    for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-    display=":$(cat "$WORK/display")"
     local t=$(date +%s)
-    chroot "$ROOT" "${env[@]}" HOME=/root DISPLAY="$display" \
-        bash -c 'cd ~/elevator && exec scripts/run.sh' >>"$log" 2>&1 &
-    local pid=$!
-    local shown=""
-    for _ in $(seq $((RUN_TIMEOUT * 2))); do
-        kill -0 "$pid" 2>/dev/null || break
-        if xwininfo -display "$display" -root -children 2>/dev/null | grep -q '"Elevator"'; then
-            shown=yes
-            break
-        fi
-        sleep 0.5
-    done
-    [ -n "$shown" ] || fail
+    "$REPO/tools/with-xvfb.sh" "$0" --show "$ROOT" "$WORK/start.png" >>"$log" 2>&1 || fail
     local run_seconds
-    run_seconds=$(seconds_since "$t")
-    sleep 3  # a few seconds of frames
-    kill -0 "$pid" 2>/dev/null || fail
-    import -display "$display" -window root -crop 1200x600+250+250 +repage "$WORK/start.png"
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    kill "$XPID" && wait "$XPID" 2>/dev/null || true
-    XPID=""
+    run_seconds=$(cat "$WORK/start.png.seconds")
     cp "$WORK/start.png" "/var/tmp/elevator-fresh-$release-start.png"
     local all outside picture
     all="$(differing_pixels "$WORK/start.png" "$REPO/docs/start.png")"
@@ -168,7 +173,6 @@ fail() { exit 1; }
 
 cleanup() {
     [ -n "$VERDICT" ] || echo "$RELEASE: FAIL at $STEP after $(seconds_since "$T0") s (log: $LOG)"
-    [ -n "${XPID:-}" ] && kill "$XPID" 2>/dev/null
     # Whatever still runs inside the root (an Xvfb of the tests, say) holds its mounts.
     for proc in /proc/[0-9]*; do
         [ "$(readlink "$proc/root" 2>/dev/null)" = "$ROOT" ] && kill -9 "${proc#/proc/}" 2>/dev/null
