@@ -16,13 +16,24 @@ if [ "${1:-}" = quick ]; then
 fi
 
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${GATE_PACKAGES[@]}"
-build gate-sanitized
-build gate
 cd "$REPO"
-# Both builds run to the end, so that one failure does not hide another.
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+
+# The two builds side by side, and then their tests, so that no core waits
+# for a link step or for valgrind. Each reports in its own log.
+build gate-sanitized >"$logs/build-sanitized" 2>&1 &
+sanitized=$!
+build gate >"$logs/build-plain" 2>&1 || { cat "$logs/build-plain"; exit 1; }
+wait $sanitized || { cat "$logs/build-sanitized"; exit 1; }
+
+ctest --preset gate-sanitized -j "$JOBS" >"$logs/sanitized" 2>&1 &
+sanitized=$!
 failed=()
+ctest --preset gate -j "$JOBS" >"$logs/plain" 2>&1 || failed+=(plain)
+wait $sanitized || failed+=(sanitized)
 echo "== sanitized build"
-ctest --preset gate-sanitized -j "$JOBS" || failed+=(sanitized)
+cat "$logs/sanitized"
 echo "== plain build"
-ctest --preset gate -j "$JOBS" || failed+=(plain)
+cat "$logs/plain"
 [ ${#failed[@]} -eq 0 ] || { echo "FAILED in the ${failed[*]} build" >&2; exit 1; }
