@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -29,41 +27,50 @@ inline std::string describe(ElevatorProbe& p) {
 }
 
 // What the rules keep true after every tick; `ticks` is how many have run.
-// Returns the broken ones, or nothing when all hold.
+// Returns the broken ones, or nothing when all hold. The scenarios and the
+// soak call it after every step, so it builds a message only for a fault.
 inline std::string broken(ElevatorProbe& p, long ticks) {
-    std::ostringstream fault;
+    std::string fault;
+    const auto check = [&fault](bool holds, const auto& what, auto value) {
+        if (!holds) {
+            std::ostringstream out;
+            out << what << " " << value << "; ";
+            fault += out.str();
+        }
+    };
     const float y = p.carY();
-    if (!onGrid(y, 4) || y < 0 || y > 500)
-        fault << "car y " << y << "; ";
+    check(onGrid(y, 4) && y >= 0 && y <= 500, "car y", y);
     const float target = p.targetY();
-    if (!onGrid(target, 100) || target < 0 || target > 500)
-        fault << "target " << target << "; ";
-    if (p.load() != 70 * static_cast<int>(p.riding().size()) || p.load() > 560)
-        fault << "load " << p.load() << " for " << p.riding().size() << " riders; ";
-    if (p.waiting().size() > 20 || p.riding().size() > 8 || p.leaving().size() > 5)
-        fault << "too many passengers; ";
+    check(onGrid(target, 100) && target >= 0 && target <= 500, "target", target);
+    const std::size_t riders = p.riding().size();
+    check(p.load() == 70 * static_cast<int>(riders) && p.load() <= 560, "load", p.load());
+    check(p.waiting().size() <= 20, "waiting", p.waiting().size());
+    check(riders <= 8, "riding", riders);
+    check(p.leaving().size() <= 5, "leaving", p.leaving().size());
     for (const human& h : p.waiting()) {
         const float x = h.body.getPosition().x;
-        if (!onGrid(x, 10) || x < 0 || x > 450)
-            fault << "waiting x " << x << "; ";
+        check(onGrid(x, 10) && x >= 0 && x <= 450, "waiting x", x);
     }
     for (const human& h : p.leaving()) {
         const float x = h.body.getPosition().x;
-        if (!onGrid(x, 10) || x < 0 || x > 440)
-            fault << "leaving x " << x << "; ";
+        check(onGrid(x, 10) && x >= 0 && x <= 440, "leaving x", x);
     }
     const std::vector<int>& queue = p.queue();
-    if (std::set<int>(queue.begin(), queue.end()).size() != queue.size() ||
-        std::any_of(queue.begin(), queue.end(), [](int f) { return f < 0 || f > 5; }))
-        fault << "stop list; ";
+    bool listed[6] = {};
+    for (int floor : queue) {
+        const bool fresh = floor >= 0 && floor <= 5 && !listed[floor];
+        check(fresh, "stop", floor);
+        if (fresh) {
+            listed[floor] = true;
+        }
+    }
     // The pace count runs 1..10 after each tick, 101 after a pace tick with an alighting.
     const long pace = ticks == 0 ? 0 : (ticks - 1) % 10 + 1;
     const int timer = p.exitTimer();
-    if (timer != pace && !(timer == 101 && pace == 1))
-        fault << "exitTimer " << timer << " after " << ticks << " ticks; ";
-    if (p.startFloor() < 0 || p.startFloor() > 5 || p.endFloor() < 0 || p.endFloor() > 5)
-        fault << "selected floors; ";
-    return fault.str();
+    check(timer == pace || (timer == 101 && pace == 1), "exitTimer", timer);
+    check(p.startFloor() >= 0 && p.startFloor() <= 5, "start floor", p.startFloor());
+    check(p.endFloor() >= 0 && p.endFloor() <= 5, "destination floor", p.endFloor());
+    return fault;
 }
 
 }  // namespace invariants
