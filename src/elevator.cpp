@@ -2,6 +2,7 @@
 // work inside one frame step.
 
 #include "elevator.h"
+#include "layout.h"
 
 namespace {
 
@@ -29,20 +30,48 @@ bool Elevator::running() const {
 
 void Elevator::pollEvents() {
     mousePosition = input.pointer(*window);
-    wrapExitTimer();
     mouseX = mousePosition.x;
     mouseY = mousePosition.y;
     handleWindowEvent();
     // The rest of the step runs even when the window has just been closed.
     handlePanel();
-    updateSimulation();
+    for (int n = clock.ticksThisStep(); n > 0; --n) {
+        tick();
+    }
+    overlay.refresh(clock, traffic, autopilot, statistics, waitingHumans.size(), ticks);
 }
 
-// One event per frame step, and it only ever matters as a close request.
+// One event per frame step: a close request, or a key for the clock, the
+// traffic, the operator or the overlays. Escape is read as it is held.
 void Elevator::handleWindowEvent() {
     sf::Event event{};
-    const bool closeRequested = input.pollEvent(*window, event) && event.type == sf::Event::Closed;
-    if (closeRequested || input.escapeDown()) {
+    const bool taken = input.pollEvent(*window, event);
+    if (taken && event.type == sf::Event::KeyPressed) {
+        handleKey(event.key.code);
+    }
+    if ((taken && event.type == sf::Event::Closed) || input.escapeDown()) {
         window->close();
     }
+}
+
+// Each unit ignores the keys that are not its own.
+void Elevator::handleKey(sf::Keyboard::Key key) {
+    clock.press(key);
+    traffic.press(key);
+    autopilot.press(key);
+    overlay.press(key);
+}
+
+// One tick of simulated time, as many per frame step as the clock says. The
+// pace counter's wrap is part of it: it used to run before the window-event
+// phase, but nothing between there and here reads or writes the counter, so
+// one tick per step is exactly what it was. Traffic and the operator act first,
+// as a click on the panel would.
+void Elevator::tick() {
+    wrapExitTimer();
+    traffic.tick([this](int start, int destination) { spawnHuman(start, destination); });
+    autopilot.tick(waitingHumans, cabinHumans, load >= layout::fullLoad, servingFloor(),
+                   [this](int floor) { add_to_queue(floor); });
+    updateSimulation();
+    ++ticks;
 }

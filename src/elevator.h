@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "autopilot.h"
+#include "clock.h"
 #include "input.h"
+#include "overlay.h"
+#include "statistics.h"
+#include "traffic.h"
 
 // Width of the building's cross-section, left of the control panel.
 constexpr int SIMWIDTH = 600;
@@ -17,6 +22,7 @@ struct human {
     int floor = 0;
     int destination = 0;
     sf::RectangleShape body;
+    Journey journey;  // for the statistics only
 };
 
 // True when passenger `index` of `humans` is blocked by one added before it
@@ -68,7 +74,9 @@ class Elevator {
 
     // Phases of the frame step that are not a single call elsewhere
     void handleWindowEvent();
+    void handleKey(sf::Keyboard::Key key);
     void handlePanel();
+    void tick();
     void wrapExitTimer();
     void updateSimulation();
 
@@ -99,6 +107,7 @@ class Elevator {
     bool canMove() const;
     bool q_condition() const;
     bool outers() const;
+    int servingFloor() const;
 
     // Passengers
     void spawnHuman(int startFloor, int destination);
@@ -152,4 +161,14 @@ class Elevator {
     float elevdesty = 500;
     short startfloor = 0;
     short endfloor = 0;
+
+    // Beyond the panel, each switched by its keys: the user's clock, traffic
+    // that arrives by itself, the automatic operator, and the statistics with
+    // the overlays that show them. They act only through what a click does.
+    Clock clock;
+    Traffic traffic;
+    Autopilot autopilot;
+    Statistics statistics;
+    Overlay overlay;
+    std::int64_t ticks = 0;  // of simulated time, run so far
 };

@@ -22,6 +22,7 @@ bool humanColission(std::vector<human> humans, int index) {
 
 void Elevator::spawnHuman(int startFloor, int destination) {
     if (static_cast<int>(waitingHumans.size()) >= maxWaiting) {
+        statistics.refused();
         return;
     }
     human h;
@@ -30,6 +31,7 @@ void Elevator::spawnHuman(int startFloor, int destination) {
     h.destination = destination;
     h.floor = startFloor;
     h.body.setPosition(0, static_cast<float>(floorY(startFloor) + spawnDrop));
+    Statistics::created(h.journey, ticks);
     waitingHumans.push_back(h);
 }
 
@@ -40,6 +42,7 @@ void Elevator::human_entering(int index, std::string caption) {
         return;
     }
     cabinHumans.push_back(passenger);
+    Statistics::boarded(cabinHumans.back().journey, ticks);
     waitingHumans.erase(waitingHumans.begin() + index);
     load += humanMass;
     caption = masstring(load);
@@ -56,6 +59,7 @@ void Elevator::human_escaping(int index, std::string caption) {
     human& leaver = leavingHumans.back();
     leaver.body.setFillColor(sf::Color::Blue);
     leaver.body.setPosition(alightX, static_cast<float>(floorY(leaver.destination)));
+    statistics.alighted(leaver.journey, ticks);
     cabinHumans.erase(cabinHumans.begin() + index);
     load -= humanMass;
     exitTimer = justAlighted;

@@ -66,6 +66,7 @@ void Elevator::setup() {
     buildBuilding();
     loadAssets();
     buildPanel();
+    overlay.build(font);
 
     direction = 2;
     clicked = false;
@@ -177,4 +178,5 @@ void Elevator::drawScene() {
     }
     window->draw(loadText);
     window->draw(passengersText);
+    overlay.draw(*window);  // nothing while every overlay is hidden
 }

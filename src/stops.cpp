@@ -71,3 +71,12 @@ bool Elevator::outers() const {
         return static_cast<float>(h.destination) == here;
     });
 }
+
+// The floor where the rules hold the car while anybody has business there, or
+// -1 while they hold it nowhere.
+int Elevator::servingFloor() const {
+    if (!q_condition()) {
+        return -1;
+    }
+    return lastStop == -1 ? 0 : lastStop;
+}

@@ -12,17 +12,31 @@ inline bool onGrid(float value, int grid) {
            static_cast<int>(value) % grid == 0;
 }
 
-// The state in one line, for a failure message.
+// The whole state of the simulation in one line: for a failure message, and
+// to compare two runs with each other.
 inline std::string describe(ElevatorProbe& p) {
     std::ostringstream out;
-    out << "car y " << p.carY() << ", target " << p.targetY() << ", direction " << p.direction()
-        << ", load " << p.load() << ", waiting " << p.waiting().size() << ", riding "
-        << p.riding().size() << ", leaving " << p.leaving().size() << ", stops {";
+    out << "tick " << p.ticks() << ": car y " << p.carY() << ", target " << p.targetY()
+        << ", direction " << p.direction() << ", load " << p.load() << ", stops {";
     for (int floor : p.queue()) {
         out << " " << floor;
     }
     out << " }, lastStop " << p.lastStop() << ", exitTimer " << p.exitTimer() << ", idle "
-        << p.idleFrames();
+        << p.idleFrames() << ", selected " << p.startFloor() << ">" << p.endFloor() << " ["
+        << p.loadText() << "] [" << p.passengersText() << "] [" << p.startFloorText() << "] ["
+        << p.endFloorText() << "]";
+    const auto list = [&out](const char* name, const std::vector<human>& humans) {
+        out << ", " << name << " {";
+        for (const human& h : humans) {
+            const sf::Vector2f at = h.body.getPosition();
+            out << " " << h.floor << ">" << h.destination << "@" << at.x << "," << at.y << "#"
+                << std::hex << h.body.getFillColor().toInteger() << std::dec;
+        }
+        out << " }";
+    };
+    list("waiting", p.waiting());
+    list("riding", p.riding());
+    list("leaving", p.leaving());
     return out.str();
 }
 

@@ -23,6 +23,12 @@ struct ElevatorProbe {
     int idleFrames() const { return e.idleFrames; }
     bool clicked() const { return e.clicked; }
     float& targetY() { return e.elevdesty; }
+    long ticks() const { return static_cast<long>(e.ticks); }
+    const Clock& clock() const { return e.clock; }
+    const Traffic& traffic() const { return e.traffic; }
+    const Autopilot& autopilot() const { return e.autopilot; }
+    const Statistics& statistics() const { return e.statistics; }
+    const Overlay& overlay() const { return e.overlay; }
     short startFloor() const { return e.startfloor; }
     short endFloor() const { return e.endfloor; }
     void select(short start, short end) {

@@ -38,6 +38,13 @@ class Scenario : public Sim {
         click(step, screen::addButton);
     }
     void call(int step, int floor) { click(step, screen::callButton(floor)); }
+    // A key pressed so that frame step `step` takes its event.
+    void key(int step, sf::Keyboard::Key code) {
+        sf::Event event{};
+        event.type = sf::Event::KeyPressed;
+        event.key.code = code;
+        input.eventAt(step, event);
+    }
 
     // Runs `action` just before frame step `step`.
     void before(int step, std::function<void()> action) { actions[step] = std::move(action); }
@@ -66,7 +73,7 @@ class Scenario : public Sim {
         if (reported) {
             return;
         }
-        const std::string fault = invariants::broken(probe, stepsDone);
+        const std::string fault = invariants::broken(probe, probe.ticks());
         if (!fault.empty()) {
             reported = true;
             ADD_FAILURE() << "after step " << stepsDone << ": " << fault

@@ -22,35 +22,47 @@ struct Box {
 
 // Each pass over the table takes one kind of line and skips the others.
 #define SKIP(...)
-
-#define CONTROL(name, left, top, right, bottom) constexpr Box name{#name, left, top, right, bottom};
+#define CONTROL SKIP
 #define TEXT SKIP
+#define OVERLAY SKIP
 #define ASSET SKIP
+
+#undef CONTROL
+#define CONTROL(name, left, top, right, bottom) constexpr Box name{#name, left, top, right, bottom};
 #include "screen.def"
 #undef CONTROL
-
 #define CONTROL(name, left, top, right, bottom) name,
 constexpr Box controls[] = {
 #include "screen.def"
 };
 #undef CONTROL
-#undef TEXT
-
 #define CONTROL SKIP
+
+#undef TEXT
 #define TEXT(name, left, top, right, bottom) {#name, left, top, right, bottom},
 constexpr Box texts[] = {
 #include "screen.def"
 };
 #undef TEXT
-#undef ASSET
-
 #define TEXT SKIP
+
+namespace overlay {
+#undef OVERLAY
+#define OVERLAY(name, left, top, right, bottom) constexpr Box name{#name, left, top, right, bottom};
+#include "screen.def"
+#undef OVERLAY
+#define OVERLAY SKIP
+}  // namespace overlay
+
+#undef ASSET
 #define ASSET(path) path,
 constexpr const char* assets[] = {
 #include "screen.def"
 };
+
 #undef CONTROL
 #undef TEXT
+#undef OVERLAY
 #undef ASSET
 #undef SKIP
 

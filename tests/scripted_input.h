@@ -25,6 +25,8 @@ class ScriptedInput final : public Input {
     void buttonReads(int step, std::vector<bool> reads) { readScript[step] = std::move(reads); }
 
     void queueEvent(const sf::Event& event) { events.push_back(event); }
+    // An event taken in that step, ahead of the queue.
+    void eventAt(int step, const sf::Event& event) { timed[step] = event; }
 
     const InputState& state() const { return stateAt(current); }
 
@@ -45,6 +47,12 @@ class ScriptedInput final : public Input {
     bool escapeDown() override { return state().escape; }
 
     bool pollEvent(sf::Window& /*window*/, sf::Event& event) override {
+        const auto now = timed.find(current);
+        if (now != timed.end()) {
+            event = now->second;
+            timed.erase(now);
+            return true;
+        }
         if (events.empty()) {
             return false;
         }
@@ -66,6 +74,7 @@ class ScriptedInput final : public Input {
     std::map<int, InputState> states;
     std::map<int, std::vector<bool>> readScript;
     std::deque<sf::Event> events;
+    std::map<int, sf::Event> timed;
     int current = 0;
     std::size_t reads = 0;
 };

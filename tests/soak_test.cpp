@@ -1,7 +1,7 @@
-// Half a million frame steps of a person doing anything with the pointer and
-// the left button (never Escape), with every invariant of the simulation
-// checked after every step. ELEVATOR_SOAK_SEED and ELEVATOR_SOAK_STEPS replay
-// or lengthen a run.
+// Long runs with every invariant checked after every frame step: a person
+// doing anything with the pointer, the left button and the keys, and the
+// automatic operator serving traffic on its own. ELEVATOR_SOAK_SEED and
+// ELEVATOR_SOAK_STEPS replay or lengthen a run.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "invariants.h"
 #include "probe.h"
+#include "scenario.h"
 #include "screen.h"
 
 namespace {
@@ -23,6 +24,7 @@ long envOr(const char* name, long fallback) {
 
 // Pointer and button change at random moments; the pointer lands inside a
 // control most of the time, else between controls or outside the window.
+// Now and then a key is pressed: the program's own keys, and others.
 class RandomInput final : public Input {
   public:
     explicit RandomInput(unsigned seed) : random(seed) {}
@@ -38,7 +40,21 @@ class RandomInput final : public Input {
     }
     bool leftButtonDown() override { return down; }
     bool escapeDown() override { return false; }
-    bool pollEvent(sf::Window& /*window*/, sf::Event& /*event*/) override { return false; }
+    bool pollEvent(sf::Window& /*window*/, sf::Event& event) override {
+        if (!chance(0.004)) {
+            return false;
+        }
+        static const sf::Keyboard::Key keys[] = {
+            sf::Keyboard::Num1, sf::Keyboard::Num2,    sf::Keyboard::Num3,    sf::Keyboard::Num4,
+            sf::Keyboard::Num1, sf::Keyboard::Numpad1, sf::Keyboard::Numpad4, sf::Keyboard::Space,
+            sf::Keyboard::N,    sf::Keyboard::N,       sf::Keyboard::H,       sf::Keyboard::F1,
+            sf::Keyboard::S,    sf::Keyboard::T,       sf::Keyboard::A,       sf::Keyboard::Escape,
+            sf::Keyboard::B,    sf::Keyboard::Num7,    sf::Keyboard::Unknown, sf::Keyboard::F12};
+        event = sf::Event{};
+        event.type = chance(0.9) ? sf::Event::KeyPressed : sf::Event::MouseMoved;
+        event.key.code = keys[between(0, static_cast<int>(std::size(keys)) - 1)];
+        return true;
+    }
 
     sf::Vector2i position{-50, -50};
     bool down = false;
@@ -67,13 +83,24 @@ class RandomInput final : public Input {
     std::mt19937 random;
 };
 
+// The latest creation among the waiting passengers of the floor at car y `y`.
+long lastCreationAt(ElevatorProbe& p, float y) {
+    long latest = -1;
+    for (const human& h : p.waiting()) {
+        if (static_cast<float>(500 - 100 * h.floor) == y) {
+            latest = std::max(latest, static_cast<long>(h.journey.createdAt));
+        }
+    }
+    return latest;
+}
+
 // Once the last passenger of the floor has been created, a car held at that
 // floor is free again within: 45 ticks for that passenger to walk in from the
 // left edge, 10 for each of at most 20 waiting and 8 riding passengers with
 // business there (alightings come at most one per 10 ticks, and a walker
 // closes up 60 pixels, 6 ticks, each time the one ahead boards), and one more
 // pace of 10.
-constexpr int heldBound = 45 + 10 * (20 + 8) + 10;
+constexpr long heldBound = 45 + 10 * (20 + 8) + 10;
 
 TEST(Soak, RandomInputKeepsEveryInvariant) {
     const auto seed = static_cast<unsigned>(envOr("ELEVATOR_SOAK_SEED", 20261221));
@@ -84,42 +111,32 @@ TEST(Soak, RandomInputKeepsEveryInvariant) {
     Elevator sim(input);
     ElevatorProbe p{sim};
 
-    int heldFor = 0;
-    int longestHold = 0;
-    float heldAt = -1;
-    long created = 0, boarded = 0, alighted = 0;
+    long heldFor = 0;
+    long longestHold = 0;
     std::size_t mostWaiting = 0;
     int heaviest = 0;
+    long pausedSteps = 0;
     for (long step = 1; step <= steps; ++step) {
-        const bool clickedBefore = p.clicked();
-        const std::size_t waitingBefore = p.waiting().size();
-        const std::size_t ridingBefore = p.riding().size();
-        const short startBefore = p.startFloor();
         const float yBefore = p.carY();
+        const long ticksBefore = p.ticks();
 
         sim.pollEvents();
 
-        // An accepted click on the add button creates a passenger on the
-        // selected floor, unless 20 already wait.
-        const bool createdOne = !clickedBefore && input.down &&
-                                screen::addButton.contains(input.position) && waitingBefore < 20;
-        created += createdOne ? 1 : 0;
-        const std::size_t boardedNow = waitingBefore + (createdOne ? 1 : 0) - p.waiting().size();
-        boarded += static_cast<long>(boardedNow);
-        alighted += static_cast<long>(ridingBefore + boardedNow - p.riding().size());
-
-        // The car is held when it has somewhere to go and does not move.
+        // The car is held when it has somewhere to go and does not move. The
+        // count is in ticks, from the last creation on that floor; a paused
+        // step counts nothing.
+        const long ticks = p.ticks();
         const float y = p.carY();
-        const bool held = (p.direction() == 1 || p.direction() == 3) && y == yBefore;
-        if (!held || y != heldAt || (createdOne && 500 - 100 * startBefore == y)) {
-            heldFor = 0;
+        pausedSteps += ticks == ticksBefore ? 1 : 0;
+        if (ticks > ticksBefore) {
+            const bool held = (p.direction() == 1 || p.direction() == 3) && y == yBefore;
+            heldFor =
+                held ? std::min(heldFor + (ticks - ticksBefore), ticks - lastCreationAt(p, y)) : 0;
         }
-        heldAt = y;
-        heldFor += held ? 1 : 0;
         longestHold = std::max(longestHold, heldFor);
 
         std::ostringstream fault;
-        fault << invariants::broken(p, step);
+        fault << invariants::broken(p, ticks);
         if (heldFor > heldBound)
             fault << "held at y " << y << " for " << heldFor << " ticks; ";
         if (!sim.running())
@@ -131,14 +148,97 @@ TEST(Soak, RandomInputKeepsEveryInvariant) {
         mostWaiting = std::max(mostWaiting, p.waiting().size());
         heaviest = std::max(heaviest, p.load());
     }
+    const long delivered = static_cast<long>(p.statistics().delivered());
     std::printf(
-        "soak: %ld created, %ld boarded, %ld alighted; at most %zu waiting, %d kg; "
-        "longest hold %d ticks (bound %d)\n",
-        created, boarded, alighted, mostWaiting, heaviest, longestHold, heldBound);
+        "soak: %ld ticks, %ld steps paused, %ld delivered, %ld refused; at most %zu waiting, "
+        "%d kg; longest hold %ld ticks (bound %ld)\n",
+        p.ticks(), pausedSteps, delivered, static_cast<long>(p.statistics().refusedCount()),
+        mostWaiting, heaviest, longestHold, heldBound);
     // The run is worth its name only if the building filled up.
-    EXPECT_GT(alighted, steps / 500);
+    EXPECT_GT(delivered, steps / 500);
     EXPECT_EQ(mostWaiting, 20u);
     EXPECT_EQ(heaviest, 560);
+}
+
+// How long the automatic operator can take, from the rules, in ticks.
+//
+// A hold at one floor: the car is held there while somebody waits and it has
+// room, or while a rider is bound there. At most 8 board in one hold (only
+// riders who alight there make room for more than the car had), each within
+// 45 ticks of the last while somebody waits (the walk in from the left edge),
+// and the riders bound there alight at one per 10-tick pace.
+constexpr long holdBound = 9 * 45 + 9 * 10;
+// The car reaches the first floor of its stop list within 125 ticks of travel
+// (five storeys at 25), a turn of 2 when that floor is the one it stands level
+// with, and a hold at each of the six floors it may stand at or pass.
+constexpr long firstStopBound = 125 + 2 + 6 * holdBound;
+// A listed floor is at most sixth in the list and only moves up, so the car is
+// there within six of those.
+constexpr long visitBound = 6 * firstStopBound;
+// A rider's destination is called in the next tick; it alights within a pace
+// of the car's arrival.
+constexpr long rideBound = 1 + visitBound + 10;
+// A waiting passenger's floor is called whenever the car has room, which it
+// has again within a ride; the car is there within a visit and then takes the
+// floor's passengers in order, walking in (45) and closing up (6 for each of
+// at most 19 ahead), until it is full. Only a full car leaves one behind,
+// which the rules allow as often as it happens; so the wait is bounded from
+// the later of the passenger's creation and the last time a full car stood
+// level with its floor.
+constexpr long waitBound = rideBound + visitBound + 45 + 6 * 19;
+
+// The operator with traffic that arrives by itself, light, busy and at the
+// morning peak, and no hand on the panel: every passenger boards and alights
+// within the bounds above, and the car is never held longer than a hold.
+TEST(Soak, OperatorServesTrafficWithinItsBounds) {
+    const long steps = envOr("ELEVATOR_SOAK_STEPS", 500000);
+    Scenario s;
+    ElevatorProbe& p = s.probe;
+    s.key(1, sf::Keyboard::A);
+    // T steps through light, busy and the morning peak; the run stays longest
+    // on busy and the peak.
+    for (long step : {2L, steps / 20, steps / 2}) {
+        s.key(static_cast<int>(step), sf::Keyboard::T);
+    }
+
+    long fullSince[6] = {-1, -1, -1, -1, -1, -1};  // last tick a full car stood level there
+    long longestWait = 0, longestRide = 0, longestHold = 0, heldFor = 0;
+    long leftBehind = 0;
+    for (long step = 1; step <= steps; ++step) {
+        const float yBefore = p.carY();
+        s.runUntil(static_cast<int>(step));  // checks every invariant
+        const long now = p.ticks();
+        const float y = p.carY();
+        const bool level = static_cast<int>(y) % 100 == 0;
+        if (level && p.load() == 560) {
+            const int floor = (500 - static_cast<int>(y)) / 100;
+            leftBehind += fullSince[floor] != now - 1 ? 1 : 0;
+            fullSince[floor] = now;
+        }
+        for (const human& h : p.waiting()) {
+            const long since = std::max(static_cast<long>(h.journey.createdAt), fullSince[h.floor]);
+            longestWait = std::max(longestWait, now - h.journey.createdAt);
+            ASSERT_LE(now - since, waitBound) << invariants::describe(p);
+        }
+        for (const human& h : p.riding()) {
+            longestRide = std::max(longestRide, now - h.journey.boardedAt);
+            ASSERT_LE(now - h.journey.boardedAt, rideBound) << invariants::describe(p);
+        }
+        const bool held = (p.direction() == 1 || p.direction() == 3) && y == yBefore;
+        heldFor = held ? heldFor + 1 : 0;
+        longestHold = std::max(longestHold, heldFor);
+        ASSERT_LE(heldFor, holdBound) << invariants::describe(p);
+    }
+    const Statistics& stats = p.statistics();
+    std::printf(
+        "operator soak: %ld ticks, %ld delivered, %ld refused, mean wait %.1f s; longest wait "
+        "%ld, ride %ld, hold %ld ticks (bounds %ld from the last full car, %ld, %ld); a full car "
+        "stood at a floor %ld times\n",
+        p.ticks(), static_cast<long>(stats.delivered()), static_cast<long>(stats.refusedCount()),
+        stats.meanWait(), longestWait, longestRide, longestHold, waitBound, rideBound, holdBound,
+        leftBehind);
+    EXPECT_EQ(p.traffic().level(), Traffic::Level::morningPeak);
+    EXPECT_GT(stats.delivered(), steps / 150) << "it served the traffic";
 }
 
 }  // namespace

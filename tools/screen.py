@@ -8,13 +8,15 @@ TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", 
 
 CONTROLS = {}  # name: (left, top, right, bottom), inclusive
 TEXTS = {}
+OVERLAYS = {}
 ASSETS = []
 
 with open(TABLE) as table:
     for line in table:
-        box = re.match(r"(CONTROL|TEXT)\((\w+), *(\d+), *(\d+), *(\d+), *(\d+)\)$", line)
+        box = re.match(r"(CONTROL|TEXT|OVERLAY)\((\w+), *(\d+), *(\d+), *(\d+), *(\d+)\)$", line)
         if box:
-            (CONTROLS if box[1] == "CONTROL" else TEXTS)[box[2]] = tuple(map(int, box.groups()[2:]))
+            kind = {"CONTROL": CONTROLS, "TEXT": TEXTS, "OVERLAY": OVERLAYS}[box[1]]
+            kind[box[2]] = tuple(map(int, box.groups()[2:]))
         asset = re.match(r'ASSET\("([^"]+)"\)$', line)
         if asset:
             ASSETS.append(asset[1])

@@ -1,0 +1,209 @@
+// The status line, the key guide and the statistics panel: built once, their
+// strings rewritten after each frame step while they are shown, drawn after
+// the scene and only while shown, so that the picture without them stays as
+// it is.
+
+#include "overlay.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Status line: right-aligned on the bottom row of the panel.
+constexpr unsigned statusSize = 22;
+constexpr float statusRight = 1190;
+constexpr float statusY = 572;
+
+// Key guide: a box over the building, so that it hides no control of the panel.
+const sf::Vector2f guidePosition{50, 110};
+const sf::Vector2f guideSize{440, 320};
+const sf::Color guideFill{0, 0, 0, 235};
+constexpr float guideOutline = 2;
+constexpr unsigned guideTitleSize = 26;
+constexpr unsigned guideLineSize = 22;
+const sf::Vector2f guideTitlePosition{70, 122};
+const sf::Vector2f guideKeysPosition{70, 168};
+const sf::Vector2f guideActionsPosition{170, 168};
+
+// Statistics: the panel's free strip below the riders' caption, in three
+// columns (counts, times, the chart) and a bottom row for the traffic.
+constexpr unsigned statisticsSize = 20;
+const sf::Vector2f countsPosition{610, 476};
+const sf::Vector2f timesPosition{790, 476};
+const sf::Vector2f trafficPosition{610, 574};
+const sf::Vector2f chartTitlePosition{1030, 476};
+constexpr float chartLeft = 1032;
+constexpr float chartBase = 550;  // the bars stand on it
+constexpr float chartHeight = 44;
+constexpr float barWidth = 18;
+constexpr float barPitch = 23;
+constexpr unsigned chartLabelSize = 18;
+const sf::Color barColor{0, 70, 140, 255};
+const sf::Vector2f chartAxisSize{156, 1};
+
+const char* const guideKeysText = "Spacja\nN\n1 2 3 4\nT\nA\nS\nH, F1\nEsc";
+const char* const guideActionsText =
+    "pauza i wznowienie\n"
+    "jeden krok w pauzie\n"
+    "predkosc x1, x2, x4, x8\n"
+    "ruch: maly, duzy, szczyt rano, brak\n"
+    "automatyczny operator\n"
+    "statystyki\n"
+    "ta pomoc\n"
+    "koniec (przytrzymaj)";
+
+void place(sf::Text& text, const sf::Font& font, unsigned size, sf::Color colour,
+           sf::Vector2f position, const std::string& string = "") {
+    text.setFont(font);
+    text.setCharacterSize(size);
+    text.setFillColor(colour);
+    text.setPosition(position);
+    text.setString(string);
+}
+
+const char* levelName(Traffic::Level level) {
+    switch (level) {
+        case Traffic::Level::light:
+            return "maly";
+        case Traffic::Level::busy:
+            return "duzy";
+        case Traffic::Level::morningPeak:
+            return "szczyt rano";
+        case Traffic::Level::off:
+            break;
+    }
+    return "brak";
+}
+
+// Seconds with one decimal, or a dash before there is anything to average.
+std::string secondsText(double seconds, bool any) {
+    if (!any) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+}  // namespace
+
+void Overlay::build(const sf::Font& font) {
+    place(statusLine, font, statusSize, sf::Color::Black, {statusRight, statusY});
+
+    guideBox.setPosition(guidePosition);
+    guideBox.setSize(guideSize);
+    guideBox.setFillColor(guideFill);
+    guideBox.setOutlineColor(sf::Color::White);
+    guideBox.setOutlineThickness(guideOutline);
+    place(guideTitle, font, guideTitleSize, sf::Color::White, guideTitlePosition, "Klawisze");
+    guideTitle.setStyle(sf::Text::Bold);
+    place(guideKeys, font, guideLineSize, sf::Color::White, guideKeysPosition, guideKeysText);
+    guideKeys.setStyle(sf::Text::Bold);
+    place(guideActions, font, guideLineSize, sf::Color::White, guideActionsPosition,
+          guideActionsText);
+
+    place(counts, font, statisticsSize, sf::Color::Black, countsPosition);
+    place(times, font, statisticsSize, sf::Color::Black, timesPosition);
+    place(trafficLine, font, statisticsSize, sf::Color::Black, trafficPosition);
+    place(chartTitle, font, statisticsSize, sf::Color::Black, chartTitlePosition,
+          "Oczekiwanie (s)");
+    place(chartLabels, font, chartLabelSize, sf::Color::Black, {chartLeft, chartBase},
+          "0          30          60+");
+    chartAxis.setFillColor(sf::Color::Black);
+    chartAxis.setSize(chartAxisSize);
+    chartAxis.setPosition(chartLeft, chartBase);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        bars[i].setFillColor(barColor);
+        bars[i].setPosition(chartLeft + barPitch * static_cast<float>(i), chartBase);
+    }
+}
+
+void Overlay::press(sf::Keyboard::Key key) {
+    if (key == sf::Keyboard::H || key == sf::Keyboard::F1) {
+        guide = !guide;
+    } else if (key == sf::Keyboard::S) {
+        statistics = !statistics;
+    }
+}
+
+void Overlay::refresh(const Clock& clock, const Traffic& traffic, const Autopilot& autopilot,
+                      const Statistics& stats, std::size_t waiting, std::int64_t now) {
+    std::string line;
+    const auto add = [&line](const std::string& item) {
+        line += (line.empty() ? "" : "   ") + item;
+    };
+    if (clock.paused()) {
+        add("PAUZA");
+    }
+    if (clock.speed() != 1) {
+        add("x" + std::to_string(clock.speed()));
+    }
+    if (traffic.level() != Traffic::Level::off) {
+        add(std::string("ruch: ") + levelName(traffic.level()));
+    }
+    if (autopilot.on()) {
+        add("operator");
+    }
+    status = !line.empty();
+    if (status && statusLine.getString() != line) {
+        statusLine.setString(line);
+        const sf::FloatRect bounds = statusLine.getLocalBounds();
+        statusLine.setOrigin(bounds.left + bounds.width, 0);
+    }
+    if (statistics) {
+        refreshStatistics(traffic, stats, waiting, now);
+    }
+}
+
+void Overlay::refreshStatistics(const Traffic& traffic, const Statistics& stats,
+                                std::size_t waiting, std::int64_t now) {
+    const bool any = stats.delivered() > 0;
+    counts.setString("Dowiezieni: " + std::to_string(stats.delivered()) +
+                     "\nCzekaja: " + std::to_string(waiting) +
+                     "\nOdrzuceni: " + std::to_string(stats.refusedCount()) +
+                     "\nW ostatnich 5 min: " + std::to_string(stats.deliveredLately(now)));
+    times.setString("Sredni czas oczekiwania: " + secondsText(stats.meanWait(), any) +
+                    "\nNajdluzsze oczekiwanie: " + secondsText(stats.longestWait(), any) +
+                    "\nSredni czas jazdy: " + secondsText(stats.meanTransit(), any) +
+                    "\nSredni czas do celu: " + secondsText(stats.meanToDestination(), any));
+    trafficLine.setString(traffic.level() == Traffic::Level::off
+                              ? ""
+                              : std::string("Ruch: ") + levelName(traffic.level()) + ", ziarno " +
+                                    std::to_string(traffic.seed()));
+
+    // Bars in proportion to the fullest bin.
+    const auto& bins = stats.waitingBins();
+    const std::int64_t fullest =
+        std::max<std::int64_t>(1, *std::max_element(bins.begin(), bins.end()));
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const float height =
+            chartHeight * static_cast<float>(bins[i]) / static_cast<float>(fullest);
+        bars[i].setSize({barWidth, height});
+        bars[i].setOrigin(0, height);
+    }
+}
+
+void Overlay::draw(sf::RenderTarget& target) const {
+    if (statistics) {
+        target.draw(counts);
+        target.draw(times);
+        target.draw(trafficLine);
+        target.draw(chartTitle);
+        target.draw(chartLabels);
+        target.draw(chartAxis);
+        for (const sf::RectangleShape& bar : bars) {
+            target.draw(bar);
+        }
+    }
+    if (status) {
+        target.draw(statusLine);
+    }
+    if (guide) {
+        target.draw(guideBox);
+        target.draw(guideTitle);
+        target.draw(guideKeys);
+        target.draw(guideActions);
+    }
+}

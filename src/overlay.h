@@ -1,0 +1,58 @@
+#pragma once
+
+#include <SFML/Graphics.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "autopilot.h"
+#include "clock.h"
+#include "statistics.h"
+#include "traffic.h"
+
+// What the program shows beyond its panel, each only while it is wanted: a
+// status line at the bottom of the panel (paused, speed, traffic, operator),
+// the key guide over the building, and the statistics in the panel's free
+// strip below the riders' caption. Hidden, it draws nothing at all.
+class Overlay {
+  public:
+    // Builds every drawable once, in the program's font.
+    void build(const sf::Font& font);
+
+    // H or F1 shows and hides the key guide, S the statistics; other keys are not its.
+    void press(sf::Keyboard::Key key);
+
+    // Rewrites what is shown from the state after a frame step.
+    void refresh(const Clock& clock, const Traffic& traffic, const Autopilot& autopilot,
+                 const Statistics& stats, std::size_t waiting, std::int64_t now);
+
+    void draw(sf::RenderTarget& target) const;
+
+    bool statusShown() const { return status; }
+    bool guideShown() const { return guide; }
+    bool statisticsShown() const { return statistics; }
+
+  private:
+    void refreshStatistics(const Traffic& traffic, const Statistics& stats, std::size_t waiting,
+                           std::int64_t now);
+
+    bool status = false;
+    bool guide = false;
+    bool statistics = false;
+
+    sf::Text statusLine;
+
+    sf::RectangleShape guideBox;
+    sf::Text guideTitle;
+    sf::Text guideKeys;
+    sf::Text guideActions;
+
+    sf::Text counts;
+    sf::Text times;
+    sf::Text trafficLine;
+    sf::Text chartTitle;
+    sf::Text chartLabels;
+    sf::RectangleShape chartAxis;
+    std::array<sf::RectangleShape, Statistics::binCount> bars;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// When a passenger appeared and when it boarded, in ticks of simulated time;
+// its record carries them for the statistics.
+struct Journey {
+    std::int64_t createdAt = 0;
+    std::int64_t boardedAt = 0;
+};
+
+// How well the building serves its passengers: running sums and fixed bins
+// over the delivered passengers, fed by three events, created, boarded and
+// alighted. Times are ticks of simulated time, so pause and speed do not
+// distort them. Its storage is fixed, however long the building runs.
+class Statistics {
+  public:
+    static constexpr int ticksPerSecond = 30;
+    static constexpr int binSeconds = 10;
+    static constexpr int binCount = 7;         // 0-10 s, 10-20 s, ..., 60 s and more
+    static constexpr int windowSeconds = 300;  // "the last 5 minutes"
+    static constexpr std::int64_t binTicks = std::int64_t{binSeconds} * ticksPerSecond;
+
+    // `now` is the number of ticks run before the event.
+    static void created(Journey& journey, std::int64_t now) { journey.createdAt = now; }
+    static void boarded(Journey& journey, std::int64_t now) { journey.boardedAt = now; }
+    void alighted(const Journey& journey, std::int64_t now);
+    void refused() { ++refusals; }
+
+    std::int64_t delivered() const { return deliveredCount; }
+    std::int64_t refusedCount() const { return refusals; }
+    // Over the delivered passengers, in seconds; 0 before the first.
+    double meanWait() const { return mean(waitSum); }
+    double longestWait() const { return seconds(longestWaitTicks); }
+    double meanTransit() const { return mean(transitSum); }
+    double meanToDestination() const { return mean(waitSum + transitSum); }
+    // Passengers who alighted in the last 300 s of simulated time, counted
+    // by whole seconds.
+    std::int64_t deliveredLately(std::int64_t now) const;
+    // Waiting times of the delivered passengers, in 10-second bins.
+    const std::array<std::int64_t, binCount>& waitingBins() const { return bins; }
+
+  private:
+    static double seconds(std::int64_t ticks) {
+        return static_cast<double>(ticks) / ticksPerSecond;
+    }
+    double mean(std::int64_t sum) const {
+        return deliveredCount == 0 ? 0 : seconds(sum) / static_cast<double>(deliveredCount);
+    }
+
+    std::int64_t deliveredCount = 0;
+    std::int64_t refusals = 0;
+    std::int64_t waitSum = 0;
+    std::int64_t transitSum = 0;
+    std::int64_t longestWaitTicks = 0;
+    std::array<std::int64_t, binCount> bins{};
+    // Alightings per second of simulated time, for the last 300 seconds.
+    struct Second {
+        std::int64_t second = -1;
+        std::int64_t alighted = 0;
+    };
+    std::array<Second, windowSeconds> lastSeconds{};
+};

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "scenario.h"
+
+namespace {
+
+using Key = sf::Keyboard::Key;
+
+// A busy building: passengers on four floors, a full car at floor 0 and calls
+// all over. Every action comes at a tick t with t % 8 == 1, the first tick of
+// a frame step at x1, x2, x4 and x8 alike, so that a faster run can make it in
+// the frame step that starts with tick t.
+struct Action {
+    int tick;
+    int start;        // an add from `start` to `destination`,
+    int destination;  // or, with start -1, a call for `destination`
+};
+const Action busyBuilding[] = {
+    {1, 0, 3},    {9, 0, 5},    {17, 0, 5},   {25, 0, 4},   {33, 0, 2},   {41, 0, 5},  {49, 0, 1},
+    {57, 0, 5},   {65, 0, 3},   {73, 2, 0},   {81, 4, 1},   {89, -1, 5},  {97, -1, 2}, {105, 3, 0},
+    {113, 5, 2},  {121, -1, 0}, {241, 1, 4},  {249, -1, 1}, {401, -1, 4}, {409, 2, 5}, {417, 4, 0},
+    {425, -1, 3}, {601, 0, 4},  {609, -1, 0}, {801, -1, 2}, {809, -1, 5}, {817, 3, 1},
+};
+
+// Schedules the actions up to `lastTick` for a run at `speed` ticks per step.
+void script(Scenario& s, int speed, int lastTick = 1 << 30) {
+    for (const Action& a : busyBuilding) {
+        if (a.tick > lastTick) {
+            break;
+        }
+        const int step = (a.tick - 1) / speed + 1;
+        if (a.start < 0) {
+            s.call(step, a.destination);
+        } else {
+            s.add(step, a.start, a.destination);
+        }
+    }
+}
+
+Key speedKey(int speed) {
+    switch (speed) {
+        case 2:
+            return sf::Keyboard::Num2;
+        case 4:
+            return sf::Keyboard::Numpad3;  // the keypad chooses as the main row does
+        case 8:
+            return sf::Keyboard::Num4;
+        default:
+            return sf::Keyboard::Num1;
+    }
+}
+
+std::string stateOf(Scenario& s) {
+    return invariants::describe(s.probe);
+}
+
+// n frame steps at xk reach the state of k n steps at x1.
+TEST(Clock, FastRunReachesTheStateOfTheSameTicksAtNormalSpeed) {
+    for (int speed : {2, 4, 8}) {
+        SCOPED_TRACE(::testing::Message() << "x" << speed);
+        Scenario normal;
+        script(normal, 1);
+        Scenario fast;
+        script(fast, speed);
+        fast.key(1, speedKey(speed));  // already applies to step 1
+        for (int step : {1, 7, 20, 45, 60, 111, 140}) {
+            fast.runUntil(step);
+            normal.runUntil(step * speed);
+            ASSERT_EQ(stateOf(fast), stateOf(normal)) << "after step " << step;
+        }
+        EXPECT_EQ(fast.probe.ticks(), 140 * speed);
+        EXPECT_GT(normal.probe.leaving().size() + normal.probe.riding().size(), 0u);
+    }
+}
+
+// The busy building at x1, but with the clock switched between speeds while
+// the car travels and while riders alight: every invariant holds after every
+// step (the scenario checks them), and the state is that of the same ticks.
+TEST(Clock, SwitchingSpeedMidTravelAndMidAlightingChangesNothingButThePace) {
+    Scenario normal;
+    script(normal, 1, 121);
+    Scenario switched;
+    script(switched, 1, 121);
+    // Ticks 1..121 at x1; then x8 while the full car climbs, x2, x4 and x8
+    // while riders alight at floors 1 to 5, and x1 again.
+    const struct {
+        int step;
+        int speed;
+    } switches[] = {{122, 8}, {131, 2}, {150, 4}, {161, 8}, {170, 1}, {180, 4}, {200, 2}};
+    for (const auto& change : switches) {
+        switched.key(change.step, speedKey(change.speed));
+    }
+    switched.runUntil(260);
+    normal.runUntil(static_cast<int>(switched.probe.ticks()));
+    EXPECT_EQ(stateOf(switched), stateOf(normal));
+    EXPECT_GT(normal.probe.ticks(), 260) << "it ran faster than x1 for a while";
+    EXPECT_GT(normal.probe.statistics().delivered(), 3) << "riders got out on the way";
+}
+
+TEST(Clock, PauseFreezesTheWholeStateWhileThePanelActs) {
+    Scenario s;
+    script(s, 1, 121);
+    s.key(130, sf::Keyboard::Space);  // the car is climbing, riders inside
+    s.runUntil(129);
+    const std::string running = stateOf(s);
+    s.runUntil(130);
+    const std::string paused = stateOf(s);
+    EXPECT_EQ(paused, running) << "the step that takes the pause runs no tick";
+    EXPECT_EQ(s.probe.ticks(), 129);
+    s.runUntil(400);
+    EXPECT_EQ(stateOf(s), paused) << "car, passengers, pace and idle count stand still";
+
+    // The panel still acts, and shows it at once.
+    s.click(401, screen::startUp);
+    s.add(405, 4, 1);
+    s.call(410, 3);
+    s.runUntil(420);
+    EXPECT_EQ(s.probe.startFloorText(), "Pietro poczatkowe: 5") << "the arrow's caption";
+    ASSERT_FALSE(s.probe.waiting().empty());
+    EXPECT_EQ(s.probe.waiting().back().body.getPosition(), sf::Vector2f(0, 140));
+    EXPECT_NE(std::find(s.probe.queue().begin(), s.probe.queue().end(), 3), s.probe.queue().end());
+    EXPECT_EQ(s.probe.ticks(), 129);
+
+    s.key(421, sf::Keyboard::Space);
+    s.runUntil(421);
+    EXPECT_EQ(s.probe.ticks(), 130) << "the step that resumes runs its tick";
+    EXPECT_FLOAT_EQ(s.probe.waiting().back().body.getPosition().x, 10);
+}
+
+TEST(Clock, PauseStopsTheIdleCount) {
+    Scenario s;
+    s.call(1, 2);
+    s.key(100, sf::Keyboard::Space);
+    s.key(500, sf::Keyboard::Space);
+    s.runUntil(99);
+    ASSERT_EQ(s.probe.idleFrames(), 49);  // standing at floor 2 since tick 51
+    s.runUntil(499);
+    EXPECT_EQ(s.probe.idleFrames(), 49);
+    EXPECT_FLOAT_EQ(s.probe.targetY(), 300) << "no idle return while paused";
+    // Resumed at tick 100: 100 more standing ticks make 149, and the idle
+    // return fires in the next one.
+    s.runUntil(599);
+    EXPECT_EQ(s.probe.idleFrames(), 149);
+    EXPECT_FLOAT_EQ(s.probe.targetY(), 300);
+    s.runUntil(600);
+    EXPECT_FLOAT_EQ(s.probe.targetY(), 500);
+}
+
+TEST(Clock, NAdvancesExactlyOneTickWhilePausedAndNothingWhileRunning) {
+    Scenario normal;
+    script(normal, 1, 121);
+    Scenario s;
+    script(s, 1, 121);
+    s.key(140, sf::Keyboard::Space);
+    s.key(150, sf::Keyboard::N);
+    s.key(151, sf::Keyboard::N);
+    s.key(160, sf::Keyboard::N);
+    s.key(170, sf::Keyboard::Num4);  // x8 while paused: N is still one tick
+    s.key(171, sf::Keyboard::N);
+    const struct {
+        int step;
+        int ticks;
+    } expected[] = {{149, 139}, {150, 140}, {151, 141}, {159, 141}, {160, 142}, {171, 143}};
+    for (const auto& e : expected) {
+        s.runUntil(e.step);
+        normal.runUntil(e.ticks);
+        EXPECT_EQ(stateOf(s), stateOf(normal)) << "after step " << e.step;
+    }
+
+    Scenario running;
+    script(running, 1, 121);
+    running.key(30, sf::Keyboard::N);
+    running.runUntil(60);
+    Scenario plain;
+    script(plain, 1, 121);
+    plain.runUntil(60);
+    EXPECT_EQ(stateOf(running), stateOf(plain));
+}
+
+// A key every frame step for thousands of steps, the clock's and every other:
+// the invariants hold after each (the scenario checks them), nothing closes,
+// and the sanitized build sees no leak.
+TEST(Clock, KeyPressedStormChangesNothingItShouldNot) {
+    const Key keys[] = {sf::Keyboard::Space,   sf::Keyboard::N,       sf::Keyboard::Num1,
+                        sf::Keyboard::Num2,    sf::Keyboard::Num3,    sf::Keyboard::Num4,
+                        sf::Keyboard::Numpad1, sf::Keyboard::Numpad4, sf::Keyboard::H,
+                        sf::Keyboard::F1,      sf::Keyboard::S,       sf::Keyboard::T,
+                        sf::Keyboard::A,       sf::Keyboard::Escape,  sf::Keyboard::Enter,
+                        sf::Keyboard::Q,       sf::Keyboard::Num5,    sf::Keyboard::Unknown};
+    Scenario s;
+    script(s, 1);
+    const int steps = 6000;
+    for (int step = 1; step <= steps; ++step) {
+        s.key(step, keys[(step * 7) % std::size(keys)]);
+    }
+    s.runUntil(steps);
+    EXPECT_TRUE(s.sim.running()) << "Escape as a key event is not Escape held";
+    EXPECT_GT(s.probe.ticks(), 0);
+}
+
+TEST(Clock, OtherKeysDoNothing) {
+    Scenario plain;
+    script(plain, 1);
+    Scenario pressed;
+    script(pressed, 1);
+    int step = 1;
+    for (Key key : {sf::Keyboard::B, sf::Keyboard::Num0, sf::Keyboard::Num5, sf::Keyboard::Numpad5,
+                    sf::Keyboard::Enter, sf::Keyboard::Escape, sf::Keyboard::F2,
+                    sf::Keyboard::LShift, sf::Keyboard::Unknown}) {
+        pressed.key(step, key);
+        step += 13;
+    }
+    plain.runUntil(300);
+    pressed.runUntil(300);
+    EXPECT_EQ(stateOf(pressed), stateOf(plain));
+    EXPECT_TRUE(pressed.sim.running());
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "pixels.h"
+#include "scenario.h"
+
+namespace {
+
+using Key = sf::Keyboard::Key;
+
+// How many pixels differ between two frames, inside a box and outside it.
+struct Difference {
+    int inside = 0;
+    int outside = 0;
+};
+
+Difference compare(const sf::Image& frame, const sf::Image& base, const screen::Box& box) {
+    Difference d;
+    for (unsigned y = 0; y < frame.getSize().y; ++y) {
+        for (unsigned x = 0; x < frame.getSize().x; ++x) {
+            if (frame.getPixel(x, y) != base.getPixel(x, y)) {
+                const bool in = box.contains({static_cast<int>(x), static_cast<int>(y)});
+                ++(in ? d.inside : d.outside);
+            }
+        }
+    }
+    return d;
+}
+
+// An empty building, whose picture stands still whatever the clock does:
+// the frame after its first step, when the arrows have their images.
+struct StillBuilding : Scenario {
+    sf::Image base;
+    int step = 1;
+    StillBuilding() {
+        runUntil(1);
+        base = probe.drawAndCapture();
+    }
+    sf::Image afterKey(Key code) {
+        ++step;
+        key(step, code);
+        runUntil(step);
+        return probe.drawAndCapture();
+    }
+};
+
+TEST(Overlays, StatusLineStandsOnThePanelsBottomRowWhilePausedOrFast) {
+    StillBuilding s;
+    const struct {
+        Key key;
+        bool shown;
+    } presses[] = {
+        {sf::Keyboard::Space, true},   {sf::Keyboard::Space, false},  // PAUZA
+        {sf::Keyboard::Num3, true},    {sf::Keyboard::Num1, false},   // x4
+        {sf::Keyboard::Numpad4, true}, {sf::Keyboard::Space, true},   // x8, PAUZA x8
+        {sf::Keyboard::Numpad1, true}, {sf::Keyboard::Space, false},  // PAUZA, running
+    };
+    for (const auto& press : presses) {
+        const Difference d = compare(s.afterKey(press.key), s.base, screen::overlay::statusLine);
+        EXPECT_EQ(s.probe.overlay().statusShown(), press.shown) << "step " << s.step;
+        EXPECT_EQ(d.inside > 100, press.shown) << "step " << s.step << ": " << d.inside;
+        EXPECT_EQ(d.outside, 0) << "step " << s.step << ": it covers nothing else";
+    }
+}
+
+TEST(Overlays, KeyGuideShowsOverTheBuildingAndLeavesThePanelAlone) {
+    StillBuilding s;
+    const struct {
+        Key key;
+        bool shown;
+    } presses[] = {{sf::Keyboard::H, true},
+                   {sf::Keyboard::F1, false},
+                   {sf::Keyboard::F1, true},
+                   {sf::Keyboard::H, false}};
+    for (const auto& press : presses) {
+        const sf::Image frame = s.afterKey(press.key);
+        const Difference d = compare(frame, s.base, screen::overlay::keyGuide);
+        EXPECT_EQ(s.probe.overlay().guideShown(), press.shown) << "step " << s.step;
+        EXPECT_EQ(d.inside > 10000, press.shown) << "step " << s.step << ": " << d.inside;
+        EXPECT_EQ(d.outside, 0) << "step " << s.step << ": it hides no control";
+        EXPECT_EQ(isWhite(frame.getPixel(48, 270)), press.shown) << "its left edge, in white";
+    }
+    // With the guide shown the panel works as ever.
+    s.afterKey(sf::Keyboard::H);
+    s.click(s.step + 1, screen::addButton);
+    s.runUntil(s.step + 1);
+    EXPECT_EQ(s.probe.waiting().size(), 1u);
+}
+
+}  // namespace
