@@ -185,6 +185,10 @@ void Overlay::refreshStatistics(const Traffic& traffic, const Statistics& stats,
     }
 }
 
+std::string Overlay::statisticsText() const {
+    return counts.getString() + "\n" + times.getString() + "\n" + trafficLine.getString();
+}
+
 void Overlay::draw(sf::RenderTarget& target) const {
     if (statistics) {
         target.draw(counts);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "autopilot.h"
 #include "clock.h"
@@ -30,6 +31,9 @@ class Overlay {
     void draw(sf::RenderTarget& target) const;
 
     bool statusShown() const { return status; }
+    std::string statusText() const { return statusLine.getString(); }
+    // What the statistics panel says, its lines in reading order.
+    std::string statisticsText() const;
     bool guideShown() const { return guide; }
     bool statisticsShown() const { return statistics; }
 

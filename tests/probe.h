@@ -29,6 +29,7 @@ struct ElevatorProbe {
     const Autopilot& autopilot() const { return e.autopilot; }
     const Statistics& statistics() const { return e.statistics; }
     const Overlay& overlay() const { return e.overlay; }
+    void seedTraffic(std::uint32_t seed) { e.traffic = Traffic(seed); }
     short startFloor() const { return e.startfloor; }
     short endFloor() const { return e.endfloor; }
     void select(short start, short end) {

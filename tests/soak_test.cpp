@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <random>
@@ -12,8 +14,8 @@
 
 #include "invariants.h"
 #include "probe.h"
-#include "scenario.h"
 #include "screen.h"
+#include "sim.h"
 
 namespace {
 
@@ -187,27 +189,43 @@ constexpr long rideBound = 1 + visitBound + 10;
 // level with its floor.
 constexpr long waitBound = rideBound + visitBound + 45 + 6 * 19;
 
+// Bytes of the heap in use, mapped blocks included.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // The operator with traffic that arrives by itself, light, busy and at the
 // morning peak, and no hand on the panel: every passenger boards and alights
 // within the bounds above, and the car is never held longer than a hold.
 TEST(Soak, OperatorServesTrafficWithinItsBounds) {
     const long steps = envOr("ELEVATOR_SOAK_STEPS", 500000);
-    Scenario s;
+    Sim s;  // no scenario: nothing of the test's own grows with the run
     ElevatorProbe& p = s.probe;
-    s.key(1, sf::Keyboard::A);
+    const auto key = [&s](long step, sf::Keyboard::Key code) {
+        sf::Event event{};
+        event.type = sf::Event::KeyPressed;
+        event.key.code = code;
+        s.input.eventAt(static_cast<int>(step), event);
+    };
+    key(1, sf::Keyboard::A);
     // T steps through light, busy and the morning peak; the run stays longest
     // on busy and the peak.
     for (long step : {2L, steps / 20, steps / 2}) {
-        s.key(static_cast<int>(step), sf::Keyboard::T);
+        key(step, sf::Keyboard::T);
     }
 
     long fullSince[6] = {-1, -1, -1, -1, -1, -1};  // last tick a full car stood level there
+    [[maybe_unused]] std::size_t heapAfterWarmUp = 0;
+    [[maybe_unused]] std::int64_t deliveredAfterWarmUp = 0;
     long longestWait = 0, longestRide = 0, longestHold = 0, heldFor = 0;
     long leftBehind = 0;
     for (long step = 1; step <= steps; ++step) {
         const float yBefore = p.carY();
-        s.runUntil(static_cast<int>(step));  // checks every invariant
+        s.sim.pollEvents();
         const long now = p.ticks();
+        const std::string fault = invariants::broken(p, now);
+        ASSERT_TRUE(fault.empty()) << "step " << step << ": " << fault << invariants::describe(p);
         const float y = p.carY();
         const bool level = static_cast<int>(y) % 100 == 0;
         if (level && p.load() == 560) {
@@ -228,17 +246,30 @@ TEST(Soak, OperatorServesTrafficWithinItsBounds) {
         heldFor = held ? heldFor + 1 : 0;
         longestHold = std::max(longestHold, heldFor);
         ASSERT_LE(heldFor, holdBound) << invariants::describe(p);
+        if (step == steps / 10) {
+            heapAfterWarmUp = heapInUse();
+            deliveredAfterWarmUp = p.statistics().delivered();
+        }
     }
+    [[maybe_unused]] const long heapGrowth =
+        static_cast<long>(heapInUse()) - static_cast<long>(heapAfterWarmUp);
     const Statistics& stats = p.statistics();
     std::printf(
         "operator soak: %ld ticks, %ld delivered, %ld refused, mean wait %.1f s; longest wait "
         "%ld, ride %ld, hold %ld ticks (bounds %ld from the last full car, %ld, %ld); a full car "
-        "stood at a floor %ld times\n",
+        "stood at a floor %ld times; the heap grew by %ld bytes after the first tenth\n",
         p.ticks(), static_cast<long>(stats.delivered()), static_cast<long>(stats.refusedCount()),
         stats.meanWait(), longestWait, longestRide, longestHold, waitBound, rideBound, holdBound,
-        leftBehind);
+        leftBehind, heapGrowth);
     EXPECT_EQ(p.traffic().level(), Traffic::Level::morningPeak);
     EXPECT_GT(stats.delivered(), steps / 150) << "it served the traffic";
+#if !defined(__SANITIZE_ADDRESS__)  // whose allocator the heap count does not see
+    // The storage stays bounded however long it runs: after the first tenth the
+    // heap grows by no more than a list reaching a new size now and then, far
+    // less than keeping even one 8-byte time per passenger delivered since.
+    const long history = 8 * static_cast<long>(stats.delivered() - deliveredAfterWarmUp);
+    EXPECT_LT(heapGrowth, std::max(16384L, history / 2));
+#endif
 }
 
 }  // namespace
