@@ -89,13 +89,37 @@ struct Fixture : Sim {
     Fixture() { probe.window().setFramerateLimit(0); }
 };
 
-// The heavy scene is restored every few steps, before its car reaches a floor
-// and before its leavers walk off, so that every measured step is as heavy.
-constexpr int restoreEvery = 16;
+// What a benchmark runs: the scene, the clock's speed, and whether the
+// building runs itself with the statistics shown (traffic, operator, panel).
+struct Setting {
+    bool heavy;
+    sf::Keyboard::Key speed;
+    bool runsItself;
+};
+const Setting emptyScene{false, sf::Keyboard::Num1, false};
+const Setting heaviestScene{true, sf::Keyboard::Num1, false};
+const Setting heaviestAtX8{true, sf::Keyboard::Num4, false};
+const Setting heaviestAtX8RunningItself{true, sf::Keyboard::Num4, true};
 
-void frameStep(benchmark::State& state, bool heavy) {
+Snapshot prepare(Fixture& f, const Setting& setting) {
+    f.probe.press(setting.speed);
+    if (setting.runsItself) {
+        for (sf::Keyboard::Key key : {sf::Keyboard::T, sf::Keyboard::T, sf::Keyboard::A,
+                                      sf::Keyboard::S, sf::Keyboard::H}) {
+            f.probe.press(key);
+        }
+    }
+    return setting.heavy ? heaviest(f.probe) : Snapshot::take(f.probe);
+}
+
+// The heavy scene is restored every 16 ticks, before its car reaches a floor
+// and before its leavers walk off, so that every measured tick is as heavy.
+constexpr int restoreTicks = 16;
+
+void frameStep(benchmark::State& state, Setting setting) {
     Fixture f;
-    const Snapshot start = heavy ? heaviest(f.probe) : Snapshot::take(f.probe);
+    const Snapshot start = prepare(f, setting);
+    const int restoreEvery = restoreTicks / f.probe.clock().speed();
     long steps = 0;
     const long before = allocations;
     long restoring = 0;
@@ -113,10 +137,10 @@ void frameStep(benchmark::State& state, bool heavy) {
         static_cast<double>(allocations - before - restoring) / static_cast<double>(steps);
 }
 
-void draw(benchmark::State& state, bool heavy) {
+void draw(benchmark::State& state, Setting setting) {
     Fixture f;
-    const Snapshot start = heavy ? heaviest(f.probe) : Snapshot::take(f.probe);
-    f.sim.pollEvents();  // the arrows get their images
+    const Snapshot start = prepare(f, setting);
+    f.sim.pollEvents();  // the arrows get their images, the overlays their texts
     start.restore(f.probe);
     for (auto _ : state) {
         f.sim.draw();
@@ -134,10 +158,14 @@ void bareWindow(benchmark::State& state) {
     }
 }
 
-BENCHMARK_CAPTURE(frameStep, empty, false);
-BENCHMARK_CAPTURE(frameStep, heaviest, true);
-BENCHMARK_CAPTURE(draw, empty, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(draw, heaviest, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(frameStep, empty, emptyScene);
+BENCHMARK_CAPTURE(frameStep, heaviest, heaviestScene);
+BENCHMARK_CAPTURE(frameStep, heaviest_x8, heaviestAtX8);
+BENCHMARK_CAPTURE(frameStep, heaviest_x8_running_itself, heaviestAtX8RunningItself);
+BENCHMARK_CAPTURE(draw, empty, emptyScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(draw, heaviest, heaviestScene)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(draw, heaviest_overlays, heaviestAtX8RunningItself)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareWindow)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's time per iteration for the summary.
@@ -164,13 +192,15 @@ int main(int argc, char** argv) {
     const double bare = s["bareWindow"];
     const double budget = 1.0 / 30;
     std::printf("\nper frame, against the bare window's %.1f us:\n", bare * 1e6);
-    for (const char* kind : {"empty", "heaviest"}) {
+    for (const char* kind : {"empty", "heaviest", "heaviest_x8", "heaviest_x8_running_itself"}) {
         const double step = s[std::string("frameStep/") + kind];
+        std::printf("  step %-28s %8.2f us = %.3f %% of the 33.3 ms frame\n", kind, step * 1e6,
+                    100 * step / budget);
+    }
+    for (const char* kind : {"empty", "heaviest", "heaviest_overlays"}) {
         const double drawn = s[std::string("draw/") + kind];
-        std::printf(
-            "  %-8s step %7.2f us (%.3f %% of the 33.3 ms frame), draw %7.1f us, "
-            "step + draw = %.2f x bare\n",
-            kind, step * 1e6, 100 * step / budget, drawn * 1e6, (step + drawn) / bare);
+        std::printf("  draw %-28s %8.1f us = %.2f x the bare window\n", kind, drawn * 1e6,
+                    drawn / bare);
     }
     return 0;
 }

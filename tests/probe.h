@@ -30,6 +30,7 @@ struct ElevatorProbe {
     const Statistics& statistics() const { return e.statistics; }
     const Overlay& overlay() const { return e.overlay; }
     void seedTraffic(std::uint32_t seed) { e.traffic = Traffic(seed); }
+    void press(sf::Keyboard::Key key) { e.handleKey(key); }
     short startFloor() const { return e.startfloor; }
     short endFloor() const { return e.endfloor; }
     void select(short start, short end) {

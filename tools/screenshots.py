@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Takes the README's pictures: the start screen and a trip, in the real
-program, clicked through as a person would. Run it under tools/with-xvfb.sh.
+"""Takes the README's pictures: the start screen, a trip, the key guide and
+the building running itself, in the real program, clicked through and keyed
+in as a person would. Run it under tools/with-xvfb.sh.
 
 usage: screenshots.py PROGRAM REPOSITORY OUTPUT_DIRECTORY"""
 
@@ -12,7 +13,7 @@ import time
 from Xlib import display
 
 from screen import centre
-from xdriver import click, find_window, point, press_escape, release_key, screenshot
+from xdriver import click, find_window, point, press_escape, release_key, screenshot, tap
 
 PROGRAM, REPO, OUT = (os.path.abspath(a) for a in sys.argv[1:4])
 
@@ -58,6 +59,18 @@ try:
     click(d, *call(2))
     time.sleep(1.2)
     screenshot(name, os.path.join(OUT, "trip-4-boarding.png"))
+
+    # The key guide, then the building on its own: busy traffic, the
+    # operator and the statistics, a few minutes of it at x8.
+    point(d, 300, 560)
+    tap(d, "h")
+    time.sleep(0.3)
+    screenshot(name, os.path.join(OUT, "keys.png"))
+    tap(d, "h")
+    for key in ("t", "t", "a", "s", "4"):
+        tap(d, key)
+    time.sleep(25)
+    screenshot(name, os.path.join(OUT, "running-itself.png"))
 
     key = press_escape(d)
     proc.wait(10)

@@ -25,17 +25,29 @@ def find_window(d, proc, timeout=15):
     return None
 
 
-def press_escape(d):
-    """Holds Escape down; returns the key code, to release it later."""
-    key = d.keysym_to_keycode(XK.string_to_keysym("Escape"))
+def press_key(d, name):
+    """Holds a key down, named as X names it ("Escape", "space", "t");
+    returns its code, to release it later."""
+    key = d.keysym_to_keycode(XK.string_to_keysym(name))
     xtest.fake_input(d, X.KeyPress, key)
     d.sync()
     return key
 
 
+def press_escape(d):
+    """Holds Escape down; returns the key code, to release it later."""
+    return press_key(d, "Escape")
+
+
 def release_key(d, key):
     xtest.fake_input(d, X.KeyRelease, key)
     d.sync()
+
+
+def tap(d, name):
+    """A key pressed and released, with time for a frame to take its event."""
+    release_key(d, press_key(d, name))
+    time.sleep(0.1)
 
 
 def close_request(d, w):
