@@ -52,4 +52,4 @@ build() {
 BUILD_PACKAGES=(g++ make cmake libsfml-dev)
 TEST_PACKAGES=(libgtest-dev xvfb)
 GATE_PACKAGES=(python3 python3-xlib valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri
-    dpkg-dev file libbenchmark-dev)
+    dpkg-dev file libbenchmark-dev lintian desktop-file-utils appstream man-db)

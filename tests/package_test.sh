@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds the .deb, unpacks it into a scratch root and starts the installed
-# launcher from elsewhere: it must find its assets, show the window and end
-# with 0 on Escape.
+# Builds the .deb as a distribution would judge it: Debian's package checker
+# and the desktop's validators on what it installs, its manual page rendered,
+# its icons at their sizes; then unpacks it into a scratch root and starts the
+# installed launcher from elsewhere: it must find its assets, show the window
+# and end with 0 on Escape.
 # usage: package_test.sh BUILD_DIRECTORY SOURCE_DIRECTORY
 set -euo pipefail
 build="$1"
 source="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL $*"
+    exit 1
+}
 
 (cd "$build" && cpack -B "$work/out" >/dev/null)
 deb="$(ls "$work"/out/*.deb)"
@@ -15,17 +21,60 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 # The SFML packages that hold the libraries the program was linked with,
 # whatever their version: 2.5 on Debian 12, 2.6 on Debian 13.
-sfml="$(ldd "$build/elevator" | awk '/libsfml/ {print $3}' | xargs -r readlink -f | xargs -r dpkg -S | cut -d: -f1 | sort -u)"
-[ "$(wc -w <<<"$sfml")" -eq 3 ] || { echo "FAIL expected three SFML libraries, found: $sfml"; exit 1; }
+sfml="$(ldd "$build/elevator" | awk '/libsfml/ {print $3}' | xargs -r readlink -f |
+    xargs -r dpkg -S | cut -d: -f1 | sort -u)"
+[ "$(wc -w <<<"$sfml")" -eq 3 ] || fail "expected three SFML libraries, found: $sfml"
 for package in $sfml; do
-    grep -q -w "$package" <<<"$depends" || { echo "FAIL the package does not depend on $package"; exit 1; }
+    grep -q -w "$package" <<<"$depends" || fail "the package does not depend on $package"
 done
+
+# Debian's checker: no error and no warning (its overrides come with the package).
+lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || {
+    cat "$work/lintian"
+    fail "lintian"
+}
+grep -E '^[EW]:' "$work/lintian" && fail "lintian reports the lines above"
+echo "ok   lintian: no error, no warning"
 
 dpkg -x "$deb" "$work/root"
-assets="$(sed -n 's/^ASSET("\(.*\)")$/usr\/share\/elevator\/\1/p' "$source/tests/screen.def")"
-for file in usr/bin/elevator usr/bin/elevator-simulator $assets usr/share/applications/elevator.desktop; do
-    [ -e "$work/root/$file" ] || { echo "FAIL $file is not in the package"; exit 1; }
+root="$work/root/usr"
+assets="$(sed -n 's/^ASSET("\(.*\)")$/share\/elevator\/\1/p' "$source/tests/screen.def")"
+for file in bin/elevator libexec/elevator/elevator $assets share/doc/elevator/copyright \
+    share/doc/elevator/changelog.gz share/man/man1/elevator.1.gz \
+    share/applications/org.example.elevator.desktop \
+    share/metainfo/org.example.elevator.metainfo.xml; do
+    [ -e "$root/$file" ] || fail "$file is not in the package"
 done
-echo "ok   the package holds the program, its launcher, its assets and a desktop entry"
+echo "ok   the package holds the program, its launcher, its assets, its documents and its metadata"
 
-/usr/bin/python3 "$source/tests/end_to_end.py" --launcher "$work/root/usr/bin/elevator"
+# Whatever is on the PATH has its manual page, which renders without a warning.
+for program in "$root"/bin/*; do
+    page="$root/share/man/man1/$(basename "$program").1.gz"
+    [ -e "$page" ] || fail "no manual page for $(basename "$program")"
+    warnings="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
+    [ -z "$warnings" ] || fail "man warns about $page: $warnings"
+done
+echo "ok   every program on the PATH has a manual page that renders cleanly"
+
+for size in 48 64 128 256; do
+    icon="$root/share/icons/hicolor/${size}x${size}/apps/elevator.png"
+    file -b "$icon" | grep -q "PNG image data, $size x $size," || fail "the icon at $size pixels"
+done
+grep -qx 'Icon=elevator' "$root/share/applications/org.example.elevator.desktop" ||
+    fail "the desktop entry names no icon"
+echo "ok   the icon at 48, 64, 128 and 256 pixels, named in the desktop entry"
+
+# The validators' errors and warnings; a hint or an info passes.
+validation="$(desktop-file-validate "$root/share/applications/org.example.elevator.desktop" 2>&1)" ||
+    fail "desktop-file-validate: $validation"
+grep -E 'error|warning' <<<"$validation" && fail "desktop-file-validate reports the lines above"
+echo "ok   desktop-file-validate: no error, no warning"
+appstreamcli validate --no-net "$root/share/metainfo/org.example.elevator.metainfo.xml" \
+    >"$work/appstream" 2>&1 || {
+    cat "$work/appstream"
+    fail "appstreamcli validate"
+}
+grep -E '^[EW]:' "$work/appstream" && fail "appstreamcli reports the lines above"
+echo "ok   appstreamcli validate: no error, no warning"
+
+/usr/bin/python3 "$source/tests/end_to_end.py" --launcher "$root/bin/elevator"
