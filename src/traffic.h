@@ -12,7 +12,7 @@
 // keys at the same frame steps give the same run on every machine.
 class Traffic {
   public:
-    enum class Level { off, light, busy, morningPeak };
+    enum class Level : std::uint8_t { off, light, busy, morningPeak };
     static constexpr std::uint32_t defaultSeed = 20261221;
 
     explicit Traffic(std::uint32_t seed = defaultSeed);
