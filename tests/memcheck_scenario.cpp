@@ -1,7 +1,8 @@
 // A busy run of the real simulator with its window, for valgrind: passengers
-// on every floor, a full car, calls all over the building, and a frame drawn
-// every few steps. The frame-rate limit is lifted so that it runs at
-// valgrind's pace, not at 30 frames per second.
+// on every floor, a full car, calls all over the building, every key of the
+// clock, the traffic, the operator and the overlays, and a frame drawn every
+// few steps. The frame-rate limit is lifted so that it runs at valgrind's
+// pace, not at 30 frames per second.
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +27,23 @@ int main(int argc, char** argv) {
         s.input.buttonReads(step, {true});
         s.input.from(step + 1, {onTheBuilding, false, false});
     }
+    // The keys, each at a step of its own: faster, the statistics, busy
+    // traffic with the operator, the key guide, a pause with one tick, and back.
+    const struct {
+        int step;
+        sf::Keyboard::Key key;
+    } keys[] = {
+        {100, sf::Keyboard::Num2},   {400, sf::Keyboard::S},     {700, sf::Keyboard::T},
+        {701, sf::Keyboard::T},      {900, sf::Keyboard::A},     {1200, sf::Keyboard::H},
+        {1500, sf::Keyboard::Space}, {1510, sf::Keyboard::N},    {1600, sf::Keyboard::Space},
+        {1800, sf::Keyboard::Num3},  {2200, sf::Keyboard::Num1}, {2400, sf::Keyboard::H},
+        {2600, sf::Keyboard::A},     {2601, sf::Keyboard::T},    {2700, sf::Keyboard::S}};
+    for (const auto& k : keys) {
+        sf::Event event{};
+        event.type = sf::Event::KeyPressed;
+        event.key.code = k.key;
+        s.input.eventAt(k.step, event);
+    }
     s.probe.window().setFramerateLimit(0);
     int busiest = 0;
     for (int step = 1; step <= steps && s.sim.running(); ++step) {
@@ -37,7 +55,8 @@ int main(int argc, char** argv) {
                                             s.probe.leaving().size());
         busiest = std::max(people, busiest);
     }
-    std::printf("%d frame steps, at most %d passengers on the scene, %d riding at the end\n", steps,
-                busiest, static_cast<int>(s.probe.riding().size()));
+    std::printf("%d frame steps, %ld ticks, at most %d passengers on the scene, %ld delivered\n",
+                steps, s.probe.ticks(), busiest,
+                static_cast<long>(s.probe.statistics().delivered()));
     return 0;
 }
