@@ -63,10 +63,11 @@ void Elevator::handleKey(sf::Keyboard::Key key) {
 }
 
 // One tick of simulated time, as many per frame step as the clock says. The
-// pace counter's wrap is part of it: it used to run before the window-event
-// phase, but nothing between there and here reads or writes the counter, so
-// one tick per step is exactly what it was. Traffic and the operator act first,
-// as a click on the panel would.
+// pace counter's wrap belongs to each tick, so that a paused step leaves the
+// counter alone and a fast one wraps it as often as it ticks. At x1 it runs
+// after the panel rather than before the window-event phase, which changes
+// nothing: neither of them reads or writes the counter. Traffic and the
+// operator act first, as a click on the panel would.
 void Elevator::tick() {
     wrapExitTimer();
     traffic.tick([this](int start, int destination) { spawnHuman(start, destination); });

@@ -34,7 +34,9 @@ std::string masstring(int load);
 std::string elevatorppl(std::vector<human> riders);
 
 // The whole simulator: the window, the scene and every piece of state. Each
-// frame the loop calls draw() and then pollEvents(), one tick of simulated time.
+// frame the loop calls draw() and then pollEvents(), one frame step: the input,
+// and as many ticks of simulated time as the clock gives it (one, unless the
+// user paused it or sped it up).
 class Elevator {
   public:
     Elevator();  // reads the real mouse and keyboard
