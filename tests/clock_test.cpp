@@ -198,6 +198,30 @@ TEST(Clock, KeyPressedStormChangesNothingItShouldNot) {
     EXPECT_GT(s.probe.ticks(), 0);
 }
 
+// Escape held, or the close button, ends the program in the step that sees
+// it, also while paused or at x8.
+TEST(Clock, EscapeAndTheCloseButtonActAsEverPausedOrFast) {
+    for (Key mode : {sf::Keyboard::Space, sf::Keyboard::Num4}) {
+        Scenario escape;
+        escape.key(2, mode);
+        escape.input.from(10, {screen::outside, false, true});
+        escape.runUntil(9);
+        EXPECT_TRUE(escape.sim.running());
+        escape.runUntil(10);
+        EXPECT_FALSE(escape.sim.running()) << "Escape, mode key " << mode;
+
+        Scenario close;
+        close.key(2, mode);
+        sf::Event closed{};
+        closed.type = sf::Event::Closed;
+        close.input.eventAt(10, closed);
+        close.runUntil(9);
+        EXPECT_TRUE(close.sim.running());
+        close.runUntil(10);
+        EXPECT_FALSE(close.sim.running()) << "close button, mode key " << mode;
+    }
+}
+
 TEST(Clock, OtherKeysDoNothing) {
     Scenario plain;
     script(plain, 1);
