@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <random>
+
+#include "input.h"
+#include "screen.h"
+
+using Key = sf::Keyboard::Key;
+
+// A seeded person at the panel for the golden table: every frame step's
+// pointer, button and key come from the seed alone, drawn in a fixed order
+// when the step starts, so the same seed gives the same steps whatever asks
+// for them. Keys may also be set at given steps.
+class GoldenInput final : public Input {
+  public:
+    GoldenInput(unsigned seed, bool panel) : random(seed), panel(panel) {}
+
+    void keyAt(int step, Key key) { keys[step] = key; }
+
+    sf::Vector2i pointer(const sf::Window& /*window*/) override {
+        ++step;
+        pending = false;
+        if (panel) {
+            if (below(5) == 0) {
+                position = randomPoint();
+            }
+            if (below(10) < 3) {
+                down = below(2) == 0;
+            }
+            if (below(150) == 0) {
+                static const Key some[] = {Key::Num1,  Key::Num2, Key::Num3, Key::Num4,
+                                           Key::Space, Key::N,    Key::N,    Key::H,
+                                           Key::S,     Key::T,    Key::A,    Key::B};
+                pending = true;
+                key = some[below(static_cast<std::uint32_t>(std::size(some)))];
+            }
+        }
+        const auto scheduled = keys.find(step);
+        if (scheduled != keys.end()) {
+            pending = true;
+            key = scheduled->second;
+        }
+        return position;
+    }
+    bool leftButtonDown() override { return down; }
+    bool escapeDown() override { return false; }
+    bool pollEvent(sf::Window& /*window*/, sf::Event& event) override {
+        if (!pending) {
+            return false;
+        }
+        pending = false;
+        event = sf::Event{};
+        event.type = sf::Event::KeyPressed;
+        event.key.code = key;
+        return true;
+    }
+
+  private:
+    std::uint32_t below(std::uint32_t bound) { return random() % bound; }
+
+    sf::Vector2i randomPoint() {
+        const std::uint32_t pick = below(10);
+        if (pick < 8) {
+            const screen::Box& box = screen::controls[below(std::size(screen::controls))];
+            return {box.left + static_cast<int>(below(static_cast<std::uint32_t>(box.width()))),
+                    box.top + static_cast<int>(below(static_cast<std::uint32_t>(box.height())))};
+        }
+        return {static_cast<int>(below(1300)) - 50, static_cast<int>(below(700)) - 50};
+    }
+
+    std::mt19937 random;
+    bool panel;
+    std::map<int, Key> keys;
+    int step = 0;
+    sf::Vector2i position{-50, -50};
+    bool down = false;
+    bool pending = false;
+    Key key = Key::Unknown;
+};
