@@ -30,6 +30,7 @@ bool Elevator::running() const {
 
 void Elevator::pollEvents() {
     mousePosition = input.pointer(*window);
+    focused = input.hasFocus(*window);
     mouseX = mousePosition.x;
     mouseY = mousePosition.y;
     handleWindowEvent();
@@ -41,17 +42,33 @@ void Elevator::pollEvents() {
     overlay.refresh(clock, traffic, autopilot, statistics, waitingHumans.size(), ticks);
 }
 
-// One event per frame step: a close request, or a key for the clock, the
-// traffic, the operator or the overlays. Escape is read as it is held.
+// One event that matters per frame step: a close request, or a key for the
+// clock, the traffic, the operator or the overlays. The events before it
+// (pointer motion, focus, text, key release, ...) are dropped, so that
+// however much the pointer moved, a key or the close button acts in the step
+// that takes it. Escape is read as it is held.
 void Elevator::handleWindowEvent() {
     sf::Event event{};
-    const bool taken = input.pollEvent(*window, event);
+    bool taken = input.pollEvent(*window, event);
+    while (taken && event.type != sf::Event::Closed && event.type != sf::Event::KeyPressed) {
+        taken = input.pollEvent(*window, event);
+    }
     if (taken && event.type == sf::Event::KeyPressed) {
         handleKey(event.key.code);
     }
-    if ((taken && event.type == sf::Event::Closed) || input.escapeDown()) {
+    if ((taken && event.type == sf::Event::Closed) || escapeDown()) {
         window->close();
     }
+}
+
+// The left button and Escape are the user's only while the window has the
+// focus: pressed in another window, they are not meant for this one.
+bool Elevator::leftButtonDown() const {
+    return focused && input.leftButtonDown();
+}
+
+bool Elevator::escapeDown() const {
+    return focused && input.escapeDown();
 }
 
 // Each unit ignores the keys that are not its own.

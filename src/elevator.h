@@ -76,6 +76,8 @@ class Elevator {
 
     // Phases of the frame step that are not a single call elsewhere
     void handleWindowEvent();
+    bool leftButtonDown() const;
+    bool escapeDown() const;
     void handleKey(sf::Keyboard::Key key);
     void handlePanel();
     void tick();
@@ -156,7 +158,8 @@ class Elevator {
     int lastStop = -1;
     int direction = 2;  // 1 down, 2 standing, 3 up, 4 stop list empty
     bool clicked = false;
-    int load = 0;  // kg, 70 per rider
+    bool focused = true;  // the window has the keyboard focus, read in every frame step
+    int load = 0;         // kg, 70 per rider
 
     // The frame step's own variables: they keep their values from one frame
     // step to the next, for as long as the simulator lives.

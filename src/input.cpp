@@ -12,6 +12,10 @@ bool SfmlInput::escapeDown() {
     return sf::Keyboard::isKeyPressed(sf::Keyboard::Escape);
 }
 
+bool SfmlInput::hasFocus(const sf::Window& window) {
+    return window.hasFocus();
+}
+
 bool SfmlInput::pollEvent(sf::Window& window, sf::Event& event) {
     return window.pollEvent(event);
 }

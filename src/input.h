@@ -16,7 +16,10 @@ class Input {
     virtual sf::Vector2i pointer(const sf::Window& window) = 0;
     virtual bool leftButtonDown() = 0;
     virtual bool escapeDown() = 0;
-    // Takes at most one pending event; false when none was pending.
+    // Whether the window has the keyboard focus: the button and Escape count
+    // only while it has.
+    virtual bool hasFocus(const sf::Window& window) = 0;
+    // Takes the next pending event; false when none was pending.
     virtual bool pollEvent(sf::Window& window, sf::Event& event) = 0;
 };
 
@@ -25,5 +28,6 @@ class SfmlInput final : public Input {
     sf::Vector2i pointer(const sf::Window& window) override;
     bool leftButtonDown() override;
     bool escapeDown() override;
+    bool hasFocus(const sf::Window& window) override;
     bool pollEvent(sf::Window& window, sf::Event& event) override;
 };

@@ -68,8 +68,9 @@ void Elevator::handlePanel() {
             add_to_queue(k);
         }
     }
-    // A press acts once: the latch opens only when the button is seen up.
-    if (!input.leftButtonDown()) {
+    // A press acts once: the latch opens only when the button is seen up,
+    // as it is once the focus has gone.
+    if (!leftButtonDown()) {
         clicked = false;
     }
 }
@@ -80,7 +81,7 @@ bool Elevator::pointerInside(const sf::IntRect& box) const {
 }
 
 bool Elevator::clickAccepted() {
-    if (input.leftButtonDown() && !clicked) {
+    if (leftButtonDown() && !clicked) {
         clicked = true;
         return true;
     }

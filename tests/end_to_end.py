@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Starts the real program and ends it from outside, as a person would: with
 Escape, and with the window's close button (a WM_DELETE_WINDOW request). Also
-starts it beside missing and broken assets. Run it under tools/with-xvfb.sh:
+starts it beside missing and broken assets, presses Escape in another window
+that has the focus, and piles up pointer motion ahead of a key. Run it under tools/with-xvfb.sh:
 the server must be its own, so that no other test's window or key press
 interferes.
 
@@ -18,8 +19,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from screen import ASSETS  # noqa: E402
-from xdriver import close_request, find_window, press_escape, release_key  # noqa: E402
-from Xlib import display  # noqa: E402
+from xdriver import (close_request, find_window, point, press_escape,  # noqa: E402
+                     press_key, release_key)
+from Xlib import X, display  # noqa: E402
 
 LAUNCHER_ONLY = sys.argv[1] == "--launcher"
 PROGRAM, REPO = os.path.abspath(sys.argv[2 if LAUNCHER_ONLY else 1]), None
@@ -27,6 +29,7 @@ if not LAUNCHER_ONLY:
     REPO, GROUP = os.path.abspath(sys.argv[2]), sys.argv[3]
 DISPLAY = os.environ["DISPLAY"]
 failures = []
+proc_running = [None]  # the program of the run in progress
 
 
 def check(ok, what):
@@ -48,6 +51,7 @@ def run(name, cwd, end, inspect=None, seconds=0.3):
     d = display.Display(DISPLAY)
     proc = subprocess.Popen([PROGRAM], cwd=cwd, stderr=subprocess.PIPE, text=True,
                             env=dict(os.environ, DISPLAY=DISPLAY))
+    proc_running[0] = proc
     try:
         w = find_window(d, proc)
         check(w is not None, f"{name}: the window 'Elevator' appears")
@@ -82,6 +86,55 @@ def inspect_window(d, w):
     check(fixed == (1200, 600, 1200, 600), f"window cannot be resized (hints {fixed})")
 
 
+def status_line_inked(d):
+    """Whether anything is written on the status line's row of the panel
+    (it is blank while nothing is switched on)."""
+    x0, y0 = 250 + 860, 250 + 572
+    image = d.screen().root.get_image(x0, y0, 330, 24, X.ZPixmap, 0xFFFFFFFF)
+    data = image.data
+    panel = data[0:4]
+    return any(data[i:i + 4] != panel for i in range(0, len(data), 4))
+
+
+def focus_elsewhere_then_escape(d, w):
+    """Escape pressed in another window that has the focus leaves the
+    simulator running; with the focus back, Escape ends it."""
+    other = d.screen().root.create_window(0, 0, 200, 100, 0, d.screen().root_depth)
+    other.map()
+    d.sync()
+    time.sleep(0.2)
+    other.set_input_focus(X.RevertToParent, X.CurrentTime)
+    d.sync()
+    time.sleep(0.2)
+    key = press_escape(d)
+    time.sleep(0.5)
+    check(proc_running[0].poll() is None, "Escape in another window leaves it running")
+    release_key(d, key)
+    time.sleep(0.1)
+    w.set_input_focus(X.RevertToParent, X.CurrentTime)
+    d.sync()
+    time.sleep(0.2)
+    return press_escape(d)
+
+
+def motion_then_space(d, w):
+    """A key behind a pile of pointer motion acts within a frame or two."""
+    check(not status_line_inked(d), "the status line is blank at start")
+    for i in range(900):
+        point(d, 300 + i % 200, 300 + i % 50)
+    key = press_key(d, "space")
+    release_key(d, key)
+    started = time.monotonic()
+    paused = False
+    while time.monotonic() - started < 1.0 and not paused:
+        time.sleep(0.01)
+        paused = status_line_inked(d)
+    took = time.monotonic() - started
+    # Two frames are 67 ms; the rest is room for a loaded machine.
+    check(paused and took < 0.25, f"Space behind 900 pointer motions pauses it ({took:.2f} s)")
+    return press_escape(d)
+
+
 def broken_assets(damage, broken):
     root = tempfile.mkdtemp(prefix="elevator-e2e-")
     for sub in ("Fonts", "Images"):
@@ -113,6 +166,8 @@ if LAUNCHER_ONLY:
 elif GROUP == "window":
     run("Escape", REPO, lambda d, w: press_escape(d), inspect_window)
     run("close button", REPO, close_request)
+    run("focus elsewhere", REPO, focus_elsewhere_then_escape)
+    run("pointer motion ahead of a key", REPO, motion_then_space)
 else:
     # Each asset, and all of them at once, broken in one way.
     damage = {"missing": os.remove, "empty": empty, "truncated": truncated,

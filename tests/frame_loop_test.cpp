@@ -25,18 +25,99 @@ TEST(FrameLoop, EscapeHeldClosesInThatFrameStep) {
     EXPECT_FALSE(s.sim.running());
 }
 
+// Each frame step takes the first close request or key press waiting and
+// drops what lies before it, so only key presses ahead delay a close request:
+// one frame step each, as two keys pressed together act in two steps.
 TEST(FrameLoop, CloseRequestActsInTheFrameStepThatTakesIt) {
-    for (int ahead : {0, 1, 5}) {
+    using Type = sf::Event::EventType;
+    const auto motions = [](int n) { return std::vector<Type>(n, sf::Event::MouseMoved); };
+    const auto join = [](std::vector<std::vector<Type>> parts) {
+        std::vector<Type> all;
+        for (const auto& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+    const Type key = sf::Event::KeyPressed;
+    const struct {
+        const char* what;
+        std::vector<Type> ahead;
+        int closesIn;
+    } cases[] = {
+        {"nothing ahead", {}, 1},
+        {"a key press", {key}, 2},
+        {"300 pointer motions", motions(300), 1},
+        {"focus, text, key release, wheel, resize",
+         {sf::Event::LostFocus, sf::Event::GainedFocus, sf::Event::TextEntered,
+          sf::Event::KeyReleased, sf::Event::MouseWheelScrolled, sf::Event::Resized},
+         1},
+        {"keys among motions", {key, sf::Event::MouseMoved, key, sf::Event::MouseMoved, key}, 4},
+        {"motions, a key, motions", join({motions(300), {key}, motions(300)}), 2},
+    };
+    for (const auto& c : cases) {
         Scenario s;
-        for (int i = 0; i < ahead; ++i) {
-            s.input.queueEvent(eventOf(i % 2 == 0 ? sf::Event::KeyPressed : sf::Event::MouseMoved));
+        for (Type type : c.ahead) {
+            s.input.queueEvent(eventOf(type));
         }
         s.input.queueEvent(eventOf(sf::Event::Closed));
-        s.runUntil(ahead);
-        EXPECT_TRUE(s.sim.running()) << ahead << " events ahead";
-        s.runUntil(ahead + 1);
-        EXPECT_FALSE(s.sim.running()) << ahead << " events ahead";
+        s.runUntil(c.closesIn - 1);
+        EXPECT_TRUE(s.sim.running()) << c.what;
+        s.runUntil(c.closesIn);
+        EXPECT_FALSE(s.sim.running()) << c.what;
     }
+}
+
+TEST(FrameLoop, AKeyActsInTheStepThatTakesItHoweverMuchThePointerMoved) {
+    Scenario s;
+    s.runUntil(4);
+    for (int i = 0; i < 300; ++i) {
+        s.input.queueEvent(eventOf(sf::Event::MouseMoved));
+    }
+    sf::Event space = eventOf(sf::Event::KeyPressed);
+    space.key.code = sf::Keyboard::Space;
+    s.input.queueEvent(space);
+    s.runUntil(5);
+    EXPECT_TRUE(s.probe.clock().paused());
+    EXPECT_EQ(s.probe.ticks(), 4);
+}
+
+// Without the focus the button and Escape belong to another window: nothing
+// is added and the program runs on; with the focus back, both count again.
+TEST(FrameLoop, ButtonAndEscapeCountOnlyWithTheFocus) {
+    Scenario s;
+    const sf::Vector2i add = screen::addButton.centre();
+    s.input.from(12, {screen::outside, false, true, false});  // Escape held elsewhere
+    s.input.from(20, {add, true, true, false});
+    s.input.from(21, {add, false, false, false});
+    s.runUntil(30);
+    EXPECT_TRUE(s.sim.running());
+    EXPECT_TRUE(s.probe.waiting().empty());
+
+    s.click(31, screen::addButton);  // the focus is back
+    s.runUntil(31);
+    EXPECT_EQ(s.probe.waiting().size(), 1u);
+    s.input.from(40, {screen::outside, false, true});
+    s.runUntil(39);
+    EXPECT_TRUE(s.sim.running());
+    s.runUntil(40);
+    EXPECT_FALSE(s.sim.running());
+}
+
+// The focus leaving with the button held opens the latch as a release would,
+// so the next press after the focus returns acts.
+TEST(FrameLoop, LosingTheFocusWithTheButtonHeldReleasesTheLatch) {
+    Scenario s;
+    const sf::Vector2i add = screen::addButton.centre();
+    s.press(1, add);
+    s.input.from(3, {add, true, false, false});
+    s.input.from(5, {add, true});
+    s.runUntil(2);
+    EXPECT_EQ(s.probe.waiting().size(), 1u);
+    EXPECT_TRUE(s.probe.clicked());
+    s.runUntil(4);
+    EXPECT_FALSE(s.probe.clicked());
+    s.runUntil(5);
+    EXPECT_EQ(s.probe.waiting().size(), 2u) << "the held button counts again with the focus";
 }
 
 TEST(FrameLoop, OtherEventsDoNothingButEscapeIsStillRead) {

@@ -46,6 +46,7 @@ class GoldenInput final : public Input {
     }
     bool leftButtonDown() override { return down; }
     bool escapeDown() override { return false; }
+    bool hasFocus(const sf::Window& /*window*/) override { return true; }
     bool pollEvent(sf::Window& /*window*/, sf::Event& event) override {
         if (!pending) {
             return false;

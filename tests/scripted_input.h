@@ -11,6 +11,7 @@ struct InputState {
     sf::Vector2i pointer{-50, -50};  // outside the window
     bool left = false;
     bool escape = false;
+    bool focus = true;  // the window has the keyboard focus
 };
 
 // Plays a script frame step by frame step. The frame step samples the pointer
@@ -45,6 +46,7 @@ class ScriptedInput final : public Input {
     }
 
     bool escapeDown() override { return state().escape; }
+    bool hasFocus(const sf::Window& /*window*/) override { return state().focus; }
 
     bool pollEvent(sf::Window& /*window*/, sf::Event& event) override {
         const auto now = timed.find(current);

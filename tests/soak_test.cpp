@@ -26,7 +26,9 @@ long envOr(const char* name, long fallback) {
 
 // Pointer and button change at random moments; the pointer lands inside a
 // control most of the time, else between controls or outside the window.
-// Now and then a key is pressed: the program's own keys, and others.
+// Now and then a key is pressed: the program's own keys, and others; now and
+// then the window loses the focus for a while, and pointer motion piles up in
+// the queue.
 class RandomInput final : public Input {
   public:
     explicit RandomInput(unsigned seed) : random(seed) {}
@@ -38,11 +40,24 @@ class RandomInput final : public Input {
         if (chance(0.3)) {
             down = chance(0.5);
         }
+        if (chance(focused ? 0.002 : 0.02)) {
+            focused = !focused;
+        }
+        if (chance(0.01)) {
+            motions = between(1, 300);
+        }
         return position;
     }
     bool leftButtonDown() override { return down; }
     bool escapeDown() override { return false; }
+    bool hasFocus(const sf::Window& /*window*/) override { return focused; }
     bool pollEvent(sf::Window& /*window*/, sf::Event& event) override {
+        if (motions > 0) {
+            --motions;
+            event = sf::Event{};
+            event.type = sf::Event::MouseMoved;
+            return true;
+        }
         if (!chance(0.004)) {
             return false;
         }
@@ -60,6 +75,8 @@ class RandomInput final : public Input {
 
     sf::Vector2i position{-50, -50};
     bool down = false;
+    bool focused = true;
+    int motions = 0;  // pointer motions waiting in the queue
 
   private:
     bool chance(double p) { return std::bernoulli_distribution(p)(random); }
