@@ -3,7 +3,7 @@
 // The numbers of the scene and of the simulation, each stated once. Positions
 // are top-left corners in window pixels; y grows downward.
 
-#include <SFML/Graphics.hpp>
+#include <SFML/System/Vector2.hpp>
 
 namespace layout {
 
@@ -36,7 +36,6 @@ constexpr int floorY(int floor) {
 // Panel
 const sf::Vector2f panelPosition{600, 0};
 const sf::Vector2f panelSize{600, 600};
-const sf::Color panelColor{137, 196, 244, 255};
 const sf::Vector2f addLabelPosition{610, 10};
 const sf::Vector2f startUpArrowPosition{610, 60};
 const sf::Vector2f startDownArrowPosition{610, 110};

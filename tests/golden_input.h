@@ -7,7 +7,7 @@
 #include "input.h"
 #include "screen.h"
 
-using Key = sf::Keyboard::Key;
+using KeyCode = sf::Keyboard::Key;
 
 // A seeded person at the panel for the golden table: every frame step's
 // pointer, button and key come from the seed alone, drawn in a fixed order
@@ -17,7 +17,7 @@ class GoldenInput final : public Input {
   public:
     GoldenInput(unsigned seed, bool panel) : random(seed), panel(panel) {}
 
-    void keyAt(int step, Key key) { keys[step] = key; }
+    void keyAt(int step, KeyCode key) { keys[step] = key; }
 
     sf::Vector2i pointer(const sf::Window& /*window*/) override {
         ++step;
@@ -30,9 +30,10 @@ class GoldenInput final : public Input {
                 down = below(2) == 0;
             }
             if (below(150) == 0) {
-                static const Key some[] = {Key::Num1,  Key::Num2, Key::Num3, Key::Num4,
-                                           Key::Space, Key::N,    Key::N,    Key::H,
-                                           Key::S,     Key::T,    Key::A,    Key::B};
+                static const KeyCode some[] = {KeyCode::Num1, KeyCode::Num2,  KeyCode::Num3,
+                                               KeyCode::Num4, KeyCode::Space, KeyCode::N,
+                                               KeyCode::N,    KeyCode::H,     KeyCode::S,
+                                               KeyCode::T,    KeyCode::A,     KeyCode::B};
                 pending = true;
                 key = some[below(static_cast<std::uint32_t>(std::size(some)))];
             }
@@ -73,10 +74,10 @@ class GoldenInput final : public Input {
 
     std::mt19937 random;
     bool panel;
-    std::map<int, Key> keys;
+    std::map<int, KeyCode> keys;
     int step = 0;
     sf::Vector2i position{-50, -50};
     bool down = false;
     bool pending = false;
-    Key key = Key::Unknown;
+    KeyCode key = KeyCode::Unknown;
 };

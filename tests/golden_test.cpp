@@ -46,8 +46,8 @@ struct Run {
     unsigned seed;
     int steps;
     int checkpointEvery;
-    std::vector<std::pair<int, Key>> keys;  // at these steps
-    bool panel;                             // random pointer and button too
+    std::vector<std::pair<int, KeyCode>> keys;  // at these steps
+    bool panel;                                 // random pointer and button too
 };
 
 std::vector<Run> runs() {
@@ -59,9 +59,9 @@ std::vector<Run> runs() {
     const char* levels[] = {"light", "busy", "peak"};
     for (int level = 0; level < 3; ++level) {
         Run run{std::string("operator-") + levels[level], 0, 15000, 1500, {}, false};
-        run.keys = {{1, Key::A}, {2, Key::Num3}};
+        run.keys = {{1, KeyCode::A}, {2, KeyCode::Num3}};
         for (int t = 0; t <= level; ++t) {
-            run.keys.emplace_back(3 + t, Key::T);
+            run.keys.emplace_back(3 + t, KeyCode::T);
         }
         all.push_back(run);
     }

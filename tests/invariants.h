@@ -30,7 +30,7 @@ inline std::string describe(ElevatorProbe& p) {
         for (const human& h : humans) {
             const sf::Vector2f at = h.body.getPosition();
             out << " " << h.floor << ">" << h.destination << "@" << at.x << "," << at.y << "#"
-                << std::hex << h.body.getFillColor().toInteger() << std::dec;
+                << std::hex << fillOf(h.body).toInteger() << std::dec;
         }
         out << " }";
     };

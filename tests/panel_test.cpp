@@ -169,7 +169,7 @@ TEST(Panel, ArrowsStayWithinTheFloorsAndRewriteTheCaption) {
 
 TEST(Panel, FloorCaptionsIgnoreValuesOutsideTheBuilding) {
     Scenario s;
-    sf::Text& text = s.probe.startFloorCaption();
+    std::string& text = s.probe.startFloorCaption();
     const struct {
         short floor;
         const char* caption;
@@ -180,7 +180,7 @@ TEST(Panel, FloorCaptionsIgnoreValuesOutsideTheBuilding) {
                  {5, "Pietro poczatkowe: 5"}};
     for (const auto& c : cases) {
         s.probe.switchstartfloor(c.floor, text);
-        EXPECT_EQ(std::string(text.getString()), c.caption) << c.floor;
+        EXPECT_EQ(text, c.caption) << c.floor;
     }
 }
 

@@ -16,8 +16,8 @@ TEST_F(Passengers, CreatedRedAtTheLeftEdgeOfTheirFloor) {
         EXPECT_EQ(h.floor, floor);
         EXPECT_EQ(h.destination, 5 - floor);
         EXPECT_EQ(h.body.getPosition(), sf::Vector2f(0, 540 - 100 * floor)) << floor;
-        EXPECT_EQ(h.body.getSize(), sf::Vector2f(50, 50));
-        EXPECT_EQ(h.body.getFillColor(), sf::Color::Red);
+        EXPECT_EQ(probe.passengerShape().getSize(), sf::Vector2f(50, 50));
+        EXPECT_EQ(fillOf(h.body), sf::Color::Red);
     }
 }
 
@@ -71,7 +71,7 @@ TEST_F(Passengers, MovesKeepTheOrderOfArrival) {
     ASSERT_EQ(probe.leaving().size(), 1u);
     const human& out = probe.leaving()[0];
     EXPECT_EQ(out.body.getPosition(), sf::Vector2f(440, 100));
-    EXPECT_EQ(out.body.getFillColor(), sf::Color::Blue);
+    EXPECT_EQ(fillOf(out.body), sf::Color::Blue);
     ASSERT_EQ(probe.riding().size(), 1u);
     EXPECT_EQ(probe.riding()[0].destination, 5);
     EXPECT_EQ(probe.load(), 70);

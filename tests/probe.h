@@ -4,82 +4,95 @@
 
 #include "elevator.h"
 
-// The tests' access to the simulator's private state and operations.
+// The tests' access to the simulator's private state and operations: the
+// model's rules and state, and the view's drawables.
 struct ElevatorProbe {
     Elevator& e;
+    Model& m = e.model;
+    View& v = e.view;
 
     // State
-    sf::RenderWindow& window() { return *e.window; }
-    float carY() const { return e.cabin.getPosition().y; }
-    void setCarY(float y) { e.cabin.setPosition(500, y); }
-    std::vector<int>& queue() { return e.queue; }
-    std::vector<human>& waiting() { return e.waitingHumans; }
-    std::vector<human>& riding() { return e.cabinHumans; }
-    std::vector<human>& leaving() { return e.leavingHumans; }
-    int& load() { return e.load; }
-    int& lastStop() { return e.lastStop; }
-    int& direction() { return e.direction; }
-    int& exitTimer() { return e.exitTimer; }
-    int idleFrames() const { return e.idleFrames; }
-    bool clicked() const { return e.clicked; }
-    float& targetY() { return e.elevdesty; }
-    long ticks() const { return static_cast<long>(e.ticks); }
-    const Clock& clock() const { return e.clock; }
-    const Traffic& traffic() const { return e.traffic; }
-    const Autopilot& autopilot() const { return e.autopilot; }
-    const Statistics& statistics() const { return e.statistics; }
-    const Overlay& overlay() const { return e.overlay; }
-    void seedTraffic(std::uint32_t seed) { e.traffic = Traffic(seed); }
-    void press(sf::Keyboard::Key key) { e.handleKey(key); }
-    short startFloor() const { return e.startfloor; }
-    short endFloor() const { return e.endfloor; }
-    void select(short start, short end) {
-        e.startfloor = start;
-        e.endfloor = end;
+    sf::RenderWindow& window() { return v.window(); }
+    float carY() const { return m.cabinY; }
+    void setCarY(float y) { m.cabinY = y; }
+    std::vector<int>& queue() { return m.queue; }
+    std::vector<human>& waiting() { return m.waitingHumans; }
+    std::vector<human>& riding() { return m.cabinHumans; }
+    std::vector<human>& leaving() { return m.leavingHumans; }
+    int& load() { return m.load; }
+    int& lastStop() { return m.lastStop; }
+    int& direction() { return m.direction; }
+    int& exitTimer() { return m.exitTimer; }
+    int idleFrames() const { return m.idleFrames; }
+    bool clicked() const { return m.clicked; }
+    float& targetY() { return m.elevdesty; }
+    long ticks() const { return static_cast<long>(m.ticksRun); }
+    const Clock& clock() const { return m.simClock; }
+    const Traffic& traffic() const { return m.arrivals; }
+    const Autopilot& autopilot() const { return m.operatorUnit; }
+    const Statistics& statistics() const { return m.stats; }
+    const Overlay& overlay() const { return v.overlay; }
+    void seedTraffic(std::uint32_t seed) { m.arrivals = Traffic(seed); }
+    void press(sf::Keyboard::Key key) {
+        m.handleKey(keyOf(key));
+        v.update(m);
     }
-    const std::string& loadCaption() const { return e.loadCaption; }
-    std::string loadText() const { return e.loadText.getString(); }
-    std::string passengersText() const { return e.passengersText.getString(); }
-    std::string startFloorText() const { return e.startFloorText.getString(); }
-    std::string endFloorText() const { return e.endFloorText.getString(); }
-    sf::Text& startFloorCaption() { return e.startFloorText; }
-    const sf::Text& addLabel() const { return e.addLabel; }
-    const sf::Text& sendLabel() const { return e.sendLabel; }
-    const sf::Text& endFloorCaption() const { return e.endFloorText; }
-    const sf::Text& loadCaptionText() const { return e.loadText; }
-    const sf::Text& ridersCaptionText() const { return e.passengersText; }
-    const sf::Text& buttonNumber(int k) const { return e.buttonNumbers[k]; }
-    const sf::Text& floorNumber(int k) const { return e.floorNumbers[k]; }
-    const sf::Font& font() const { return e.font; }
-    const sf::Color& addButtonColor() const { return e.addButton.getFillColor(); }
-    const sf::Color& callButtonColor(int k) const { return e.floorButtons[k].getFillColor(); }
-    const sf::Texture* startUpArrowTexture() const { return e.startUpArrow.getTexture(); }
-    const sf::Texture* startDownArrowTexture() const { return e.startDownArrow.getTexture(); }
-    const sf::Texture* endUpArrowTexture() const { return e.endUpArrow.getTexture(); }
-    const sf::Texture* endDownArrowTexture() const { return e.endDownArrow.getTexture(); }
-    const sf::Texture& arrow1Active() const { return e.arrow1ActiveTexture; }
-    const sf::Texture& arrow2Active() const { return e.arrow2ActiveTexture; }
+    short startFloor() const { return m.startfloor; }
+    short endFloor() const { return m.endfloor; }
+    void select(short start, short end) {
+        m.startfloor = start;
+        m.endfloor = end;
+    }
+    const std::string& loadCaption() const { return m.loadCaption; }
+    std::string loadText() const { return m.loadText; }
+    std::string passengersText() const { return m.passengersText; }
+    std::string startFloorText() const { return m.startFloorText; }
+    std::string endFloorText() const { return m.endFloorText; }
+    std::string& startFloorCaption() { return m.startFloorText; }
+    const sf::Text& startFloorCaptionText() const { return v.startFloorText; }
+    const sf::Text& addLabel() const { return v.addLabel; }
+    const sf::Text& sendLabel() const { return v.sendLabel; }
+    const sf::Text& endFloorCaption() const { return v.endFloorText; }
+    const sf::Text& loadCaptionText() const { return v.loadText; }
+    const sf::Text& ridersCaptionText() const { return v.passengersText; }
+    const sf::Text& buttonNumber(int k) const { return v.buttonNumbers[k]; }
+    const sf::Text& floorNumber(int k) const { return v.floorNumbers[k]; }
+    const sf::Font& font() const { return v.font; }
+    const sf::Color& addButtonColor() const { return v.addButton.getFillColor(); }
+    const sf::Color& callButtonColor(int k) const { return v.floorButtons[k].getFillColor(); }
+    const sf::Texture* startUpArrowTexture() const { return arrow(Model::startUp); }
+    const sf::Texture* startDownArrowTexture() const { return arrow(Model::startDown); }
+    const sf::Texture* endUpArrowTexture() const { return arrow(Model::endUp); }
+    const sf::Texture* endDownArrowTexture() const { return arrow(Model::endDown); }
+    const sf::Texture& arrow1Active() const { return v.arrow1ActiveTexture; }
+    const sf::Texture& arrow2Active() const { return v.arrow2ActiveTexture; }
+    // The square a passenger is drawn as.
+    const sf::RectangleShape& passengerShape() const { return v.walker; }
 
     // Operations
-    void add_to_queue(int floor) { e.add_to_queue(floor); }
-    void remove_from_queue(int floor) { e.remove_from_queue(floor); }
-    void positioning(float& targetY) { e.positioning(targetY); }
-    bool canMove() const { return e.canMove(); }
-    bool q_condition() const { return e.q_condition(); }
-    bool outers() const { return e.outers(); }
-    void spawnHuman(int start, int destination) { e.spawnHuman(start, destination); }
-    void human_entering(int index, std::string caption) { e.human_entering(index, caption); }
-    void human_escaping(int index, std::string caption) { e.human_escaping(index, caption); }
-    void human_delete(int index) { e.human_delete(index); }
-    void switchstartfloor(short floor, sf::Text& text) { e.switchstartfloor(floor, text); }
+    void add_to_queue(int floor) { m.add_to_queue(floor); }
+    void remove_from_queue(int floor) { m.remove_from_queue(floor); }
+    void positioning(float& targetY) { m.positioning(targetY); }
+    bool canMove() const { return m.canMove(); }
+    bool q_condition() const { return m.q_condition(); }
+    bool outers() const { return m.outers(); }
+    void spawnHuman(int start, int destination) { m.spawnHuman(start, destination); }
+    void human_entering(int index, std::string caption) { m.human_entering(index, caption); }
+    void human_escaping(int index, std::string caption) { m.human_escaping(index, caption); }
+    void human_delete(int index) { m.human_delete(index); }
+    void switchstartfloor(short floor, std::string& text) { m.switchstartfloor(floor, text); }
 
     // Renders the next frame, reads it back before presenting it, and presents it.
     sf::Image drawAndCapture() {
-        e.drawScene();
+        v.update(m);  // what a test changed directly shows too
+        v.drawScene(m);
         sf::Texture frame;
-        frame.create(e.window->getSize().x, e.window->getSize().y);
-        frame.update(*e.window);
-        e.window->display();
+        frame.create(window().getSize().x, window().getSize().y);
+        frame.update(window());
+        window().display();
         return frame.copyToImage();
     }
+
+  private:
+    const sf::Texture* arrow(int index) const { return v.arrowSprites[index].getTexture(); }
 };

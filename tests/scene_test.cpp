@@ -58,7 +58,7 @@ int count(const sf::Image& frame, const screen::Box& b,
 
 // Every caption of the start screen, in the order of the table's text boxes.
 std::vector<const sf::Text*> captions(ElevatorProbe& p) {
-    std::vector<const sf::Text*> all = {&p.addLabel(),        &p.startFloorCaption(),
+    std::vector<const sf::Text*> all = {&p.addLabel(),        &p.startFloorCaptionText(),
                                         &p.endFloorCaption(), &p.sendLabel(),
                                         &p.loadCaptionText(), &p.ridersCaptionText()};
     for (int k = 0; k < 6; ++k) {
@@ -134,7 +134,7 @@ TEST_F(StartScreen, TextsHaveTheirWordsSizesStylesAndPlaces) {
         sf::Vector2f position;
     } cases[] = {
         {probe.addLabel(), "Dodaj pasazera", 36, bold, black, {610, 10}},
-        {probe.startFloorCaption(), "Pietro poczatkowe: 0", 40, regular, black, {700, 80}},
+        {probe.startFloorCaptionText(), "Pietro poczatkowe: 0", 40, regular, black, {700, 80}},
         {probe.endFloorCaption(), "Pietro docelowe: 0", 40, regular, black, {700, 200}},
         {probe.sendLabel(), "Wyslij winde na pietro: ", 36, bold, black, {610, 270}},
         {probe.loadCaptionText(), "Obciazenie windy wynosi: 0 kg", 36, regular, black, {610, 390}},

@@ -19,7 +19,7 @@ struct Tally {
 Tally generate(int presses, long ticks, std::uint32_t seed = Traffic::defaultSeed) {
     Traffic traffic(seed);
     for (int i = 0; i < presses; ++i) {
-        traffic.press(sf::Keyboard::T);
+        traffic.press(Key::t);
     }
     Tally tally;
     for (long t = 0; t < ticks; ++t) {

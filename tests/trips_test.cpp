@@ -57,7 +57,7 @@ TEST(Trips, TypicalTrip) {
     s.runUntil(171);
     ASSERT_EQ(s.probe.leaving().size(), 1u);
     EXPECT_EQ(s.probe.leaving()[0].body.getPosition(), sf::Vector2f(440, 100));
-    EXPECT_EQ(s.probe.leaving()[0].body.getFillColor(), sf::Color::Blue);
+    EXPECT_EQ(fillOf(s.probe.leaving()[0].body), sf::Color::Blue);
     EXPECT_EQ(s.probe.load(), 0);
     EXPECT_EQ(s.probe.loadText(), loadOf(0));
     EXPECT_EQ(s.probe.passengersText(), "Pasazerowie windy: 4, ") << "catches up a tick later";

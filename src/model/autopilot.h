@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SFML/Window/Keyboard.hpp>
+#include "frame_input.h"
 
 #include <functional>
 #include <vector>
@@ -13,7 +13,8 @@ struct human;
 class Autopilot {
   public:
     // A switches it on and off; other keys are not its.
-    void press(sf::Keyboard::Key key);
+    void press(Key key);
+    void setOn(bool on) { active = on; }
     bool on() const { return active; }
 
     // The calls of one tick: `call(floor)` for every rider's destination and,

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "autopilot.h"
-#include "clock.h"
 #include "statistics.h"
 #include "traffic.h"
+
+class Model;
 
 // What the program shows beyond its panel, each only while it is wanted: a
 // status line at the bottom of the panel (paused, speed, traffic, operator),
@@ -21,12 +21,8 @@ class Overlay {
     // Builds every drawable once, in the program's font.
     void build(const sf::Font& font);
 
-    // H or F1 shows and hides the key guide, S the statistics; other keys are not its.
-    void press(sf::Keyboard::Key key);
-
     // Rewrites what is shown from the state after a frame step.
-    void refresh(const Clock& clock, const Traffic& traffic, const Autopilot& autopilot,
-                 const Statistics& stats, std::size_t waiting, std::int64_t now);
+    void refresh(const Model& model);
 
     void draw(sf::RenderTarget& target) const;
 

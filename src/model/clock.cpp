@@ -3,19 +3,15 @@
 namespace {
 
 // The speed a key chooses, or 0 for a key that chooses none.
-int speedOf(sf::Keyboard::Key key) {
+int speedOf(Key key) {
     switch (key) {
-        case sf::Keyboard::Num1:
-        case sf::Keyboard::Numpad1:
+        case Key::speed1:
             return 1;
-        case sf::Keyboard::Num2:
-        case sf::Keyboard::Numpad2:
+        case Key::speed2:
             return 2;
-        case sf::Keyboard::Num3:
-        case sf::Keyboard::Numpad3:
+        case Key::speed3:
             return 4;
-        case sf::Keyboard::Num4:
-        case sf::Keyboard::Numpad4:
+        case Key::speed4:
             return 8;
         default:
             return 0;
@@ -24,11 +20,11 @@ int speedOf(sf::Keyboard::Key key) {
 
 }  // namespace
 
-void Clock::press(sf::Keyboard::Key key) {
-    if (key == sf::Keyboard::Space) {
+void Clock::press(Key key) {
+    if (key == Key::space) {
         halted = !halted;
         oneTick = false;
-    } else if (key == sf::Keyboard::N) {
+    } else if (key == Key::n) {
         oneTick = halted;
     } else if (const int chosen = speedOf(key)) {
         ticksPerStep = chosen;
@@ -42,4 +38,10 @@ int Clock::ticksThisStep() {
     const int ticks = oneTick ? 1 : 0;
     oneTick = false;
     return ticks;
+}
+
+void Clock::setSpeed(int ticks) {
+    if (ticks == 1 || ticks == 2 || ticks == 4 || ticks == 8) {
+        ticksPerStep = ticks;
+    }
 }

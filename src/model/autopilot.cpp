@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "elevator.h"
+#include "human.h"
 #include "layout.h"
 
-void Autopilot::press(sf::Keyboard::Key key) {
-    if (key == sf::Keyboard::A) {
+void Autopilot::press(Key key) {
+    if (key == Key::a) {
         active = !active;
     }
 }

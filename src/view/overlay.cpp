@@ -5,6 +5,8 @@
 
 #include "overlay.h"
 
+#include "model.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -64,17 +66,7 @@ void place(sf::Text& text, const sf::Font& font, unsigned size, sf::Color colour
 }
 
 const char* levelName(Traffic::Level level) {
-    switch (level) {
-        case Traffic::Level::light:
-            return "maly";
-        case Traffic::Level::busy:
-            return "duzy";
-        case Traffic::Level::morningPeak:
-            return "szczyt rano";
-        case Traffic::Level::off:
-            break;
-    }
-    return "brak";
+    return Traffic::describe(level).name;
 }
 
 // Seconds with one decimal, or a dash before there is anything to average.
@@ -120,16 +112,11 @@ void Overlay::build(const sf::Font& font) {
     }
 }
 
-void Overlay::press(sf::Keyboard::Key key) {
-    if (key == sf::Keyboard::H || key == sf::Keyboard::F1) {
-        guide = !guide;
-    } else if (key == sf::Keyboard::S) {
-        statistics = !statistics;
-    }
-}
-
-void Overlay::refresh(const Clock& clock, const Traffic& traffic, const Autopilot& autopilot,
-                      const Statistics& stats, std::size_t waiting, std::int64_t now) {
+void Overlay::refresh(const Model& model) {
+    const Clock& clock = model.clock();
+    const Traffic& traffic = model.traffic();
+    guide = model.guideShown();
+    statistics = model.statisticsShown();
     std::string line;
     const auto add = [&line](const std::string& item) {
         line += (line.empty() ? "" : "   ") + item;
@@ -143,7 +130,7 @@ void Overlay::refresh(const Clock& clock, const Traffic& traffic, const Autopilo
     if (traffic.level() != Traffic::Level::off) {
         add(std::string("ruch: ") + levelName(traffic.level()));
     }
-    if (autopilot.on()) {
+    if (model.autopilot().on()) {
         add("operator");
     }
     status = !line.empty();
@@ -153,7 +140,7 @@ void Overlay::refresh(const Clock& clock, const Traffic& traffic, const Autopilo
         statusLine.setOrigin(bounds.left + bounds.width, 0);
     }
     if (statistics) {
-        refreshStatistics(traffic, stats, waiting, now);
+        refreshStatistics(traffic, model.statistics(), model.waiting().size(), model.ticks());
     }
 }
 

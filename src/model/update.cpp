@@ -1,14 +1,16 @@
 // One tick of simulated time: the car, the walkers, boarding and alighting,
 // the idle return and arrival at a stop.
 
-#include "elevator.h"
+#include <algorithm>
+
 #include "layout.h"
+#include "model.h"
 
 using namespace layout;
 
 // exitTimer counts 0..9 for the alighting pace; an alighting marks it with
 // 100, which lands on the value the count would have had anyway.
-void Elevator::wrapExitTimer() {
+void Model::wrapExitTimer() {
     if (exitTimer > justAlighted - 1) {
         exitTimer = 1;
     } else if (exitTimer > alightPace - 1) {
@@ -16,14 +18,14 @@ void Elevator::wrapExitTimer() {
     }
 }
 
-void Elevator::updateSimulation() {
+void Model::updateSimulation() {
     positioning(elevdesty);
     aimCar();
     moveCar();
     walkToTheShaft();
     walkAway();
     board();
-    passengersText.setString(elevatorppl(cabinHumans));
+    showRiders();
     returnWhenIdle();
     alight();
     removeThoseWhoLeft();
@@ -31,8 +33,8 @@ void Elevator::updateSimulation() {
     ++exitTimer;  // the pace count
 }
 
-void Elevator::aimCar() {
-    const float carY = cabin.getPosition().y;
+void Model::aimCar() {
+    const float carY = cabinY;
     if (carY > elevdesty) {
         direction = 3;
     } else if (elevdesty > carY) {
@@ -44,19 +46,19 @@ void Elevator::aimCar() {
 
 // The car is held at the floor it last served while anybody has business
 // there; a full car only while a rider still wants out.
-void Elevator::moveCar() {
+void Model::moveCar() {
     const bool held = load >= fullLoad ? outers() && q_condition() : !canMove() && q_condition();
     if (!held && direction == 3) {
-        cabin.move(0, -carSpeed);
+        cabinY -= carSpeed;
     } else if (!held && direction == 1) {
-        cabin.move(0, carSpeed);
+        cabinY += carSpeed;
     }
 }
 
 // Each walker closes up behind the one ahead on its floor.
-void Elevator::walkToTheShaft() {
+void Model::walkToTheShaft() {
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
-        sf::RectangleShape& body = waitingHumans[i].body;
+        Body& body = waitingHumans[i].body;
         if (body.getPosition().x <= boardingX &&
             !humanColission(waitingHumans, static_cast<int>(i))) {
             body.move(walkSpeed, 0);
@@ -64,7 +66,7 @@ void Elevator::walkToTheShaft() {
     }
 }
 
-void Elevator::walkAway() {
+void Model::walkAway() {
     for (human& h : leavingHumans) {
         if (h.body.getPosition().x <= alightX) {
             h.body.move(-walkSpeed, 0);
@@ -73,7 +75,7 @@ void Elevator::walkAway() {
 }
 
 // A boarding is seen by the tests of the later iterations.
-void Elevator::board() {
+void Model::board() {
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
         if (waitingHumans[i].body.getPosition().x >= boardingX && load <= maxBoardingLoad &&
             !canMove() && q_condition()) {
@@ -82,8 +84,24 @@ void Elevator::board() {
     }
 }
 
+// The caption is rebuilt only when the riders' destinations differ from the
+// ones it lists.
+void Model::showRiders() {
+    const bool same = std::equal(
+        ridersShownFor.begin(), ridersShownFor.end(), cabinHumans.begin(), cabinHumans.end(),
+        [](int destination, const human& rider) { return destination == rider.destination; });
+    if (same) {
+        return;
+    }
+    passengersText = elevatorppl(cabinHumans);
+    ridersShownFor.clear();
+    for (const human& rider : cabinHumans) {
+        ridersShownFor.push_back(rider.destination);
+    }
+}
+
 // An empty car standing still goes back to floor 0.
-void Elevator::returnWhenIdle() {
+void Model::returnWhenIdle() {
     if (load == 0 && direction == 2) {
         ++idleFrames;
     } else {
@@ -97,7 +115,7 @@ void Elevator::returnWhenIdle() {
 }
 
 // At most one rider per pace tick.
-void Elevator::alight() {
+void Model::alight() {
     if (canMove() || load <= 0) {
         return;
     }
@@ -111,7 +129,7 @@ void Elevator::alight() {
     }
 }
 
-void Elevator::removeThoseWhoLeft() {
+void Model::removeThoseWhoLeft() {
     for (std::size_t i = 0; i < leavingHumans.size(); ++i) {
         if (leavingHumans[i].body.getPosition().x <= 0) {
             human_delete(static_cast<int>(i));
@@ -120,8 +138,8 @@ void Elevator::removeThoseWhoLeft() {
 }
 
 // A listed floor leaves the stop list as the car is level with it.
-void Elevator::arrive() {
-    const float carY = cabin.getPosition().y;
+void Model::arrive() {
+    const float carY = cabinY;
     for (int k = 0; k < floorCount; ++k) {
         if (carY == static_cast<float>(floorY(k))) {
             remove_from_queue(k);

@@ -3,25 +3,24 @@
 
 #include <algorithm>
 
-#include "elevator.h"
 #include "layout.h"
+#include "model.h"
 
 using namespace layout;
 
 // Never truncated: between floors no whole floor number equals it, so every
 // test below holds only while the car is exactly level with a floor.
-float Elevator::currentFloor() const {
-    return (static_cast<float>(floorY(0)) - cabin.getPosition().y) /
-           static_cast<float>(storeyHeight);
+float Model::currentFloor() const {
+    return (static_cast<float>(floorY(0)) - cabinY) / static_cast<float>(storeyHeight);
 }
 
-void Elevator::add_to_queue(int floor) {
+void Model::add_to_queue(int floor) {
     if (std::find(queue.begin(), queue.end(), floor) == queue.end()) {
         queue.push_back(floor);
     }
 }
 
-void Elevator::remove_from_queue(int floor) {
+void Model::remove_from_queue(int floor) {
     const auto entry = std::find(queue.begin(), queue.end(), floor);
     if (entry != queue.end()) {
         lastStop = floor;
@@ -30,7 +29,7 @@ void Elevator::remove_from_queue(int floor) {
 }
 
 // The oldest request picks the side; the target is the farthest stop on it.
-void Elevator::positioning(float& targetY) {
+void Model::positioning(float& targetY) {
     int chosen = 0;
     if (queue.empty()) {
         direction = 4;
@@ -48,7 +47,7 @@ void Elevator::positioning(float& targetY) {
     }
 }
 
-bool Elevator::canMove() const {
+bool Model::canMove() const {
     const float here = currentFloor();
     const bool someoneWaits =
         std::any_of(waitingHumans.begin(), waitingHumans.end(),
@@ -57,7 +56,7 @@ bool Elevator::canMove() const {
 }
 
 // Before any floor has left the stop list, floor 0 stands in for it.
-bool Elevator::q_condition() const {
+bool Model::q_condition() const {
     const float here = currentFloor();
     if (here == 0.0f && lastStop == -1) {
         return true;
@@ -65,7 +64,7 @@ bool Elevator::q_condition() const {
     return here == static_cast<float>(lastStop);
 }
 
-bool Elevator::outers() const {
+bool Model::outers() const {
     const float here = currentFloor();
     return std::any_of(cabinHumans.begin(), cabinHumans.end(), [here](const human& h) {
         return static_cast<float>(h.destination) == here;
@@ -74,7 +73,7 @@ bool Elevator::outers() const {
 
 // The floor where the rules hold the car while anybody has business there, or
 // -1 while they hold it nowhere.
-int Elevator::servingFloor() const {
+int Model::servingFloor() const {
     if (!q_condition()) {
         return -1;
     }

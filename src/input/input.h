@@ -1,0 +1,45 @@
+#pragma once
+
+#include <SFML/Window.hpp>
+
+#include "frame_input.h"
+
+// Where the frame step's input comes from. SFML's real-time queries read the
+// X server's global state, which a test cannot steer, so the program asks
+// this interface instead and tests hand it a script.
+class Input {
+  public:
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    virtual ~Input() = default;
+
+    // Pointer position relative to the window's drawing area.
+    virtual sf::Vector2i pointer(const sf::Window& window) = 0;
+    virtual bool leftButtonDown() = 0;
+    virtual bool escapeDown() = 0;
+    // Whether the window has the keyboard focus.
+    virtual bool hasFocus(const sf::Window& window) = 0;
+    // Takes the next pending event; false when none was pending.
+    virtual bool pollEvent(sf::Window& window, sf::Event& event) = 0;
+};
+
+class SfmlInput final : public Input {
+  public:
+    sf::Vector2i pointer(const sf::Window& window) override;
+    bool leftButtonDown() override;
+    bool escapeDown() override;
+    bool hasFocus(const sf::Window& window) override;
+    bool pollEvent(sf::Window& window, sf::Event& event) override;
+};
+
+// The program's name for a key, `Key::other` for one it does not use.
+Key keyOf(sf::Keyboard::Key code);
+
+// One frame step's input value, read when the step starts: the pointer, the
+// focus, the left button twice (the step's first read and the later ones),
+// Escape, and of the waiting events the first close request or key press.
+// The events before it (pointer motion, focus, text, key release, ...) are
+// dropped, so that however much the pointer moved, a key or the close button
+// acts in the step that takes it.
+FrameInput readFrame(Input& input, sf::Window& window);

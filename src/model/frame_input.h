@@ -1,0 +1,40 @@
+#pragma once
+
+#include <SFML/System/Vector2.hpp>
+
+#include <cstdint>
+
+// The keys the program knows, in its own names, so that the rules and a
+// recording do not depend on a library's key codes. Any other key is `other`:
+// taken, and doing nothing.
+enum class Key : std::uint8_t {
+    other,
+    space,
+    n,
+    speed1,  // 1 on the main row or the keypad
+    speed2,
+    speed3,
+    speed4,
+    t,
+    a,
+    s,
+    h,
+    f1,
+};
+
+// Everything one frame step reads from the outside world, read once when the
+// step starts: the pointer relative to the window, the left button, Escape,
+// the focus, and the one event that matters (a close request or a key press).
+struct FrameInput {
+    enum class Event : std::uint8_t { none, closed, key };
+
+    sf::Vector2i pointer{-50, -50};  // outside the window
+    // The left button as the step's first read of it sees it, and as every
+    // later read does: a quick click may be released between the two.
+    bool leftFirst = false;
+    bool leftLater = false;
+    bool escape = false;
+    bool focus = true;
+    Event event = Event::none;
+    Key key = Key::other;  // with Event::key
+};

@@ -1,0 +1,86 @@
+// The simulation's shell: its start, the order of work inside one frame step,
+// the keys, and one tick.
+
+#include "model.h"
+
+#include "layout.h"
+
+using namespace layout;
+
+Model::Model(const Options& options)
+    : cabinY(static_cast<float>(floorY(0))), arrivals(options.seed) {
+    loadCaption = masstring(load);
+    loadText = loadCaption;
+    passengersText = elevatorppl(cabinHumans);
+    switchstartfloor(startfloor, startFloorText);
+    switchendfloor(endfloor, endFloorText);
+    simClock.setSpeed(options.speed);
+    arrivals.setLevel(options.traffic);
+    arrivals.setRate(options.rate);
+    operatorUnit.setOn(options.autopilot);
+    statisticsPanel = options.statistics;
+}
+
+void Model::step(const FrameInput& input) {
+    frame = input;
+    leftReads = 0;
+    mousePosition = frame.pointer;
+    mouseX = mousePosition.x;
+    mouseY = mousePosition.y;
+    handleWindowEvent();
+    // The rest of the step runs even when the window is about to close.
+    handlePanel();
+    for (int n = simClock.ticksThisStep(); n > 0; --n) {
+        tick();
+    }
+}
+
+// The step's one event: a close request, or a key for the clock, the
+// traffic, the operator or the overlays. Escape is read as it is held.
+void Model::handleWindowEvent() {
+    if (frame.event == FrameInput::Event::key) {
+        handleKey(frame.key);
+    }
+    if (frame.event == FrameInput::Event::closed || escapeDown()) {
+        quit = true;
+    }
+}
+
+// Each unit ignores the keys that are not its own.
+void Model::handleKey(Key key) {
+    simClock.press(key);
+    arrivals.press(key);
+    operatorUnit.press(key);
+    if (key == Key::h || key == Key::f1) {
+        guide = !guide;
+    } else if (key == Key::s) {
+        statisticsPanel = !statisticsPanel;
+    }
+}
+
+// The left button and Escape are the user's only while the window has the
+// focus: pressed in another window, they are not meant for this one.
+bool Model::leftButtonDown() {
+    const bool down = leftReads == 0 ? frame.leftFirst : frame.leftLater;
+    ++leftReads;
+    return frame.focus && down;
+}
+
+bool Model::escapeDown() const {
+    return frame.focus && frame.escape;
+}
+
+// One tick of simulated time, as many per frame step as the clock says. The
+// pace counter's wrap belongs to each tick, so that a paused step leaves the
+// counter alone and a fast one wraps it as often as it ticks. At x1 it runs
+// after the panel rather than before the window-event phase, which changes
+// nothing: neither of them reads or writes the counter. Traffic and the
+// operator act first, as a click on the panel would.
+void Model::tick() {
+    wrapExitTimer();
+    arrivals.tick([this](int start, int destination) { spawnHuman(start, destination); });
+    operatorUnit.tick(waitingHumans, cabinHumans, load >= fullLoad, servingFloor(),
+                      [this](int floor) { add_to_queue(floor); });
+    updateSimulation();
+    ++ticksRun;
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include <SFML/System/Vector2.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "autopilot.h"
+#include "clock.h"
+#include "frame_input.h"
+#include "human.h"
+#include "statistics.h"
+#include "traffic.h"
+
+// Width of the building's cross-section, left of the control panel.
+constexpr int SIMWIDTH = 600;
+
+// True when passenger `index` of `humans` is blocked by one added before it
+// on its floor and at most 60 pixels ahead.
+bool humanColission(const std::vector<human>& humans, int index);
+
+// Caption builders for the load and the riders' destinations.
+std::string masstring(int load);
+std::string elevatorppl(const std::vector<human>& riders);
+
+// What the user can set before the first tick, as the keys would set it.
+struct Options {
+    Traffic::Level traffic = Traffic::Level::off;
+    int rate = 0;  // passengers per 5 minutes; 0 keeps the level's own
+    std::uint32_t seed = Traffic::defaultSeed;
+    bool autopilot = false;
+    bool statistics = false;
+    int speed = 1;  // ticks per frame step: 1, 2, 4 or 8
+};
+
+// The simulation's rules and state, with no window in them: the car, the stop
+// list, the passengers, the panel's selection, looks and captions, the clock,
+// traffic, operator and statistics. One frame step reads one input value; the
+// view draws what it leaves.
+class Model {
+  public:
+    explicit Model(const Options& options = {});
+
+    // One frame step: the window event, the panel, and as many ticks of
+    // simulated time as the clock gives it.
+    void step(const FrameInput& input);
+    // A close request was taken, or Escape was held with the focus.
+    bool quitRequested() const { return quit; }
+
+    // How a panel arrow looks: without an image until the first frame step.
+    enum class ArrowLook : std::uint8_t { none, plain, active };
+    enum ArrowIndex : std::uint8_t { startUp, startDown, endUp, endDown };
+
+    // What the view draws
+    float carY() const { return cabinY; }
+    const std::vector<human>& waiting() const { return waitingHumans; }
+    const std::vector<human>& riding() const { return cabinHumans; }
+    const std::vector<human>& leavingPassengers() const { return leavingHumans; }
+    ArrowLook arrowLook(int arrow) const { return arrowLooks[static_cast<std::size_t>(arrow)]; }
+    bool addButtonLit() const { return addLit; }
+    bool callButtonLit(int floor) const { return callLit[static_cast<std::size_t>(floor)]; }
+    const std::string& startFloorCaption() const { return startFloorText; }
+    const std::string& endFloorCaption() const { return endFloorText; }
+    const std::string& loadCaptionShown() const { return loadText; }
+    const std::string& ridersCaption() const { return passengersText; }
+    bool guideShown() const { return guide; }
+    bool statisticsShown() const { return statisticsPanel; }
+    const Clock& clock() const { return simClock; }
+    const Traffic& traffic() const { return arrivals; }
+    const Autopilot& autopilot() const { return operatorUnit; }
+    const Statistics& statistics() const { return stats; }
+    std::int64_t ticks() const { return ticksRun; }
+
+  private:
+    friend struct ElevatorProbe;  // the tests' window into the state
+
+    // One arrow button: its look, its place, and the selected floor it moves
+    // by one step, shown by its caption method.
+    struct Arrow {
+        ArrowLook& look;
+        sf::Vector2f position;
+        short& floor;
+        short step;
+        void (Model::*showFloor)(short, std::string&);
+        std::string& caption;
+    };
+    std::array<Arrow, 4> arrows();
+
+    // Phases of the frame step that are not a single call elsewhere
+    void handleWindowEvent();
+    void handleKey(Key key);
+    void handlePanel();
+    bool leftButtonDown();
+    bool escapeDown() const;
+    void tick();
+    void wrapExitTimer();
+    void updateSimulation();
+
+    // Steps of one tick, in the order they run
+    void aimCar();
+    void moveCar();
+    void walkToTheShaft();
+    void walkAway();
+    void board();
+    void showRiders();
+    void returnWhenIdle();
+    void alight();
+    void removeThoseWhoLeft();
+    void arrive();
+
+    // Control panel
+    bool pointerInside(const sf::Vector2i& corner, const sf::Vector2i& reach) const;
+    bool clickAccepted();
+    bool arrowClicked(const Arrow& arrow);
+    bool buttonClicked(bool& lit, const sf::Vector2i& corner, const sf::Vector2i& reach);
+    void switchstartfloor(short floor, std::string& text);
+    void switchendfloor(short floor, std::string& text);
+
+    // Stop list and floor tests
+    float currentFloor() const;
+    void add_to_queue(int floor);
+    void remove_from_queue(int floor);
+    void positioning(float& targetY);
+    bool canMove() const;
+    bool q_condition() const;
+    bool outers() const;
+    int servingFloor() const;
+
+    // Passengers
+    void spawnHuman(int startFloor, int destination);
+    void human_entering(int index, std::string caption);
+    void human_escaping(int index, std::string caption);
+    void human_delete(int index);
+
+    float cabinY;  // the car's top edge
+    std::vector<human> waitingHumans;
+    std::vector<human> cabinHumans;
+    std::vector<human> leavingHumans;
+    std::string loadCaption;  // the first load caption, handed on as scratch space
+    std::vector<int> queue;   // the stop list, oldest request first
+
+    // The panel as the view shows it
+    std::array<ArrowLook, 4> arrowLooks{};
+    bool addLit = false;
+    std::array<bool, 6> callLit{};
+    std::string startFloorText;
+    std::string endFloorText;
+    std::string loadText;
+    std::string passengersText;
+    std::vector<int> ridersShownFor;  // the destinations the riders' caption lists
+
+    FrameInput frame;   // this frame step's input
+    int leftReads = 0;  // of the left button in this frame step
+    bool quit = false;
+    sf::Vector2i mousePosition;
+    int mouseX = 0;
+    int mouseY = 0;
+    int idleFrames = 0;
+    int exitTimer = 0;
+    int lastStop = -1;
+    int direction = 2;  // 1 down, 2 standing, 3 up, 4 stop list empty
+    bool clicked = false;
+    int load = 0;  // kg, 70 per rider
+
+    // The frame step's own variables: they keep their values from one frame
+    // step to the next, for as long as the simulation lives.
+    float elevdesty = 500;
+    short startfloor = 0;
+    short endfloor = 0;
+
+    // Beyond the panel, each switched by its keys: the user's clock, traffic
+    // that arrives by itself, the automatic operator, the statistics and the
+    // overlays that show them. They act only through what a click does.
+    Clock simClock;
+    Traffic arrivals;
+    Autopilot operatorUnit;
+    Statistics stats;
+    bool guide = false;
+    bool statisticsPanel = false;
+    std::int64_t ticksRun = 0;  // of simulated time, run so far
+};

@@ -1,0 +1,104 @@
+// The control panel's rules: hover looks, the click latch and the actions of
+// the arrows, the add button and the call buttons.
+
+#include <string>
+
+#include "layout.h"
+#include "model.h"
+
+using namespace layout;
+
+namespace {
+
+// Hit boxes are inclusive at both ends, so they reach one pixel past the
+// drawn shape: `reach` is the box's width and height minus one.
+sf::Vector2i corner(sf::Vector2f position) {
+    return {static_cast<int>(position.x), static_cast<int>(position.y)};
+}
+
+const sf::Vector2i buttonReach(addButtonSize);
+const sf::Vector2i callReach(callButtonSize);
+
+// Out-of-range values leave the caption as it was.
+void showFloorCaption(std::string& text, const char* label, short floor) {
+    if (floor >= 0 && floor < floorCount) {
+        text = label + std::to_string(floor);
+    }
+}
+
+}  // namespace
+
+std::array<Model::Arrow, 4> Model::arrows() {
+    return {{
+        {arrowLooks[startUp], startUpArrowPosition, startfloor, 1, &Model::switchstartfloor,
+         startFloorText},
+        {arrowLooks[startDown], startDownArrowPosition, startfloor, -1, &Model::switchstartfloor,
+         startFloorText},
+        {arrowLooks[endUp], endUpArrowPosition, endfloor, 1, &Model::switchendfloor, endFloorText},
+        {arrowLooks[endDown], endDownArrowPosition, endfloor, -1, &Model::switchendfloor,
+         endFloorText},
+    }};
+}
+
+void Model::handlePanel() {
+    // The caption is rewritten on every accepted click, also at the top or
+    // bottom floor, where the selection stays.
+    for (const Arrow& arrow : arrows()) {
+        if (arrowClicked(arrow)) {
+            const int next = arrow.floor + arrow.step;
+            if (next >= 0 && next <= topFloor) {
+                arrow.floor = static_cast<short>(next);
+            }
+            (this->*arrow.showFloor)(arrow.floor, arrow.caption);
+        }
+    }
+    if (buttonClicked(addLit, corner(addButtonPosition), buttonReach)) {
+        spawnHuman(startfloor, endfloor);
+    }
+    for (int k = 0; k < floorCount; ++k) {
+        if (buttonClicked(callLit[static_cast<std::size_t>(k)], corner(callButtonPosition(k)),
+                          callReach)) {
+            add_to_queue(k);
+        }
+    }
+    // A press acts once: the latch opens only when the button is seen up,
+    // as it is once the focus has gone.
+    if (!leftButtonDown()) {
+        clicked = false;
+    }
+}
+
+bool Model::pointerInside(const sf::Vector2i& corner, const sf::Vector2i& reach) const {
+    return mouseX >= corner.x && mouseX <= corner.x + reach.x && mouseY >= corner.y &&
+           mouseY <= corner.y + reach.y;
+}
+
+bool Model::clickAccepted() {
+    if (leftButtonDown() && !clicked) {
+        clicked = true;
+        return true;
+    }
+    return false;
+}
+
+bool Model::arrowClicked(const Arrow& arrow) {
+    if (!pointerInside(corner(arrow.position), arrowReach)) {
+        arrow.look = ArrowLook::plain;
+        return false;
+    }
+    arrow.look = ArrowLook::active;
+    return clickAccepted();
+}
+
+bool Model::buttonClicked(bool& lit, const sf::Vector2i& corner, const sf::Vector2i& reach) {
+    lit = pointerInside(corner, reach);
+    return lit && clickAccepted();
+}
+
+void Model::switchstartfloor(short floor, std::string& text) {
+    showFloorCaption(text, "Pietro poczatkowe: ", floor);
+}
+
+void Model::switchendfloor(short floor, std::string& text) {
+    showFloorCaption(text, "Pietro docelowe: ", floor);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
+
+#include "frame_input.h"
+
+// Passengers who arrive by themselves, as if a user pressed the add button:
+// a Poisson process in simulated time, from one seed, so that the same keys
+// at the same frame steps give the same run on every machine.
+class Traffic {
+  public:
+    enum class Level : std::uint8_t {
+        off,
+        light,
+        busy,
+        morningPeak,
+        downPeak,
+        lunch,
+        interfloor,
+    };
+    static constexpr int levelCount = 7;
+    static constexpr std::uint32_t defaultSeed = 20261221;
+
+    // What each level is called and how often its passengers come, in one place.
+    struct Description {
+        Level level;
+        const char* keyword;  // on the command line
+        const char* name;     // in the panel, Polish in ASCII
+        double perFiveMinutes;
+    };
+    static const Description& describe(Level level);
+    static const std::array<Description, levelCount>& levels();
+
+    explicit Traffic(std::uint32_t seed = defaultSeed);
+
+    // T: off, light, busy, morning up-peak, off again; from the other
+    // patterns, off. Other keys are not its.
+    void press(Key key);
+    void setLevel(Level level) { current = level; }
+    // Passengers per 5 minutes for every level; 0 gives each its own rate.
+    void setRate(double perFiveMinutes);
+
+    // The arrivals of one tick: `arrive(start, destination)` for each.
+    void tick(const std::function<void(int, int)>& arrive);
+
+    Level level() const { return current; }
+    std::uint32_t seed() const { return firstSeed; }
+    double perFiveMinutes() const;
+
+  private:
+    // P(at most k arrivals in one tick), scaled to the engine's 2^32 outputs.
+    using Thresholds = std::array<std::uint64_t, 4>;
+    static Thresholds poisson(double perFiveMinutes);
+
+    int below(int bound);  // uniform in 0 .. bound - 1
+    void arrival(const std::function<void(int, int)>& arrive);
+    std::pair<int, int> anyTrip();
+    std::pair<int, int> upperTrip();
+
+    std::uint32_t firstSeed;
+    std::mt19937 engine;
+    Level current = Level::off;
+    double rate = 0;
+    std::array<Thresholds, levelCount> thresholds{};
+};

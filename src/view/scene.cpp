@@ -1,0 +1,220 @@
+// The view: opening the window, building every drawable once, taking over the
+// model's state after a frame step, and drawing a frame.
+
+#include <string>
+
+#include "layout.h"
+#include "view.h"
+
+using namespace layout;
+
+namespace {
+
+constexpr const char* fontFile = "Fonts/Dosis-Light.ttf";
+constexpr const char* arrow1File = "Images/arrow1.png";
+constexpr const char* arrow2File = "Images/arrow2.png";
+constexpr const char* arrow1ActiveFile = "Images/arrow1active.png";
+constexpr const char* arrow2ActiveFile = "Images/arrow2active.png";
+
+const sf::Color panelColor{137, 196, 244, 255};
+
+// How a kind of text is written; every text uses the one font.
+struct TextStyle {
+    unsigned size;
+    sf::Uint32 style;
+    sf::Color colour;
+};
+const TextStyle heading{headingSize, sf::Text::Bold, sf::Color::Black};
+const TextStyle floorCaption{floorCaptionSize, sf::Text::Regular, sf::Color::Black};
+const TextStyle number{numberSize, sf::Text::Bold, sf::Color::Black};
+const TextStyle floorNumber{numberSize, sf::Text::Bold, sf::Color::White};
+const TextStyle caption{captionSize, sf::Text::Regular, sf::Color::Black};
+
+void placeText(sf::Text& text, const sf::Font& font, const std::string& string,
+               const TextStyle& look, sf::Vector2f position) {
+    text.setFont(font);
+    text.setString(string);
+    text.setCharacterSize(look.size);
+    text.setStyle(look.style);
+    text.setFillColor(look.colour);
+    text.setPosition(position);
+}
+
+std::string floorLabel(int floor) {
+    return " " + std::to_string(floor);
+}
+
+const std::array<sf::Vector2f, 4> arrowPositions{startUpArrowPosition, startDownArrowPosition,
+                                                 endUpArrowPosition, endDownArrowPosition};
+
+}  // namespace
+
+sf::Color fillOf(const Body& body) {
+    switch (body.look) {
+        case Body::Look::walkingIn:
+            return sf::Color::Red;
+        case Body::Look::walkingOut:
+            return sf::Color::Blue;
+        case Body::Look::none:
+            break;
+    }
+    return sf::Color::White;
+}
+
+// A missing or broken asset leaves SFML's message on stderr and the scene
+// degraded, never stopped: texts stay blank, arrows invisible.
+View::View(const Model& model) {
+    openWindow();
+    buildBuilding();
+    loadAssets();
+    buildPanel(model);
+    overlay.build(font);
+}
+
+// The window goes first, before the resources its drawables refer to.
+View::~View() {
+    renderWindow.reset();
+}
+
+void View::openWindow() {
+    renderWindow = std::make_unique<sf::RenderWindow>(
+        sf::VideoMode(windowWidth, windowHeight, bitsPerPixel), windowTitle,
+        sf::Style::Titlebar | sf::Style::Close, sf::ContextSettings());
+    renderWindow->setFramerateLimit(frameRate);
+    renderWindow->setPosition({windowX, windowY});
+}
+
+void View::loadAssets() {
+    font.loadFromFile(fontFile);
+    arrow1Texture.loadFromFile(arrow1File);
+    arrow2Texture.loadFromFile(arrow2File);
+    arrow1ActiveTexture.loadFromFile(arrow1ActiveFile);
+    arrow2ActiveTexture.loadFromFile(arrow2ActiveFile);
+}
+
+void View::buildBuilding() {
+    for (std::size_t i = 0; i < floors.size(); ++i) {
+        floors[i].setFillColor(sf::Color::Yellow);
+        floors[i].setSize(slabSize);
+        floors[i].setPosition(slabX, slabTopY + static_cast<float>(storeyHeight * i));
+    }
+    cabin.setFillColor(sf::Color::Blue);
+    cabin.setSize(cabinSize);
+    cabin.setPosition(shaftX, static_cast<float>(floorY(0)));
+    walker.setSize(humanSize);
+    for (int k = 0; k < floorCount; ++k) {
+        placeText(floorNumbers[k], font, floorLabel(k), floorNumber,
+                  {floorNumberX, static_cast<float>(floorY(k) + floorNumberDrop)});
+    }
+}
+
+void View::buildPanel(const Model& model) {
+    panel.setFillColor(panelColor);
+    panel.setSize(panelSize);
+    panel.setPosition(panelPosition);
+
+    placeText(addLabel, font, "Dodaj pasazera", heading, addLabelPosition);
+    // The arrows get their images from the panel in every frame step.
+    for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
+        arrowSprites[i].setPosition(arrowPositions[i]);
+        arrowSprites[i].setScale(arrowScale, arrowScale);
+    }
+    arrowSprites[Model::endDown].setColor(sf::Color::Yellow);
+    startFloorShown = model.startFloorCaption();
+    endFloorShown = model.endFloorCaption();
+    placeText(startFloorText, font, startFloorShown, floorCaption, startFloorTextPosition);
+    placeText(endFloorText, font, endFloorShown, floorCaption, endFloorTextPosition);
+    addButton.setFillColor(buttonColor);
+    addButton.setPosition(addButtonPosition);
+    addButton.setSize(addButtonSize);
+
+    placeText(sendLabel, font, "Wyslij winde na pietro: ", heading, sendLabelPosition);
+    for (int k = 0; k < floorCount; ++k) {
+        floorButtons[k].setFillColor(buttonColor);
+        floorButtons[k].setSize(callButtonSize);
+        floorButtons[k].setPosition(callButtonPosition(k));
+        placeText(buttonNumbers[k], font, floorLabel(k), number, callButtonPosition(k));
+    }
+
+    loadShown = model.loadCaptionShown();
+    ridersShown = model.ridersCaption();
+    placeText(loadText, font, loadShown, caption, loadTextPosition);
+    placeText(passengersText, font, ridersShown, caption, passengersTextPosition);
+}
+
+void View::showCaption(sf::Text& text, std::string& shown, const std::string& wanted) {
+    if (shown != wanted) {
+        shown = wanted;
+        text.setString(shown);
+    }
+}
+
+// Keeping the texture rectangle lets the plain and the active image swap freely.
+void View::update(const Model& model) {
+    const sf::Texture* plain[] = {&arrow1Texture, &arrow2Texture, &arrow1Texture, &arrow2Texture};
+    const sf::Texture* active[] = {&arrow1ActiveTexture, &arrow2ActiveTexture, &arrow1ActiveTexture,
+                                   &arrow2ActiveTexture};
+    for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
+        const Model::ArrowLook look = model.arrowLook(static_cast<int>(i));
+        if (look != Model::ArrowLook::none) {
+            arrowSprites[i].setTexture(look == Model::ArrowLook::active ? *active[i] : *plain[i],
+                                       false);
+        }
+    }
+    const auto lit = [this](bool on) { return on ? sf::Color::Yellow : buttonColor; };
+    addButton.setFillColor(lit(model.addButtonLit()));
+    for (int k = 0; k < floorCount; ++k) {
+        floorButtons[k].setFillColor(lit(model.callButtonLit(k)));
+    }
+    cabin.setPosition(shaftX, model.carY());
+    showCaption(startFloorText, startFloorShown, model.startFloorCaption());
+    showCaption(endFloorText, endFloorShown, model.endFloorCaption());
+    showCaption(loadText, loadShown, model.loadCaptionShown());
+    showCaption(passengersText, ridersShown, model.ridersCaption());
+    overlay.refresh(model);
+}
+
+// Later drawings cover earlier ones: the car hides the passengers at the shaft,
+// and the floor numbers stay readable over the squares walking past them.
+void View::drawScene(const Model& model) {
+    sf::RenderWindow& window = *renderWindow;
+    window.clear(sf::Color::Black);
+    for (const sf::RectangleShape& slab : floors) {
+        window.draw(slab);
+    }
+    const auto paint = [this, &window](const human& h) {
+        if (h.body.look != Body::Look::none) {
+            walker.setPosition(h.body.position);
+            walker.setFillColor(fillOf(h.body));
+            window.draw(walker);
+        }
+    };
+    for (const human& h : model.waiting()) {
+        paint(h);
+    }
+    for (const human& h : model.leavingPassengers()) {
+        paint(h);
+    }
+    window.draw(cabin);
+    window.draw(panel);
+    window.draw(addLabel);
+    for (const sf::Sprite& arrow : arrowSprites) {
+        window.draw(arrow);
+    }
+    window.draw(startFloorText);
+    window.draw(endFloorText);
+    window.draw(addButton);
+    window.draw(sendLabel);
+    for (const sf::RectangleShape& button : floorButtons) {
+        window.draw(button);
+    }
+    for (const sf::Text& number : buttonNumbers) {
+        window.draw(number);
+    }
+    for (const sf::Text& number : floorNumbers) {
+        window.draw(number);
+    }
+    window.draw(loadText);
+    window.draw(passengersText);
+    overlay.draw(window);  // nothing while every overlay is hidden
+}
