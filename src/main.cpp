@@ -1,7 +1,138 @@
+// The entry point: the command line, then the frame loop of the window, or
+// batch runs with a report.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "batch.h"
+#include "command_line.h"
 #include "elevator.h"
 
-int main() {
-    Elevator elevator;
+namespace {
+
+// Whether an X display answers. SFML aborts without one, so ask first,
+// through the X library it loads anyway.
+bool displayAvailable() {
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!x11) {
+        return false;
+    }
+    using Open = void* (*)(const char*);
+    using Close = int (*)(void*);
+    const auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+    const auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
+    void* display = open && close ? open(nullptr) : nullptr;
+    if (display) {
+        close(display);
+    }
+    dlclose(x11);
+    return display != nullptr;
+}
+
+// Simulated time and runs done, on one line of stderr, redrawn in place. A
+// capacity search runs batch after batch, so it shows the time run so far.
+void showProgress(const batch::Progress& progress, std::int64_t totalTicks, int runs) {
+    const double hours = static_cast<double>(progress.ticks) / (30.0 * 3600);
+    if (totalTicks == 0) {
+        std::fprintf(stderr, "\rsearching: %.0f simulated hours run", hours);
+        return;
+    }
+    const double done = static_cast<double>(progress.ticks) / static_cast<double>(totalTicks);
+    const int width = 30;
+    const int filled = static_cast<int>(done * width);
+    std::fprintf(stderr, "\r[%-*.*s] %3d %%  %d of %d runs", width, filled,
+                 "##############################", static_cast<int>(done * 100),
+                 progress.runs.load(), runs);
+}
+
+int runBatch(const CommandLine& line) {
+    batch::Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs};
+    batch::Progress progress;
+    const bool bar = isatty(STDERR_FILENO) != 0;
+    std::vector<batch::Run> runs;
+    int rate = 0;
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        if (line.capacity) {
+            batch::Capacity found = batch::capacity(plan, line.targetSeconds, 3000, &progress);
+            rate = found.rate;
+            runs = std::move(found.runs);
+        } else {
+            runs = batch::runAll(plan, &progress);
+        }
+        finished = true;
+    });
+    const std::int64_t total =
+        line.capacity ? 0 : (plan.warmupTicks + plan.durationTicks) * plan.runs;
+    while (bar && !finished) {
+        showProgress(progress, total, plan.runs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    worker.join();
+    if (bar) {
+        std::fprintf(stderr, "\r%60s\r", "");
+    }
+
+    report::Setup setup;
+    setup.traffic = Traffic::describe(line.options.traffic).keyword;
+    setup.rate = line.capacity ? rate
+                               : (line.options.rate > 0
+                                      ? line.options.rate
+                                      : Traffic::describe(line.options.traffic).perFiveMinutes);
+    setup.seed = line.options.seed;
+    setup.runs = line.runs;
+    setup.autopilot = line.options.autopilot;
+    setup.warmupTicks = line.warmupTicks;
+    setup.durationTicks = line.durationTicks;
+    if (line.capacity) {
+        std::printf(
+            "Capacity for %s traffic: %d passengers per 5 minutes keep the mean waiting "
+            "time within %.1f s with nobody refused.\n\n",
+            setup.traffic.c_str(), rate, line.targetSeconds);
+        if (rate == 0) {
+            return 0;
+        }
+    }
+    const std::vector<report::Figures> figures = batch::figures(runs);
+    std::fputs(report::format(line.format, setup, figures).c_str(), stdout);
+    if (!line.seriesFile.empty()) {
+        std::vector<std::vector<Tally::Period>> periods(runs.size());
+        std::transform(runs.begin(), runs.end(), periods.begin(),
+                       [](const batch::Run& run) { return run.periods; });
+        std::ofstream file(line.seriesFile, std::ios::binary);
+        file << report::series(periods, line.options.seed);
+        if (!file.flush()) {
+            std::fprintf(stderr, "elevator: cannot write %s\n", line.seriesFile.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    if (const auto status = parseCommandLine(argc, argv, line)) {
+        return *status;
+    }
+    if (line.batch) {
+        return runBatch(line);
+    }
+    if (!displayAvailable()) {
+        std::fprintf(stderr,
+                     "elevator: no display to open the window on; --batch runs without one\n");
+        return 1;
+    }
+    SfmlInput input;
+    Elevator elevator(input, line.options);
     while (elevator.running()) {
         elevator.draw();
         elevator.pollEvents();

@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "frame_input.h"
 #include "human.h"
+#include "observer.h"
 #include "statistics.h"
 #include "traffic.h"
 
@@ -72,6 +73,9 @@ class Model {
     const Autopilot& autopilot() const { return operatorUnit; }
     const Statistics& statistics() const { return stats; }
     std::int64_t ticks() const { return ticksRun; }
+
+    // Hands every passenger's road to `observer` too, or to nobody.
+    void observe(PassengerObserver* observer) { watcher = observer; }
 
   private:
     friend struct ElevatorProbe;  // the tests' window into the state
@@ -180,4 +184,5 @@ class Model {
     bool guide = false;
     bool statisticsPanel = false;
     std::int64_t ticksRun = 0;  // of simulated time, run so far
+    PassengerObserver* watcher = nullptr;
 };

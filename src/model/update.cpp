@@ -34,10 +34,9 @@ void Model::updateSimulation() {
 }
 
 void Model::aimCar() {
-    const float carY = cabinY;
-    if (carY > elevdesty) {
+    if (cabinY > elevdesty) {
         direction = 3;
-    } else if (elevdesty > carY) {
+    } else if (elevdesty > cabinY) {
         direction = 1;
     } else {
         direction = 2;
@@ -94,10 +93,9 @@ void Model::showRiders() {
         return;
     }
     passengersText = elevatorppl(cabinHumans);
-    ridersShownFor.clear();
-    for (const human& rider : cabinHumans) {
-        ridersShownFor.push_back(rider.destination);
-    }
+    ridersShownFor.resize(cabinHumans.size());
+    std::transform(cabinHumans.begin(), cabinHumans.end(), ridersShownFor.begin(),
+                   [](const human& rider) { return rider.destination; });
 }
 
 // An empty car standing still goes back to floor 0.
@@ -139,9 +137,8 @@ void Model::removeThoseWhoLeft() {
 
 // A listed floor leaves the stop list as the car is level with it.
 void Model::arrive() {
-    const float carY = cabinY;
     for (int k = 0; k < floorCount; ++k) {
-        if (carY == static_cast<float>(floorY(k))) {
+        if (cabinY == static_cast<float>(floorY(k))) {
             remove_from_queue(k);
         }
     }

@@ -177,16 +177,16 @@ void View::update(const Model& model) {
 // Later drawings cover earlier ones: the car hides the passengers at the shaft,
 // and the floor numbers stay readable over the squares walking past them.
 void View::drawScene(const Model& model) {
-    sf::RenderWindow& window = *renderWindow;
-    window.clear(sf::Color::Black);
+    sf::RenderWindow& target = *renderWindow;
+    target.clear(sf::Color::Black);
     for (const sf::RectangleShape& slab : floors) {
-        window.draw(slab);
+        target.draw(slab);
     }
-    const auto paint = [this, &window](const human& h) {
+    const auto paint = [this, &target](const human& h) {
         if (h.body.look != Body::Look::none) {
             walker.setPosition(h.body.position);
             walker.setFillColor(fillOf(h.body));
-            window.draw(walker);
+            target.draw(walker);
         }
     };
     for (const human& h : model.waiting()) {
@@ -195,26 +195,26 @@ void View::drawScene(const Model& model) {
     for (const human& h : model.leavingPassengers()) {
         paint(h);
     }
-    window.draw(cabin);
-    window.draw(panel);
-    window.draw(addLabel);
+    target.draw(cabin);
+    target.draw(panel);
+    target.draw(addLabel);
     for (const sf::Sprite& arrow : arrowSprites) {
-        window.draw(arrow);
+        target.draw(arrow);
     }
-    window.draw(startFloorText);
-    window.draw(endFloorText);
-    window.draw(addButton);
-    window.draw(sendLabel);
+    target.draw(startFloorText);
+    target.draw(endFloorText);
+    target.draw(addButton);
+    target.draw(sendLabel);
     for (const sf::RectangleShape& button : floorButtons) {
-        window.draw(button);
+        target.draw(button);
     }
     for (const sf::Text& number : buttonNumbers) {
-        window.draw(number);
+        target.draw(number);
     }
     for (const sf::Text& number : floorNumbers) {
-        window.draw(number);
+        target.draw(number);
     }
-    window.draw(loadText);
-    window.draw(passengersText);
-    overlay.draw(window);  // nothing while every overlay is hidden
+    target.draw(loadText);
+    target.draw(passengersText);
+    overlay.draw(target);  // nothing while every overlay is hidden
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model.h"
+#include "report.h"
+
+// What the command line asks for: the window with some switches set before
+// the first tick, or batch runs with a report.
+struct CommandLine {
+    Options options;
+    bool batch = false;
+    bool capacity = false;
+    double targetSeconds = 25;
+    std::int64_t durationTicks = 3600 * 30;
+    std::int64_t warmupTicks = 0;
+    int runs = 1;
+    int jobs = 1;
+    report::Format format = report::Format::table;
+    std::string seriesFile;
+};
+
+// Reads the command line into `out`. Returns the exit status to end with at
+// once (0 after --help or --version, 2 after one line naming a bad option or
+// value), or nothing when the program should go on.
+std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& out);
+
+// "90m", "8h", "3600s", or a number of ticks ("54000" or "54000t"); nothing
+// for anything else.
+std::optional<std::int64_t> parseDuration(const std::string& text);

@@ -1,0 +1,65 @@
+#include "tally.h"
+
+#include <algorithm>
+#include <cmath>
+
+Tally::Tally(std::int64_t from) : from(from), waits(static_cast<std::size_t>(binnedTicks) + 1) {}
+
+void Tally::created(std::int64_t now) {
+    arrivals += now >= from ? 1 : 0;
+}
+
+void Tally::refused(std::int64_t now) {
+    if (now >= from) {
+        ++arrivals;
+        ++refusals;
+    }
+}
+
+void Tally::alighted(const Journey& journey, std::int64_t now) {
+    if (journey.createdAt < from) {
+        return;
+    }
+    const std::int64_t wait = journey.boardedAt - journey.createdAt;
+    const std::int64_t total = now - journey.createdAt;
+    ++deliveredCount;
+    waitTotal += wait;
+    transitTotal += now - journey.boardedAt;
+    longestWaitTicks = std::max(longestWaitTicks, wait);
+    longestTotalTicks = std::max(longestTotalTicks, total);
+    ++waits[static_cast<std::size_t>(std::min(wait, binnedTicks))];
+    ++current.delivered;
+    current.waitSum += wait;
+    current.toDestinationSum += total;
+}
+
+void Tally::closePeriod(std::int64_t waiting) {
+    current.waitingAtEnd = waiting;
+    closed.push_back(current);
+    current = {};
+}
+
+std::int64_t Tally::waitPercentile(double share) const {
+    if (deliveredCount == 0) {
+        return 0;
+    }
+    const auto rank =
+        static_cast<std::int64_t>(std::ceil(share * static_cast<double>(deliveredCount)));
+    std::int64_t seen = 0;
+    for (std::size_t t = 0; t < waits.size(); ++t) {
+        seen += waits[t];
+        if (seen >= std::max<std::int64_t>(rank, 1)) {
+            return t == waits.size() - 1 ? longestWaitTicks : static_cast<std::int64_t>(t);
+        }
+    }
+    return longestWaitTicks;
+}
+
+std::int64_t Tally::waitedLongerThan(std::int64_t ticks) const {
+    std::int64_t count = 0;
+    for (std::size_t t = static_cast<std::size_t>(std::min(ticks + 1, binnedTicks));
+         t < waits.size(); ++t) {
+        count += waits[t];
+    }
+    return count;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "observer.h"
+
+// One run's account of its passengers, for the batch report: running sums,
+// waiting times in one-tick bins (exact percentiles in fixed memory) and a
+// row per 5 simulated minutes. Counts the passengers created from tick
+// `from` on, so that a warm-up leaves no trace.
+class Tally final : public PassengerObserver {
+  public:
+    static constexpr std::int64_t ticksPerSecond = 30;
+    static constexpr std::int64_t periodTicks = 300 * ticksPerSecond;
+    // Waits are kept to the tick up to an hour; longer ones share the last bin.
+    static constexpr std::int64_t binnedTicks = 3600 * ticksPerSecond;
+
+    // One 5-minute period: the passengers delivered in it, and the waiting
+    // passengers at its end.
+    struct Period {
+        std::int64_t delivered = 0;
+        std::int64_t waitSum = 0;
+        std::int64_t toDestinationSum = 0;
+        std::int64_t waitingAtEnd = 0;
+    };
+
+    explicit Tally(std::int64_t from = 0);
+
+    void created(std::int64_t now) override;
+    void refused(std::int64_t now) override;
+    void alighted(const Journey& journey, std::int64_t now) override;
+    // Closes the period that ends at tick `now`, with `waiting` passengers waiting.
+    void closePeriod(std::int64_t waiting);
+
+    std::int64_t arrived() const { return arrivals; }
+    std::int64_t refusedCount() const { return refusals; }
+    std::int64_t delivered() const { return deliveredCount; }
+    std::int64_t waitSum() const { return waitTotal; }
+    std::int64_t transitSum() const { return transitTotal; }
+    std::int64_t longestWait() const { return longestWaitTicks; }
+    std::int64_t longestToDestination() const { return longestTotalTicks; }
+    // The smallest wait, in ticks, that at least `share` (0..1] of the
+    // delivered passengers waited at most; 0 before the first.
+    std::int64_t waitPercentile(double share) const;
+    // Delivered passengers who waited longer than `ticks`.
+    std::int64_t waitedLongerThan(std::int64_t ticks) const;
+    const std::vector<Period>& periods() const { return closed; }
+
+  private:
+    std::int64_t from;
+    std::int64_t arrivals = 0;
+    std::int64_t refusals = 0;
+    std::int64_t deliveredCount = 0;
+    std::int64_t waitTotal = 0;
+    std::int64_t transitTotal = 0;
+    std::int64_t longestWaitTicks = 0;
+    std::int64_t longestTotalTicks = 0;
+    std::vector<std::uint32_t> waits;  // binnedTicks + 1 bins, allocated once
+    Period current;
+    std::vector<Period> closed;  // a few dozen bytes per 5 minutes
+};
