@@ -1,0 +1,272 @@
+// Batch runs, their report and the command line, with no window and no X
+// server: the model alone.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "batch.h"
+#include "command_line.h"
+#include "report.h"
+#include "tally.h"
+
+namespace {
+
+batch::Plan busyPlan(std::int64_t ticks, int runs, int jobs) {
+    batch::Plan plan;
+    plan.model.traffic = Traffic::Level::busy;
+    plan.model.autopilot = true;
+    plan.durationTicks = ticks;
+    plan.runs = runs;
+    plan.jobs = jobs;
+    return plan;
+}
+
+std::string tableOf(const batch::Plan& plan, const std::vector<batch::Run>& runs) {
+    report::Setup setup;
+    setup.runs = plan.runs;
+    return report::format(report::Format::csv, setup, batch::figures(runs)) +
+           report::format(report::Format::json, setup, batch::figures(runs));
+}
+
+// The same plan gives the same bytes whatever the threads, and run r of many
+// is the single run of seed S + r.
+TEST(Batch, RunsAreTheSameWhateverTheThreads) {
+    const batch::Plan many = busyPlan(9000, 4, 1);
+    batch::Plan threaded = many;
+    threaded.jobs = 8;
+    const auto one = batch::runAll(many);
+    EXPECT_EQ(tableOf(many, one), tableOf(threaded, batch::runAll(threaded)));
+
+    batch::Plan single = busyPlan(9000, 1, 1);
+    single.model.seed = many.model.seed + 2;
+    EXPECT_EQ(batch::runAll(single)[0].figures, one[2].figures);
+    EXPECT_NE(one[0].figures, one[1].figures) << "each run has a seed of its own";
+}
+
+// A warm-up leaves out the passengers created in it, and counts the rest
+// over the duration that follows it.
+TEST(Batch, WarmUpCountsOnlyLaterPassengers) {
+    batch::Plan plan = busyPlan(18000, 1, 1);
+    const report::Figures cold = batch::runOne(plan, 0).figures;
+    plan.warmupTicks = 9000;
+    plan.durationTicks = 9000;
+    const report::Figures warm = batch::runOne(plan, 0).figures;
+    EXPECT_LT(warm[report::arrived], cold[report::arrived]);
+    EXPECT_GT(warm[report::arrived], 0.3 * cold[report::arrived]);
+    EXPECT_EQ(batch::runOne(plan, 0).periods.size(), 1u);
+}
+
+// Waits of 1..100 ticks, one passenger each, fed by hand.
+TEST(Tally, PercentilesAreExactToOneTick) {
+    Tally tally;
+    for (int wait = 1; wait <= 100; ++wait) {
+        tally.created(0);
+        Journey j;
+        j.createdAt = 1000;
+        j.boardedAt = 1000 + wait;
+        tally.alighted(j, 1000 + wait + 60);
+    }
+    const struct {
+        double share;
+        std::int64_t ticks;
+    } cases[] = {{0.5, 50}, {0.9, 90}, {0.95, 95}, {1.0, 100}, {0.001, 1}, {0.505, 51}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(tally.waitPercentile(c.share), c.ticks) << c.share;
+    }
+    EXPECT_EQ(tally.waitedLongerThan(90), 10);
+    EXPECT_EQ(tally.longestToDestination(), 160);
+    const report::Figures f = report::figuresOf(tally, 0, 0, Tally::periodTicks);
+    EXPECT_DOUBLE_EQ(f[report::waitMedian], 50 / 30.0);
+    EXPECT_DOUBLE_EQ(f[report::waitMean], 50.5 / 30.0);
+    EXPECT_DOUBLE_EQ(f[report::transitMean], 2.0);
+    EXPECT_DOUBLE_EQ(f[report::waitOver30], 0);
+    EXPECT_DOUBLE_EQ(f[report::deliveredPerFiveMinutes], 100);
+}
+
+TEST(Tally, LongWaitsShareTheLastBinAndKeepTheirMaximum) {
+    Tally tally;
+    const std::int64_t waits[] = {10, 2 * Tally::binnedTicks, 20};
+    for (std::int64_t wait : waits) {
+        Journey j;
+        j.boardedAt = wait;
+        tally.alighted(j, wait + 1);
+    }
+    EXPECT_EQ(tally.waitPercentile(0.5), 20);
+    EXPECT_EQ(tally.waitPercentile(1.0), 2 * Tally::binnedTicks);
+    EXPECT_EQ(tally.waitedLongerThan(1800), 1);
+}
+
+TEST(Report, ConfidenceIntervalUsesStudentsT) {
+    EXPECT_DOUBLE_EQ(report::studentT95(1), 12.706);
+    EXPECT_DOUBLE_EQ(report::studentT95(30), 2.042);
+    EXPECT_NEAR(report::studentT95(40), 2.021, 0.001);
+    EXPECT_NEAR(report::studentT95(120), 1.980, 0.001);
+    std::vector<report::Figures> runs(3);
+    const double means[] = {2, 4, 6};
+    for (std::size_t i = 0; i < 3; ++i) {
+        runs[i][report::waitMean] = means[i];
+    }
+    const report::Spread s = report::summarise(runs)[report::waitMean];
+    EXPECT_DOUBLE_EQ(s.mean, 4);
+    EXPECT_NEAR(s.high - s.mean, 4.303 * 2 / std::sqrt(3.0), 1e-9);
+    EXPECT_EQ(s.min, 2);
+    EXPECT_EQ(s.max, 6);
+}
+
+TEST(Report, WarnsWhenFewerThanNineteenInTwentyWereDelivered) {
+    std::vector<report::Figures> runs(1);
+    runs[0][report::arrived] = 100;
+    runs[0][report::delivered] = 95;
+    EXPECT_EQ(report::deliveryWarning(runs), "");
+    runs[0][report::delivered] = 94;
+    EXPECT_NE(report::deliveryWarning(runs), "");
+}
+
+// The answer's defining property: its rate meets the target and one more
+// passenger per 5 minutes does not.
+TEST(Capacity, TheRateFoundMeetsTheTargetAndTheNextDoesNot) {
+    batch::Plan plan = busyPlan(9000, 2, 2);
+    plan.model.traffic = Traffic::Level::morningPeak;
+    const double target = 6;
+    const batch::Capacity found = batch::capacity(plan, target);
+    ASSERT_GT(found.rate, 1);
+    EXPECT_TRUE(batch::meets(batch::figures(found.runs), target));
+    plan.model.rate = found.rate + 1;
+    EXPECT_FALSE(batch::meets(batch::figures(batch::runAll(plan)), target));
+}
+
+TEST(Capacity, MeetsNeedsTheMeanWithinTheTargetAndNobodyRefused) {
+    std::vector<report::Figures> runs(2);
+    for (auto& r : runs) {
+        r[report::delivered] = 10;
+        r[report::waitMean] = 20;
+    }
+    EXPECT_TRUE(batch::meets(runs, 20));
+    EXPECT_FALSE(batch::meets(runs, 19.9));
+    runs[1][report::refused] = 1;
+    EXPECT_FALSE(batch::meets(runs, 20));
+}
+
+// Each pattern's share of trips, over about 10,000 arrivals: within four
+// standard deviations of what it is built to give.
+TEST(Traffic, NewPatternsGiveTheirSplitAndRate) {
+    const struct {
+        Traffic::Level level;
+        double fromGround, toGround;  // shares of trips starting, ending at floor 0
+    } cases[] = {
+        {Traffic::Level::downPeak, 0.2 / 6, 0.8 + 0.2 / 6},
+        {Traffic::Level::lunch, 0.45, 0.45},
+        {Traffic::Level::interfloor, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Traffic traffic(7);
+        traffic.setLevel(c.level);
+        long arrivals = 0, from = 0, to = 0, same = 0;
+        const long ticks = 900000;  // 100 passengers per 5 minutes: 10,000 expected
+        for (long t = 0; t < ticks; ++t) {
+            traffic.tick([&](int start, int destination) {
+                ++arrivals;
+                from += start == 0;
+                to += destination == 0;
+                same += start == destination;
+            });
+        }
+        const char* name = Traffic::describe(c.level).keyword;
+        EXPECT_NEAR(arrivals, 10000, 4 * std::sqrt(10000.0)) << name;
+        const auto within = [&](double share, long count) {
+            const double sd = std::sqrt(share * (1 - share) / static_cast<double>(arrivals));
+            EXPECT_NEAR(static_cast<double>(count) / static_cast<double>(arrivals), share,
+                        4 * sd + 1e-12)
+                << name;
+        };
+        within(c.fromGround, from);
+        within(c.toGround, to);
+        EXPECT_EQ(same, 0) << name;
+    }
+}
+
+TEST(Traffic, RateOverridesEveryLevel) {
+    Traffic traffic(3);
+    traffic.setLevel(Traffic::Level::light);
+    traffic.setRate(300);  // one a second
+    long arrivals = 0;
+    for (long t = 0; t < 300000; ++t) {
+        traffic.tick([&](int, int) { ++arrivals; });
+    }
+    EXPECT_NEAR(arrivals, 10000, 400);
+    EXPECT_DOUBLE_EQ(traffic.perFiveMinutes(), 300);
+}
+
+// Bad options and values: one line, status 2; and what good ones set.
+TEST(CommandLine, BadOptionsEndWithStatusTwo) {
+    const std::vector<std::vector<const char*>> bad = {
+        {"--bogus"},
+        {"--traffic", "sideways"},
+        {"--speed", "3"},
+        {"--rate", "0"},
+        {"--rate", "many"},
+        {"--duration", "5m"},
+        {"--batch", "--duration", "5q"},
+        {"--batch", "--duration", "0"},
+        {"--batch", "--runs", "0"},
+        {"--batch", "--format", "xml"},
+        {"--target", "20"},
+        {"--batch", "--target", "20"},
+        {"--operator", "--batch", "--no-operator"},
+        {"stray"},
+    };
+    for (const auto& args : bad) {
+        std::vector<const char*> argv{"elevator"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        CommandLine line;
+        const auto status = parseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
+        EXPECT_EQ(status, std::optional<int>(2)) << args[0] << " " << args.back();
+    }
+}
+
+TEST(CommandLine, OptionsSetWhatTheKeysSet) {
+    const char* argv[] = {"elevator", "--traffic",  "lunch",   "--rate",  "150", "--seed",
+                          "9",        "--operator", "--stats", "--speed", "4"};
+    CommandLine line;
+    EXPECT_EQ(parseCommandLine(11, argv, line), std::nullopt);
+    EXPECT_FALSE(line.batch);
+    EXPECT_EQ(line.options.traffic, Traffic::Level::lunch);
+    EXPECT_EQ(line.options.rate, 150);
+    EXPECT_EQ(line.options.seed, 9u);
+    EXPECT_TRUE(line.options.autopilot);
+    EXPECT_TRUE(line.options.statistics);
+    EXPECT_EQ(line.options.speed, 4);
+
+    const char* batchArgv[] = {"elevator", "--batch", "--duration", "90m", "--warmup", "600s"};
+    CommandLine batchLine;
+    EXPECT_EQ(parseCommandLine(6, batchArgv, batchLine), std::nullopt);
+    EXPECT_TRUE(batchLine.options.autopilot) << "the operator is on in batch";
+    EXPECT_EQ(batchLine.options.traffic, Traffic::Level::busy);
+    EXPECT_EQ(batchLine.durationTicks, 90 * 60 * 30);
+    EXPECT_EQ(batchLine.warmupTicks, 600 * 30);
+}
+
+TEST(CommandLine, DurationsInTicksSecondsMinutesAndHours) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> ticks;
+    } cases[] = {{"90m", 162000},
+                 {"8h", 864000},
+                 {"3600s", 108000},
+                 {"54000", 54000},
+                 {"12t", 12},
+                 {"0", 0},
+                 {"", std::nullopt},
+                 {"m", std::nullopt},
+                 {"5 m", std::nullopt},
+                 {"-5m", std::nullopt},
+                 {"9999999h", std::nullopt},
+                 {"99999999999999999999", std::nullopt}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseDuration(c.text), c.ticks) << c.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The window and the batch run the same rules: the window started with some
+// options and left alone for N frame steps at x1 shows the statistics that a
+// batch run of N ticks reports.
+
+#include <gtest/gtest.h>
+
+#include "batch.h"
+#include "sim.h"
+
+namespace {
+
+TEST(BatchEqualsWindow, SameOptionsSameStatistics) {
+    const struct {
+        Traffic::Level level;
+        int rate;
+        std::uint32_t seed;
+    } cases[] = {{Traffic::Level::busy, 0, 20261221},
+                 {Traffic::Level::lunch, 160, 5},
+                 {Traffic::Level::downPeak, 0, 11}};
+    const int steps = 6000;
+    for (const auto& c : cases) {
+        Options options;
+        options.traffic = c.level;
+        options.rate = c.rate;
+        options.seed = c.seed;
+        options.autopilot = true;
+        options.statistics = true;
+        ScriptedInput idle;  // the pointer outside the window throughout
+        Elevator window(idle, options);
+        ElevatorProbe p{window};
+        for (int step = 0; step < steps; ++step) {
+            window.pollEvents();
+        }
+
+        batch::Plan plan;
+        plan.model = options;
+        plan.durationTicks = steps;
+        const batch::Run run = batch::runOne(plan, 0);
+        const char* name = Traffic::describe(c.level).keyword;
+        const Statistics& shown = p.statistics();
+        ASSERT_GT(shown.delivered(), 50) << name;
+        EXPECT_EQ(run.panel.delivered(), shown.delivered()) << name;
+        EXPECT_EQ(run.figures[report::delivered], static_cast<double>(shown.delivered())) << name;
+        EXPECT_EQ(run.figures[report::refused], static_cast<double>(shown.refusedCount())) << name;
+        EXPECT_DOUBLE_EQ(run.figures[report::waitMean], shown.meanWait()) << name;
+        EXPECT_DOUBLE_EQ(run.figures[report::waitMax], shown.longestWait()) << name;
+        EXPECT_DOUBLE_EQ(run.figures[report::transitMean], shown.meanTransit()) << name;
+        EXPECT_DOUBLE_EQ(run.figures[report::toDestinationMean], shown.meanToDestination()) << name;
+        EXPECT_EQ(run.waiting, static_cast<std::int64_t>(p.waiting().size())) << name;
+        EXPECT_EQ(run.panel.waitingBins(), shown.waitingBins()) << name;
+    }
+}
+
+}  // namespace
