@@ -14,7 +14,7 @@ struct CommandLine {
     bool batch = false;
     bool capacity = false;
     double targetSeconds = 25;
-    std::int64_t durationTicks = 3600 * 30;
+    std::int64_t durationTicks = std::int64_t{3600} * 30;
     std::int64_t warmupTicks = 0;
     int runs = 1;
     int jobs = 1;
