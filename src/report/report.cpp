@@ -73,8 +73,10 @@ Figures figuresOf(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ri
     f[waitP90] = seconds(tally.waitPercentile(0.9));
     f[waitP95] = seconds(tally.waitPercentile(0.95));
     f[waitMax] = seconds(tally.longestWait());
-    f[waitOver30] = 100 * ratio(static_cast<double>(tally.waitedLongerThan(std::int64_t{30} * 30)), n);
-    f[waitOver60] = 100 * ratio(static_cast<double>(tally.waitedLongerThan(std::int64_t{60} * 30)), n);
+    f[waitOver30] =
+        100 * ratio(static_cast<double>(tally.waitedLongerThan(std::int64_t{30} * 30)), n);
+    f[waitOver60] =
+        100 * ratio(static_cast<double>(tally.waitedLongerThan(std::int64_t{60} * 30)), n);
     f[transitMean] = ratio(seconds(tally.transitSum()), n);
     f[toDestinationMean] = ratio(seconds(tally.waitSum() + tally.transitSum()), n);
     f[toDestinationMax] = seconds(tally.longestToDestination());
