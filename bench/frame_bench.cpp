@@ -147,6 +147,29 @@ void draw(benchmark::State& state, Setting setting) {
     }
 }
 
+// One tick of busy traffic served by the operator: in the window's frame
+// step at x1 (nothing drawn), and in the model alone as a batch runs it.
+void busyTickInWindow(benchmark::State& state) {
+    Fixture f;
+    for (sf::Keyboard::Key key : {sf::Keyboard::T, sf::Keyboard::T, sf::Keyboard::A}) {
+        f.probe.press(key);
+    }
+    for (auto _ : state) {
+        f.sim.pollEvents();
+    }
+}
+
+void busyTickInBatch(benchmark::State& state) {
+    Options options;
+    options.traffic = Traffic::Level::busy;
+    options.autopilot = true;
+    Model model(options);
+    const FrameInput idle;
+    for (auto _ : state) {
+        model.step(idle);
+    }
+}
+
 void bareWindow(benchmark::State& state) {
     sf::RenderWindow window(sf::VideoMode(1200, 600, 32), "Elevator",
                             sf::Style::Titlebar | sf::Style::Close);
@@ -166,6 +189,8 @@ BENCHMARK_CAPTURE(draw, empty, emptyScene)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(draw, heaviest, heaviestScene)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(draw, heaviest_overlays, heaviestAtX8RunningItself)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(busyTickInWindow);
+BENCHMARK(busyTickInBatch);
 BENCHMARK(bareWindow)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's time per iteration for the summary.
@@ -202,5 +227,11 @@ int main(int argc, char** argv) {
         std::printf("  draw %-28s %8.1f us = %.2f x the bare window\n", kind, drawn * 1e6,
                     drawn / bare);
     }
+    const double window = s["busyTickInWindow"];
+    const double batch = s["busyTickInBatch"];
+    std::printf(
+        "  busy tick with the operator: %.3f us in the window's frame step, %.3f us in a "
+        "batch, %.1f x faster\n",
+        window * 1e6, batch * 1e6, window / batch);
     return 0;
 }
