@@ -86,6 +86,47 @@ TEST(Statistics, SumsBinsAndTheLastFiveMinutes) {
     }
 }
 
+// The chart's width: the smallest of 1, 2, 5, 10, 15, 30 and 60 s that puts
+// 95 % of the waits into the first six bars, never narrower than before; and
+// the seven bars at that width, the last one "that and more".
+TEST(Statistics, ChartWidthFitsTheWaitsAndNeverShrinks) {
+    using Bars = std::array<std::int64_t, 7>;
+    const struct {
+        const char* what;
+        std::vector<double> waits;  // seconds, fed in this order
+        int width;
+        Bars bars;
+    } cases[] = {
+        {"nobody yet", {}, 1, {0, 0, 0, 0, 0, 0, 0}},
+        {"short waits", {0, 0.5, 1, 2.9, 5.9}, 1, {2, 1, 1, 0, 0, 1, 0}},
+        {"on the edge of six bars", {6}, 2, {0, 0, 0, 1, 0, 0, 0}},
+        {"one in twenty outside may stay",
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9},
+         1,
+         {0, 19, 0, 0, 0, 0, 1}},
+        {"a tail forces wider bars",
+         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 9},
+         2,
+         {18, 0, 0, 0, 2, 0, 0}},
+        {"very long waits", {400, 500}, 60, {0, 0, 0, 0, 0, 0, 2}},
+        {"never narrower",
+         {50, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         10,
+         {21, 0, 0, 0, 0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        Statistics stats;
+        for (double wait : c.waits) {
+            Journey j;
+            Statistics::created(j, 0);
+            Statistics::boarded(j, static_cast<long>(wait * 30));
+            stats.alighted(j, static_cast<long>(wait * 30) + 30);
+        }
+        EXPECT_EQ(stats.chartWidth(), c.width) << c.what;
+        EXPECT_EQ(stats.chartBars(), c.bars) << c.what;
+    }
+}
+
 // Storage fixed by its type: no container that could grow with the passengers.
 TEST(Statistics, StorageIsFixed) {
     EXPECT_TRUE(std::is_trivially_copyable_v<Statistics>);
@@ -113,8 +154,17 @@ TEST(Statistics, PanelShowsInTheFreeStripAndVanishes) {
     }
     EXPECT_GT(inside, 2000);
     EXPECT_EQ(outside, 0) << "it covers no control and no caption";
-    // The bar of the first bin: the one delivered passenger waited under 10 s.
-    EXPECT_GT(countPixels(shown, 1032, 506, 1049, 549, is({0, 70, 140})), 17 * 40);
+    // The one delivered passenger's bar stands at full height, the others not at all.
+    const auto bars = s.probe.statistics().chartBars();
+    for (int bar = 0; bar < 7; ++bar) {
+        const int left = 1032 + 23 * bar;
+        const int filled = countPixels(shown, left, 506, left + 17, 549, is({0, 70, 140}));
+        if (bars[static_cast<std::size_t>(bar)] > 0) {
+            EXPECT_GT(filled, 17 * 40) << "bar " << bar;
+        } else {
+            EXPECT_EQ(filled, 0) << "bar " << bar;
+        }
+    }
     s.key(202, sf::Keyboard::S);
     s.runUntil(202);
     const sf::Image hidden = s.probe.drawAndCapture();

@@ -12,6 +12,18 @@ void Statistics::alighted(const Journey& journey, std::int64_t now) {
     const std::int64_t bin = wait / binTicks;
     ++bins[static_cast<std::size_t>(std::min<std::int64_t>(bin, binCount - 1))];
 
+    ++waitSeconds[static_cast<std::size_t>(
+        std::min<std::int64_t>(wait / ticksPerSecond, chartSeconds))];
+    // Of the widths, the first to hold 95 % within six bars, never narrower than before.
+    for (int candidate : {1, 2, 5, 10, 15, 30, 60}) {
+        const auto end = waitSeconds.begin() + 6 * candidate;
+        const std::int64_t inside = std::accumulate(waitSeconds.begin(), end, std::int64_t{0});
+        if (candidate == 60 || 20 * inside >= 19 * deliveredCount) {
+            width = std::max(width, candidate);
+            break;
+        }
+    }
+
     const std::int64_t second = now / ticksPerSecond;
     Second& slot = lastSeconds[static_cast<std::size_t>(second % windowSeconds)];
     if (slot.second != second) {
@@ -28,4 +40,14 @@ std::int64_t Statistics::deliveredLately(std::int64_t now) const {
                                    slot.second > second - windowSeconds && slot.second <= second;
                                return count + (recent ? slot.alighted : 0);
                            });
+}
+
+std::array<std::int64_t, Statistics::binCount> Statistics::chartBars() const {
+    std::array<std::int64_t, binCount> bars{};
+    for (std::size_t second = 0; second < waitSeconds.size(); ++second) {
+        const std::size_t bar =
+            std::min<std::size_t>(second / static_cast<std::size_t>(width), binCount - 1);
+        bars[bar] += waitSeconds[second];
+    }
+    return bars;
 }

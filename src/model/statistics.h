@@ -41,6 +41,13 @@ class Statistics {
     // Waiting times of the delivered passengers, in 10-second bins.
     const std::array<std::int64_t, binCount>& waitingBins() const { return bins; }
 
+    // The chart's bins: seven bars of `chartWidth()` seconds, the last one
+    // "that and more". The width is the smallest of 1, 2, 5, 10, 15, 30 and
+    // 60 s that puts at least 95 % of the waits so far into the first six
+    // bars; it only grows, so that the chart does not flicker.
+    int chartWidth() const { return width; }
+    std::array<std::int64_t, binCount> chartBars() const;
+
   private:
     static double seconds(std::int64_t ticks) {
         return static_cast<double>(ticks) / ticksPerSecond;
@@ -55,6 +62,11 @@ class Statistics {
     std::int64_t transitSum = 0;
     std::int64_t longestWaitTicks = 0;
     std::array<std::int64_t, binCount> bins{};
+    // Waits by whole seconds, the last bin 360 s and more: enough for any
+    // width of the chart.
+    static constexpr int chartSeconds = 360;
+    std::array<std::uint32_t, chartSeconds + 1> waitSeconds{};
+    int width = 1;
     // Alightings per second of simulated time, for the last 300 seconds.
     struct Second {
         std::int64_t second = -1;

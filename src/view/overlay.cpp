@@ -44,6 +44,7 @@ constexpr float barPitch = 23;
 constexpr unsigned chartLabelSize = 18;
 const sf::Color barColor{0, 70, 140, 255};
 const sf::Vector2f chartAxisSize{156, 1};
+const int labelledBars[] = {0, 3, 6};  // the bars whose left edges the labels name
 
 const char* const guideKeysText = "Spacja\nN\n1 2 3 4\nT\nA\nS\nH, F1\nEsc";
 const char* const guideActionsText =
@@ -101,8 +102,10 @@ void Overlay::build(const sf::Font& font) {
     place(trafficLine, font, statisticsSize, sf::Color::Black, trafficPosition);
     place(chartTitle, font, statisticsSize, sf::Color::Black, chartTitlePosition,
           "Oczekiwanie (s)");
-    place(chartLabels, font, chartLabelSize, sf::Color::Black, {chartLeft, chartBase},
-          "0          30          60+");
+    for (std::size_t i = 0; i < chartLabels.size(); ++i) {
+        place(chartLabels[i], font, chartLabelSize, sf::Color::Black,
+              {chartLeft + barPitch * static_cast<float>(labelledBars[i]), chartBase});
+    }
     chartAxis.setFillColor(sf::Color::Black);
     chartAxis.setSize(chartAxisSize);
     chartAxis.setPosition(chartLeft, chartBase);
@@ -160,8 +163,17 @@ void Overlay::refreshStatistics(const Traffic& traffic, const Statistics& stats,
                               : std::string("Ruch: ") + levelName(traffic.level()) + ", ziarno " +
                                     std::to_string(traffic.seed()));
 
+    // The edges in seconds under the first, the middle and the last bar.
+    if (stats.chartWidth() != labelledWidth) {
+        labelledWidth = stats.chartWidth();
+        for (std::size_t i = 0; i < chartLabels.size(); ++i) {
+            const int edge = labelledWidth * labelledBars[i];
+            chartLabels[i].setString(std::to_string(edge) +
+                                     (i + 1 == chartLabels.size() ? "+" : ""));
+        }
+    }
     // Bars in proportion to the fullest bin.
-    const auto& bins = stats.waitingBins();
+    const auto bins = stats.chartBars();
     const std::int64_t fullest =
         std::max<std::int64_t>(1, *std::max_element(bins.begin(), bins.end()));
     for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -182,7 +194,9 @@ void Overlay::draw(sf::RenderTarget& target) const {
         target.draw(times);
         target.draw(trafficLine);
         target.draw(chartTitle);
-        target.draw(chartLabels);
+        for (const sf::Text& label : chartLabels) {
+            target.draw(label);
+        }
         target.draw(chartAxis);
         for (const sf::RectangleShape& bar : bars) {
             target.draw(bar);

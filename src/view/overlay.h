@@ -52,7 +52,8 @@ class Overlay {
     sf::Text times;
     sf::Text trafficLine;
     sf::Text chartTitle;
-    sf::Text chartLabels;
+    std::array<sf::Text, 3> chartLabels;  // under the first, the middle and the last bar
+    int labelledWidth = 0;                // the chart width the labels name
     sf::RectangleShape chartAxis;
     std::array<sf::RectangleShape, Statistics::binCount> bars;
 };
