@@ -1,5 +1,7 @@
 #include "elevator.h"
 
+#include <cstdio>
+
 namespace {
 
 Input& systemInput() {
@@ -29,9 +31,53 @@ void Elevator::draw() {
 // The model does not stop short when asked to quit: the rest of the step
 // runs, and the loop ends at its next test, before anything more is drawn.
 void Elevator::pollEvents() {
-    model.step(readFrame(input, view.window()));
-    if (model.quitRequested() && view.window().isOpen()) {
+    const FrameInput live = readFrame(input, view.window());
+    FrameInput frame = live;
+    const bool replaying = player && !player->done();
+    if (replaying) {
+        frame = player->next();
+        if (live.event == FrameInput::Event::closed) {
+            frame.event = FrameInput::Event::closed;
+        }
+    }
+    model.step(frame);
+    ++steps;
+    if (replaying) {
+        checkReplay();
+    }
+    if (writer) {
+        writer->step(steps, frame, model);
+    }
+    if ((model.quitRequested() || status != 0) && view.window().isOpen()) {
         view.window().close();
     }
     view.update(model);
+}
+
+void Elevator::checkReplay() {
+    if (const auto diverged = recording::verify(*played, steps, model)) {
+        std::fprintf(stderr, "elevator: %s: %s\n", playedName.c_str(), diverged->c_str());
+        status = 3;
+    } else if (player->done() && !played->complete) {
+        std::fprintf(stderr,
+                     "elevator: %s: the end line is missing; replayed up to frame step %lld, "
+                     "where the file stops\n",
+                     playedName.c_str(), static_cast<long long>(steps));
+    }
+}
+
+void Elevator::record(recording::Writer& to) {
+    writer = &to;
+}
+
+void Elevator::replay(const recording::Recording& recording, std::string name) {
+    played = &recording;
+    playedName = std::move(name);
+    player.emplace(recording);
+}
+
+void Elevator::finish() {
+    if (writer) {
+        writer->finish(steps, model);
+    }
 }

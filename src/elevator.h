@@ -1,7 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "input.h"
 #include "model.h"
+#include "recording.h"
 #include "view.h"
 
 // The program in its window: the input, the model and the view. Each frame
@@ -18,10 +23,29 @@ class Elevator {
     void draw();
     void pollEvents();
 
+    // Writes every frame step to `writer` from now on.
+    void record(recording::Writer& writer);
+    // Plays `recording` frame for frame instead of the user's pointer and
+    // keys (the close button still ends it); when it ends, the user's input
+    // takes over. `name` is the file's, for messages.
+    void replay(const recording::Recording& recording, std::string name);
+    // Writes the end line of a recording.
+    void finish();
+    // 0, or 3 once a replay diverged from its recording.
+    int exitStatus() const { return status; }
+
   private:
     friend struct ElevatorProbe;  // the tests' window into the state
+
+    void checkReplay();
 
     Input& input;
     Model model;
     View view;
+    std::int64_t steps = 0;  // frame steps run
+    recording::Writer* writer = nullptr;
+    std::optional<recording::Player> player;
+    const recording::Recording* played = nullptr;
+    std::string playedName;
+    int status = 0;
 };

@@ -9,7 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <thread>
+
+#ifndef ELEVATOR_VERSION
+#define ELEVATOR_VERSION "unknown"
+#endif
 
 #include "batch.h"
 #include "command_line.h"
@@ -116,6 +121,45 @@ int runBatch(const CommandLine& line) {
     return 0;
 }
 
+// Plays a recording as fast as it goes and prints the statistics the window
+// showed at its end.
+int replayBatch(const CommandLine& line) {
+    std::string error;
+    const std::optional<recording::Recording> played = recording::read(line.replayFile, error);
+    if (!played) {
+        std::fprintf(stderr, "elevator: %s\n", error.c_str());
+        return 2;
+    }
+    Model model(played->header.options);
+    Tally tally;
+    model.observe(&tally);
+    recording::Player player(*played);
+    while (!player.done() && !model.quitRequested()) {
+        model.step(player.next());
+        if (const auto diverged = recording::verify(*played, player.step(), model)) {
+            std::fprintf(stderr, "elevator: %s: %s\n", line.replayFile.c_str(), diverged->c_str());
+            return 3;
+        }
+    }
+    if (!played->complete) {
+        std::fprintf(stderr,
+                     "elevator: %s: the end line is missing; replayed up to frame step %lld\n",
+                     line.replayFile.c_str(), static_cast<long long>(player.step()));
+    }
+    report::Setup setup;
+    const Options& o = played->header.options;
+    setup.traffic = Traffic::describe(o.traffic).keyword;
+    setup.rate = o.rate > 0 ? o.rate : Traffic::describe(o.traffic).perFiveMinutes;
+    setup.seed = o.seed;
+    setup.autopilot = model.autopilot().on();
+    setup.durationTicks = model.ticks();
+    const report::Figures figures =
+        report::figuresOf(tally, static_cast<std::int64_t>(model.waiting().size()),
+                          static_cast<std::int64_t>(model.riding().size()), model.ticks());
+    std::fputs(report::format(line.format, setup, {figures}).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,7 +168,26 @@ int main(int argc, char** argv) {
         return *status;
     }
     if (line.batch) {
-        return runBatch(line);
+        return line.replayFile.empty() ? runBatch(line) : replayBatch(line);
+    }
+    std::optional<recording::Recording> played;
+    std::string error;
+    if (!line.replayFile.empty()) {
+        played = recording::read(line.replayFile, error);
+        if (!played) {
+            std::fprintf(stderr, "elevator: %s\n", error.c_str());
+            return 2;
+        }
+        line.options = played->header.options;
+    }
+    std::optional<recording::Writer> writer;
+    if (!line.recordFile.empty()) {
+        writer =
+            recording::Writer::create(line.recordFile, {ELEVATOR_VERSION, line.options}, error);
+        if (!writer) {
+            std::fprintf(stderr, "elevator: %s\n", error.c_str());
+            return 2;
+        }
     }
     if (!displayAvailable()) {
         std::fprintf(stderr,
@@ -133,9 +196,16 @@ int main(int argc, char** argv) {
     }
     SfmlInput input;
     Elevator elevator(input, line.options);
+    if (played) {
+        elevator.replay(*played, line.replayFile);
+    }
+    if (writer) {
+        elevator.record(*writer);
+    }
     while (elevator.running()) {
         elevator.draw();
         elevator.pollEvents();
     }
-    return 0;
+    elevator.finish();
+    return elevator.exitStatus();
 }

@@ -114,6 +114,24 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     auto* targetOption = app.add_option("--target", out.targetSeconds,
                                         "Mean waiting time aimed at, in seconds (default 25)")
                              ->check(CLI::Range(0.1, 86400.0));
+    auto* recordOption =
+        app.add_option("--record", out.recordFile, "Write every frame step of the session to FILE");
+    auto* replayOption = app.add_option(
+        "--replay", out.replayFile,
+        "Play the session recorded in FILE (in the window, or with --batch as fast as it goes)");
+    for (CLI::Option* setting :
+         {trafficOption, app.get_option("--rate"), app.get_option("--seed"), operatorFlag,
+          app.get_option("--stats"), app.get_option("--speed")}) {
+        setting->excludes(replayOption);
+    }
+    recordOption->excludes(app.get_option("--batch"));
+    const CLI::Option* replayed[] = {durationOption,
+                                     warmupOption,
+                                     runsOption,
+                                     jobsOption,
+                                     seriesOption,
+                                     noOperatorFlag,
+                                     app.get_option("--capacity")};
     const CLI::Option* batchOnly[] = {durationOption, warmupOption, runsOption,     jobsOption,
                                       formatOption,   seriesOption, noOperatorFlag, targetOption};
 
@@ -125,6 +143,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "elevator: %s\n", e.what());
+        return 2;
+    }
+    const auto* const clash = std::find_if(std::begin(replayed), std::end(replayed),
+                                           [](const CLI::Option* o) { return o->count() > 0; });
+    if (!out.replayFile.empty() && clash != std::end(replayed)) {
+        std::fprintf(stderr,
+                     "elevator: %s does not go with --replay, which plays what was recorded\n",
+                     (*clash)->get_name().c_str());
         return 2;
     }
     out.options.traffic = levels.at(traffic);

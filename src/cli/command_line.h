@@ -20,6 +20,8 @@ struct CommandLine {
     int jobs = 1;
     report::Format format = report::Format::table;
     std::string seriesFile;
+    std::string recordFile;  // write the session there
+    std::string replayFile;  // play this recording
 };
 
 // Reads the command line into `out`. Returns the exit status to end with at

@@ -18,6 +18,7 @@ class Clock {
 
     bool paused() const { return halted; }
     int speed() const { return ticksPerStep; }
+    bool tickRequested() const { return oneTick; }
 
   private:
     bool halted = false;

@@ -3,6 +3,8 @@
 
 #include "model.h"
 
+#include <cstring>
+
 #include "layout.h"
 
 using namespace layout;
@@ -83,4 +85,90 @@ void Model::tick() {
                       [this](int floor) { add_to_queue(floor); });
     updateSimulation();
     ++ticksRun;
+}
+
+namespace {
+
+// FNV-1a, fed value by value.
+class Hash {
+  public:
+    template <typename T>
+    void add(const T& value) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char b : bytes) {
+            state = (state ^ b) * 1099511628211ULL;
+        }
+    }
+    void add(const std::string& text) {
+        add(text.size());
+        for (char c : text) {
+            add(c);
+        }
+    }
+    void add(const std::vector<human>& humans) {
+        add(humans.size());
+        for (const human& h : humans) {
+            add(h.floor);
+            add(h.destination);
+            add(h.body.position.x);
+            add(h.body.position.y);
+            add(h.body.look);
+            add(h.journey.createdAt);
+            add(h.journey.boardedAt);
+        }
+    }
+    std::uint64_t value() const { return state; }
+
+  private:
+    std::uint64_t state = 14695981039346656037ULL;
+};
+
+}  // namespace
+
+std::uint64_t Model::checksum() const {
+    Hash h;
+    h.add(cabinY);
+    h.add(elevdesty);
+    h.add(direction);
+    h.add(load);
+    h.add(queue.size());
+    for (int floor : queue) {
+        h.add(floor);
+    }
+    h.add(lastStop);
+    h.add(exitTimer);
+    h.add(idleFrames);
+    h.add(clicked);
+    h.add(startfloor);
+    h.add(endfloor);
+    h.add(waitingHumans);
+    h.add(cabinHumans);
+    h.add(leavingHumans);
+    h.add(startFloorText);
+    h.add(endFloorText);
+    h.add(loadText);
+    h.add(passengersText);
+    for (ArrowLook look : arrowLooks) {
+        h.add(look);
+    }
+    h.add(addLit);
+    for (bool lit : callLit) {
+        h.add(lit);
+    }
+    h.add(simClock.paused());
+    h.add(simClock.tickRequested());
+    h.add(simClock.speed());
+    h.add(arrivals.level());
+    h.add(operatorUnit.on());
+    h.add(guide);
+    h.add(statisticsPanel);
+    h.add(ticksRun);
+    h.add(quit);
+    h.add(stats.delivered());
+    h.add(stats.refusedCount());
+    h.add(stats.meanWait());
+    h.add(stats.longestWait());
+    h.add(stats.meanTransit());
+    return h.value();
 }

@@ -74,6 +74,11 @@ class Model {
     const Statistics& statistics() const { return stats; }
     std::int64_t ticks() const { return ticksRun; }
 
+    // A hash of the whole state, to tell two runs apart: the car, the stop
+    // list, every passenger, the panel, the clock, the traffic, the operator,
+    // the statistics and the overlays.
+    std::uint64_t checksum() const;
+
     // Hands every passenger's road to `observer` too, or to nobody.
     void observe(PassengerObserver* observer) { watcher = observer; }
 

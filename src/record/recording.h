@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+
+// A session kept frame step by frame step: what every step read, and the
+// model's checksum every 30 steps, so that a replay that drifts from the
+// recorded run says where. The format is a text of lines (docs/recording.md).
+namespace recording {
+
+constexpr int formatVersion = 1;
+constexpr std::int64_t checksumEvery = 30;  // frame steps: a second at x1
+constexpr const char* magic = "elevator-recording";
+
+struct Header {
+    std::string program;  // the version of the program that wrote it
+    Options options;      // in force before the first tick
+};
+
+// Writes a recording as the session goes, flushed with every checksum line.
+// A write that fails stops it with one warning; the session goes on.
+class Writer {
+  public:
+    // Creates the file and writes the header; nothing and `error` set when
+    // the file cannot be created.
+    static std::optional<Writer> create(const std::string& path, const Header& header,
+                                        std::string& error);
+    Writer(Writer&& other) noexcept;
+    Writer& operator=(Writer&& other) noexcept;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer();
+
+    // Frame step `step` (the first is 1) read `input` and left `model`.
+    void step(std::int64_t step, const FrameInput& input, const Model& model);
+    // The end line: how many steps ran and the final checksum.
+    void finish(std::int64_t steps, const Model& model);
+
+  private:
+    Writer(std::FILE* file, std::string path) : file(file), path(std::move(path)) {}
+    void write(const std::string& line, bool flush);
+
+    std::FILE* file;
+    std::string path;
+    FrameInput last;  // what the reader assumes until a line says otherwise
+    bool failed = false;
+};
+
+// What a file held, ready to play.
+struct Recording {
+    struct Line {
+        std::int64_t step;
+        FrameInput input;
+    };
+    Header header;
+    std::vector<Line> lines;                          // the steps with a line, in order
+    std::int64_t length = 0;                          // frame steps recorded
+    std::map<std::int64_t, std::uint64_t> checksums;  // after step n
+    bool complete = false;                            // it has its end line
+};
+
+// Plays a recording step by step: a step without a line reads what the last
+// line set, with no event.
+class Player {
+  public:
+    explicit Player(const Recording& recording) : recording(recording) {}
+    bool done() const { return played >= recording.length; }
+    std::int64_t step() const { return played; }
+    FrameInput next();
+
+  private:
+    const Recording& recording;
+    std::int64_t played = 0;
+    std::size_t line = 0;
+    FrameInput state;
+};
+
+// Reads a recording from `text`; on a fault, nothing and `error` as
+// "NAME:LINE: reason".
+std::optional<Recording> parse(std::string_view text, const std::string& name, std::string& error);
+// The same from a file.
+std::optional<Recording> read(const std::string& path, std::string& error);
+
+// Checks a replay against the recording after frame step `step`: the reason
+// for stopping, or nothing while it agrees.
+std::optional<std::string> verify(const Recording& recording, std::int64_t step,
+                                  const Model& model);
+
+}  // namespace recording

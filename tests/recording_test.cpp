@@ -1,0 +1,287 @@
+// Recordings without a window: the reader's faults, round trips through a
+// file, a file cut short by a killed program, a tampered file.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "recording.h"
+
+namespace {
+
+const char* const header =
+    "elevator-recording 1\nprogram 1.0\n"
+    "options traffic=busy rate=0 seed=7 operator=1 stats=0 speed=1\n";
+
+std::string readFault(const std::string& text) {
+    std::string error;
+    const auto r = recording::parse(text, "f.rec", error);
+    return r ? "" : error;
+}
+
+TEST(Recording, BadFilesNameTheLineAndTheReason) {
+    const struct {
+        const char* what;
+        std::string text;
+        const char* fault;  // "" for a file that reads
+    } cases[] = {
+        {"empty", "", "f.rec:1: empty"},
+        {"wrong magic", "hello 1\n", "f.rec:1: not a recording"},
+        {"another version", "elevator-recording 2\n",
+         "f.rec:1: format version 2, this program reads version 1"},
+        {"absurd version", "elevator-recording 99999999999999999999\n",
+         "f.rec:1: format version out of range"},
+        {"cut in the header", "elevator-recording 1\nprogram 1.0\nopt",
+         "f.rec:3: the header is cut short"},
+        {"no options", "elevator-recording 1\nprogram 1.0\n", "f.rec:3: the header is cut short"},
+        {"an option missing", "elevator-recording 1\nprogram 1.0\noptions traffic=busy\n",
+         "f.rec:3: the option rate is missing"},
+        {"unknown traffic",
+         "elevator-recording 1\nprogram 1.0\noptions traffic=x rate=0 seed=1 operator=0 stats=0 "
+         "speed=1\n",
+         "f.rec:3: unknown traffic: x"},
+        {"bad speed",
+         "elevator-recording 1\nprogram 1.0\noptions traffic=off rate=0 seed=1 operator=0 stats=0 "
+         "speed=3\n",
+         "f.rec:3: speed out of range: 3"},
+        {"garbage", std::string(header) + "\x01\x02 garbage\n",
+         "f.rec:4: not a number for the frame step"},
+        {"unknown field", std::string(header) + "5 q 1\n", "f.rec:4: unknown field: q"},
+        {"missing value", std::string(header) + "5 p 700\n", "f.rec:4: \"p\" needs 2 values"},
+        {"pointer far out", std::string(header) + "5 p 700 99999999\n",
+         "f.rec:4: pointer y out of range"},
+        {"absurd step", std::string(header) + "99999999999999999999 k t\n",
+         "f.rec:4: frame step out of range"},
+        {"step zero", std::string(header) + "0 k t\n", "f.rec:4: frame step out of range"},
+        {"out of order", std::string(header) + "5 k t\n5 k a\n",
+         "f.rec:5: frame step 5 does not come after 5"},
+        {"checksum behind", std::string(header) + "40 k t\nh 30 0000000000000000\n",
+         "f.rec:5: frame step 30 does not come after 40"},
+        {"bad checksum", std::string(header) + "h 30 xyz\n", "f.rec:4: not a checksum"},
+        {"unknown key", std::string(header) + "5 k q\n", "f.rec:4: unknown key: q"},
+        {"button not 0 or 1", std::string(header) + "5 b 2 0\n", "f.rec:4: button out of range"},
+        {"an empty line", std::string(header) + "\n", "f.rec:4: an empty line"},
+        {"after the end", std::string(header) + "end 5 0000000000000000\n6 k t\n",
+         "f.rec:5: nothing may follow"},
+        {"a good one",
+         std::string(header) +
+             "3 p 10 20 b 1 0\n7 k space\nh 30 0123456789abcdef\nend 31 0000000000000000\n",
+         ""},
+        {"cut in a step line", std::string(header) + "3 p 10 20\n7 k sp", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string fault = readFault(c.text);
+        if (std::string(c.fault).empty()) {
+            EXPECT_EQ(fault, "") << c.what;
+        } else {
+            EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << c.what << ": " << fault;
+        }
+    }
+}
+
+TEST(Recording, FilesThatCannotBeRead) {
+    std::string error;
+    EXPECT_FALSE(recording::read("/nonexistent/recording", error));
+    EXPECT_EQ(error.rfind("/nonexistent/recording:0: ", 0), 0u) << error;
+    EXPECT_FALSE(recording::read("/", error));
+    EXPECT_EQ(error, "/:0: a directory, not a recording");
+}
+
+TEST(Recording, StepsWithoutALineReadWhatTheLastLineSet) {
+    std::string error;
+    const auto r = recording::parse(
+        std::string(header) + "3 p 10 20 b 1 0 k t\n6 x 1 f 0\nend 8 0000000000000000\n", "f.rec",
+        error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->length, 8);
+    EXPECT_TRUE(r->complete);
+    EXPECT_EQ(r->header.options.traffic, Traffic::Level::busy);
+    EXPECT_EQ(r->header.options.seed, 7u);
+    recording::Player player(*r);
+    std::vector<FrameInput> steps;
+    while (!player.done()) {
+        steps.push_back(player.next());
+    }
+    ASSERT_EQ(steps.size(), 8u);
+    EXPECT_EQ(steps[1].pointer, sf::Vector2i(-50, -50));
+    EXPECT_EQ(steps[2].pointer, sf::Vector2i(10, 20));
+    EXPECT_EQ(steps[2].event, FrameInput::Event::key);
+    EXPECT_EQ(steps[2].key, Key::t);
+    EXPECT_EQ(steps[3].pointer, sf::Vector2i(10, 20));
+    EXPECT_TRUE(steps[3].leftFirst);
+    EXPECT_EQ(steps[3].event, FrameInput::Event::none) << "an event is the step's own";
+    EXPECT_TRUE(steps[7].escape);
+    EXPECT_FALSE(steps[7].focus);
+}
+
+// A person at the panel, drawn from a seed: pointer, button, keys, focus.
+class RandomPerson {
+  public:
+    explicit RandomPerson(unsigned seed) : random(seed) {}
+    FrameInput next() {
+        if (below(5) == 0) {
+            frame.pointer = {static_cast<int>(below(1300)) - 50, static_cast<int>(below(700)) - 50};
+        }
+        if (below(3) == 0) {
+            frame.leftFirst = below(2) == 0;
+            frame.leftLater = below(4) == 0 ? !frame.leftFirst : frame.leftFirst;
+        }
+        if (below(300) == 0) {
+            frame.focus = !frame.focus;
+        }
+        frame.event = FrameInput::Event::none;
+        if (below(80) == 0) {
+            frame.event = FrameInput::Event::key;
+            frame.key = static_cast<Key>(below(12));
+        }
+        return frame;
+    }
+
+  private:
+    std::uint32_t below(std::uint32_t n) { return random() % n; }
+    std::mt19937 random;
+    FrameInput frame;
+};
+
+std::string tempPath(const char* name) {
+    return testing::TempDir() + name;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Records `steps` frame steps of a random person into `path`, returning the
+// model's checksum after each.
+std::vector<std::uint64_t> record(const std::string& path, int steps, bool finish = true) {
+    Options options;
+    options.traffic = Traffic::Level::morningPeak;
+    options.autopilot = true;
+    std::string error;
+    auto writer = recording::Writer::create(path, {"test", options}, error);
+    EXPECT_TRUE(writer) << error;
+    Model model(options);
+    RandomPerson person(5);
+    std::vector<std::uint64_t> sums;
+    for (int step = 1; step <= steps && !model.quitRequested(); ++step) {
+        const FrameInput input = person.next();
+        model.step(input);
+        writer->step(step, input, model);
+        sums.push_back(model.checksum());
+    }
+    if (finish) {
+        writer->finish(static_cast<std::int64_t>(sums.size()), model);
+    }
+    return sums;
+}
+
+// Plays `recording` into a fresh model: the checksum after each step, and
+// the first divergence reported, if any.
+std::vector<std::uint64_t> replay(const recording::Recording& r, std::string* diverged = nullptr) {
+    Model model(r.header.options);
+    recording::Player player(r);
+    std::vector<std::uint64_t> sums;
+    while (!player.done()) {
+        model.step(player.next());
+        sums.push_back(model.checksum());
+        const auto why = recording::verify(r, player.step(), model);
+        if (why && diverged) {
+            *diverged = *why;
+            break;
+        }
+    }
+    return sums;
+}
+
+TEST(Recording, ARecordedRunReplaysEqualAtEveryStep) {
+    const std::string path = tempPath("round-trip.rec");
+    const std::vector<std::uint64_t> recorded = record(path, 6000);
+    std::string error;
+    const auto r = recording::read(path, error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_TRUE(r->complete);
+    std::string diverged;
+    EXPECT_EQ(replay(*r, &diverged), recorded);
+    EXPECT_EQ(diverged, "");
+    EXPECT_EQ(r->checksums.size(), 6000u / 30) << "one every 30 steps, the last the end's";
+}
+
+TEST(Recording, ACutFileReplaysUpToItsLastCompleteStep) {
+    const std::string path = tempPath("cut.rec");
+    const std::vector<std::uint64_t> recorded = record(path, 3000, false);
+    const std::string text = slurp(path);
+    for (std::size_t cut : {text.size(), text.size() - 7, text.size() / 2}) {
+        std::string error;
+        const auto r = recording::parse(text.substr(0, cut), "cut.rec", error);
+        ASSERT_TRUE(r) << error;
+        EXPECT_FALSE(r->complete);
+        std::string diverged;
+        const std::vector<std::uint64_t> played = replay(*r, &diverged);
+        EXPECT_EQ(diverged, "");
+        ASSERT_LE(played.size(), recorded.size());
+        EXPECT_GT(played.size(), 0u);
+        EXPECT_TRUE(std::equal(played.begin(), played.end(), recorded.begin())) << cut;
+    }
+}
+
+// A key changed at step N is caught at the first checksum after it.
+TEST(Recording, ATamperedFileDivergesAtTheNextChecksum) {
+    const std::string path = tempPath("tamper.rec");
+    record(path, 3000);
+    std::string text = slurp(path);
+    const std::size_t at = text.find(" k ");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t lineStart = text.rfind('\n', at) + 1;
+    const long step = std::stol(text.substr(lineStart, at - lineStart));
+    // T, the traffic key, changes the run for certain where another key may not.
+    const std::size_t keyEnd = text.find('\n', at);
+    const std::string key = text.substr(at + 3, keyEnd - at - 3);
+    text.replace(at + 3, keyEnd - at - 3, key == "t" ? "a" : "t");
+    std::string error;
+    const auto r = recording::parse(text, "tamper.rec", error);
+    ASSERT_TRUE(r) << error;
+    std::string diverged;
+    replay(*r, &diverged);
+    const long expected = (step + 29) / 30 * 30;
+    EXPECT_EQ(diverged, "the replay diverged at frame step " + std::to_string(expected));
+}
+
+// An hour of a person using the panel now and then: the pointer moves in one
+// step out of twenty, the button is pressed and keys are struck now and then.
+TEST(Recording, AnHourOfOrdinaryUseStaysWellUnderAMegabyte) {
+    const std::string path = tempPath("hour.rec");
+    std::string error;
+    auto writer = recording::Writer::create(path, {"test", Options{}}, error);
+    ASSERT_TRUE(writer) << error;
+    Model model;
+    std::mt19937 random(3);
+    FrameInput input;
+    const int hour = 30 * 3600;
+    for (int step = 1; step <= hour; ++step) {
+        input.event = FrameInput::Event::none;
+        if (random() % 20 == 0) {
+            input.pointer = {static_cast<int>(random() % 1200), static_cast<int>(random() % 600)};
+        }
+        if (random() % 200 == 0) {
+            input.leftFirst = input.leftLater = !input.leftFirst;
+        }
+        if (random() % 3000 == 0) {
+            input.event = FrameInput::Event::key;
+            input.key = Key::t;
+        }
+        model.step(input);
+        writer->step(step, input, model);
+    }
+    writer->finish(hour, model);
+    const std::size_t bytes = slurp(path).size();
+    std::printf("an hour of ordinary use: %zu bytes\n", bytes);
+    EXPECT_LT(bytes, 512u * 1024);
+}
+
+}  // namespace
