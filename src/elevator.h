@@ -23,8 +23,8 @@ class Elevator {
     void draw();
     void pollEvents();
 
-    // Writes every frame step to `writer` from now on.
-    void record(recording::Writer& writer);
+    // Writes every frame step to `to` from now on.
+    void record(recording::Writer& to);
     // Plays `recording` frame for frame instead of the user's pointer and
     // keys (the close button still ends it); when it ends, the user's input
     // takes over. `name` is the file's, for messages.

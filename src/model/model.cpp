@@ -4,6 +4,8 @@
 #include "model.h"
 
 #include <cstring>
+#include <iterator>
+#include <numeric>
 
 #include "layout.h"
 
@@ -96,9 +98,9 @@ class Hash {
     void add(const T& value) {
         unsigned char bytes[sizeof(T)];
         std::memcpy(bytes, &value, sizeof(T));
-        for (unsigned char b : bytes) {
-            state = (state ^ b) * 1099511628211ULL;
-        }
+        state = std::accumulate(
+            std::begin(bytes), std::end(bytes), state,
+            [](std::uint64_t h, unsigned char b) { return (h ^ b) * 1099511628211ULL; });
     }
     void add(const std::string& text) {
         add(text.size());

@@ -1,6 +1,7 @@
 #include "statistics.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 void Statistics::alighted(const Journey& journey, std::int64_t now) {
@@ -16,8 +17,9 @@ void Statistics::alighted(const Journey& journey, std::int64_t now) {
         std::min<std::int64_t>(wait / ticksPerSecond, chartSeconds))];
     // Of the widths, the first to hold 95 % within six bars, never narrower than before.
     for (int candidate : {1, 2, 5, 10, 15, 30, 60}) {
-        const auto end = waitSeconds.begin() + 6 * candidate;
-        const std::int64_t inside = std::accumulate(waitSeconds.begin(), end, std::int64_t{0});
+        const std::int64_t inside = std::accumulate(
+            waitSeconds.begin(), std::next(waitSeconds.begin(), std::ptrdiff_t{6} * candidate),
+            std::int64_t{0});
         if (candidate == 60 || 20 * inside >= 19 * deliveredCount) {
             width = std::max(width, candidate);
             break;

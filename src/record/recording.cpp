@@ -126,7 +126,7 @@ class Parser {
   public:
     Parser(std::string_view text, const std::string& name) : text(text), name(name) {}
 
-    std::optional<Recording> run(std::string& error);
+    std::optional<Recording> run(std::string& out);
 
   private:
     bool nextLine();
