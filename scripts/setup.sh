@@ -52,4 +52,11 @@ build() {
 BUILD_PACKAGES=(g++ make cmake libsfml-dev libcli11-dev nlohmann-json3-dev)
 TEST_PACKAGES=(libgtest-dev xvfb)
 GATE_PACKAGES=(python3 python3-xlib valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri
-    dpkg-dev file libbenchmark-dev lintian desktop-file-utils appstream man-db)
+    dpkg-dev file libbenchmark-dev lintian desktop-file-utils appstream man-db clang)
+
+# libFuzzer's runtime comes with the clang release that `clang` is.
+fuzzer_runtime() {
+    local major
+    major="$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)"
+    echo "libclang-rt-$major-dev"
+}

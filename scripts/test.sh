@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The full gate: builds the sanitized and the plain build and runs everything.
 # Under AddressSanitizer and UndefinedBehaviorSanitizer: every unit, scenario
-# and pixel test, a short soak and the end-to-end runs of the real program. In
+# and pixel test, a short soak, the end-to-end runs of the real program and
+# the recording reader's fuzz target. In
 # the plain build: the long soak, valgrind, clang-tidy, cppcheck, clang-format
 # and the Debian package. Every test that opens a window has an Xvfb of its own.
 #
@@ -16,6 +17,7 @@ if [ "${1:-}" = quick ]; then
 fi
 
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${GATE_PACKAGES[@]}"
+install_missing "$(fuzzer_runtime)"
 cd "$REPO"
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT

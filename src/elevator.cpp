@@ -58,6 +58,7 @@ void Elevator::checkReplay() {
     if (const auto diverged = recording::verify(*played, steps, model)) {
         std::fprintf(stderr, "elevator: %s: %s\n", playedName.c_str(), diverged->c_str());
         status = 3;
+        player.reset();  // the window closes; nothing more of it is played
     } else if (player->done() && !played->complete) {
         std::fprintf(stderr,
                      "elevator: %s: the end line is missing; replayed up to frame step %lld, "

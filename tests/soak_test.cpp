@@ -14,6 +14,7 @@
 
 #include "invariants.h"
 #include "probe.h"
+#include "recording.h"
 #include "screen.h"
 #include "sim.h"
 
@@ -101,6 +102,40 @@ class RandomInput final : public Input {
 
     std::mt19937 random;
 };
+
+// The random person's session, recorded and replayed: the replay's checksum
+// equals the recorded run's after every frame step.
+TEST(Soak, RandomInputRecordedReplaysEqual) {
+    const long steps = envOr("ELEVATOR_SOAK_STEPS", 500000) / 10;
+    const std::string file = testing::TempDir() + "soak.rec";
+    RandomInput input(envOr("ELEVATOR_SOAK_SEED", 20261221));
+    Elevator sim(input);
+    ElevatorProbe p{sim};
+    std::vector<std::uint64_t> sums;
+    {
+        std::string error;
+        auto writer = recording::Writer::create(file, {"test", Options{}}, error);
+        ASSERT_TRUE(writer) << error;
+        sim.record(*writer);
+        for (long step = 1; step <= steps; ++step) {
+            sim.pollEvents();
+            sums.push_back(p.m.checksum());
+        }
+        sim.finish();
+    }
+    std::string error;
+    const auto r = recording::read(file, error);
+    ASSERT_TRUE(r) << error;
+    Model replayed(r->header.options);
+    recording::Player player(*r);
+    while (!player.done()) {
+        replayed.step(player.next());
+        ASSERT_EQ(replayed.checksum(), sums[static_cast<std::size_t>(player.step() - 1)])
+            << "frame step " << player.step();
+    }
+    EXPECT_EQ(player.step(), steps);
+    EXPECT_GT(replayed.statistics().delivered(), 0);
+}
 
 // The latest creation among the waiting passengers of the floor at car y `y`.
 long lastCreationAt(ElevatorProbe& p, float y) {

@@ -1,0 +1,174 @@
+// Recording and replaying in the window: recording changes nothing, a replay
+// shows the recorded session step for step, in the window and in batch, and
+// the user's input takes over where the recording ends.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "invariants.h"
+#include "recording.h"
+#include "scenario.h"
+
+namespace {
+
+// A session at the panel, all of it through the input: floors chosen with
+// the arrows, passengers, calls, the operator, traffic and the statistics,
+// and a pause with one tick.
+void script(Scenario& s) {
+    s.click(1, screen::endUp);
+    s.click(2, screen::endUp);
+    s.click(3, screen::endUp);
+    s.click(4, screen::addButton);
+    s.click(5, screen::startUp);
+    s.click(6, screen::startUp);
+    s.click(7, screen::endUp);
+    s.click(8, screen::endUp);
+    s.click(9, screen::addButton);
+    s.call(10, 2);
+    s.key(40, sf::Keyboard::S);
+    s.key(60, sf::Keyboard::T);
+    s.key(61, sf::Keyboard::A);
+    s.call(200, 5);
+    s.key(300, sf::Keyboard::Space);
+    s.key(310, sf::Keyboard::N);
+    s.key(320, sf::Keyboard::Space);
+    s.key(330, sf::Keyboard::Num2);
+    s.input.from(400, {screen::startUp.centre(), false, false});
+}
+
+std::string path(const char* name) {
+    return testing::TempDir() + name;
+}
+
+std::optional<recording::Writer> writerFor(const std::string& file) {
+    std::string error;
+    auto writer = recording::Writer::create(file, {"test", Options{}}, error);
+    EXPECT_TRUE(writer) << error;
+    return writer;
+}
+
+recording::Recording readBack(const std::string& file) {
+    std::string error;
+    auto r = recording::read(file, error);
+    EXPECT_TRUE(r) << error;
+    return r ? *r : recording::Recording{};
+}
+
+constexpr int sessionSteps = 600;
+
+TEST(RecordingWindow, RecordingChangesNoFrame) {
+    Scenario plain;
+    Scenario recorded;
+    script(plain);
+    script(recorded);
+    auto writer = writerFor(path("unchanged.rec"));
+    recorded.sim.record(*writer);
+    for (int step = 1; step <= sessionSteps; ++step) {
+        plain.runUntil(step);
+        recorded.runUntil(step);
+        ASSERT_EQ(invariants::describe(plain.probe), invariants::describe(recorded.probe)) << step;
+        if (step % 200 == 0) {
+            const sf::Image a = plain.probe.drawAndCapture();
+            const sf::Image b = recorded.probe.drawAndCapture();
+            EXPECT_TRUE(
+                std::equal(a.getPixelsPtr(), a.getPixelsPtr() + 1200 * 600 * 4, b.getPixelsPtr()))
+                << "the frame after step " << step;
+        }
+    }
+}
+
+// The recorded session, replayed in a window with nobody at the panel and
+// in a batch, is the same at every step.
+TEST(RecordingWindow, ReplayShowsTheSessionStepForStep) {
+    const std::string file = path("session.rec");
+    Scenario original;
+    script(original);
+    std::vector<std::string> states;
+    std::vector<std::uint64_t> sums;
+    {
+        auto writer = writerFor(file);
+        original.sim.record(*writer);
+        for (int step = 1; step <= sessionSteps; ++step) {
+            original.runUntil(step);
+            states.push_back(invariants::describe(original.probe));
+            sums.push_back(original.probe.m.checksum());
+        }
+        original.sim.finish();
+    }
+    const recording::Recording r = readBack(file);
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(r.length, sessionSteps);
+
+    Scenario window;
+    window.sim.replay(r, file);
+    for (int step = 1; step <= sessionSteps; ++step) {
+        window.runUntil(step);
+        ASSERT_EQ(invariants::describe(window.probe), states[static_cast<std::size_t>(step - 1)])
+            << step;
+    }
+    EXPECT_EQ(window.sim.exitStatus(), 0);
+    EXPECT_EQ(window.probe.statistics().delivered(), original.probe.statistics().delivered());
+
+    Model batch(r.header.options);
+    recording::Player player(r);
+    while (!player.done()) {
+        batch.step(player.next());
+        ASSERT_EQ(batch.checksum(), sums[static_cast<std::size_t>(player.step() - 1)])
+            << player.step();
+    }
+}
+
+// The user's clicks are not read during the replay, and count after it.
+TEST(RecordingWindow, TheUserTakesOverWhereTheRecordingEnds) {
+    const std::string file = path("short.rec");
+    {
+        Scenario s;
+        auto writer = writerFor(file);
+        s.sim.record(*writer);
+        s.runUntil(100);
+        s.sim.finish();
+    }
+    const recording::Recording r = readBack(file);
+    Scenario s;
+    s.sim.replay(r, file);
+    s.click(50, screen::addButton);
+    s.click(150, screen::addButton);
+    s.runUntil(149);
+    EXPECT_TRUE(s.probe.waiting().empty()) << "the click during the replay is not read";
+    s.runUntil(150);
+    EXPECT_EQ(s.probe.waiting().size(), 1u);
+}
+
+// A changed line stops the window at the next checksum, with status 3.
+TEST(RecordingWindow, ADivergingReplayClosesTheWindowWithStatusThree) {
+    const std::string file = path("changed.rec");
+    {
+        Scenario s;
+        script(s);
+        auto writer = writerFor(file);
+        s.sim.record(*writer);
+        s.runUntil(200);
+        s.sim.finish();
+    }
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string changed = text.str();
+    const std::size_t at = changed.find("\n40 k s");
+    ASSERT_NE(at, std::string::npos) << changed.substr(0, 400);
+    changed.replace(at, 7, "\n40 k t");
+    std::string error;
+    const auto r = recording::parse(changed, file, error);
+    ASSERT_TRUE(r) << error;
+    Scenario s;
+    s.sim.replay(*r, file);
+    s.runUntil(59);
+    EXPECT_TRUE(s.sim.running());
+    s.runUntil(60);
+    EXPECT_FALSE(s.sim.running()) << "diverged at the checksum of step 60";
+    EXPECT_EQ(s.sim.exitStatus(), 3);
+}
+
+}  // namespace
