@@ -6,7 +6,7 @@ that has the focus, and piles up pointer motion ahead of a key. Run it under too
 the server must be its own, so that no other test's window or key press
 interferes.
 
-usage: end_to_end.py PROGRAM REPOSITORY window|missing|empty|truncated|random
+usage: end_to_end.py PROGRAM REPOSITORY window|record|missing|empty|truncated|random
        end_to_end.py --launcher INSTALLED_LAUNCHER   (started from /, Escape only)"""
 
 import os
@@ -47,9 +47,9 @@ def wait_exit(proc, timeout=10):
         return None
 
 
-def run(name, cwd, end, inspect=None, seconds=0.3):
+def run(name, cwd, end, inspect=None, seconds=0.3, args=()):
     d = display.Display(DISPLAY)
-    proc = subprocess.Popen([PROGRAM], cwd=cwd, stderr=subprocess.PIPE, text=True,
+    proc = subprocess.Popen([PROGRAM, *args], cwd=cwd, stderr=subprocess.PIPE, text=True,
                             env=dict(os.environ, DISPLAY=DISPLAY))
     proc_running[0] = proc
     try:
@@ -135,6 +135,44 @@ def motion_then_space(d, w):
     return press_escape(d)
 
 
+def click_add(d, w):
+    """Two passengers added, a call, and Escape."""
+    from xdriver import click
+    click(d, 1155, 45)
+    click(d, 1155, 45)
+    click(d, 667, 352)
+    time.sleep(0.5)
+    return press_escape(d)
+
+
+def replay_batch(path):
+    return subprocess.run([PROGRAM, "--replay", path, "--batch"], capture_output=True, text=True,
+                          timeout=60)
+
+
+def record_and_replay():
+    """A session of the real program recorded, and replayed without a
+    window; a killed program's file replays up to where it stops."""
+    where = tempfile.mkdtemp(prefix="elevator-rec-")
+    whole = os.path.join(where, "whole.rec")
+    run("recording", REPO, click_add, args=("--record", whole))
+    done = replay_batch(whole)
+    check(done.returncode == 0 and "Arrived" in done.stdout and done.stderr == "",
+          f"the recording replays in batch (status {done.returncode}, {done.stderr.strip()})")
+    arrived = [line for line in done.stdout.splitlines() if line.startswith("Arrived")]
+    check(arrived and arrived[0].split()[-1] == "2", f"it shows the two passengers ({arrived})")
+
+    killed = os.path.join(where, "killed.rec")
+    proc = subprocess.Popen([PROGRAM, "--record", killed], cwd=REPO, stderr=subprocess.DEVNULL)
+    time.sleep(2.5)
+    proc.kill()
+    proc.wait()
+    cut = replay_batch(killed)
+    check(cut.returncode == 0 and "end line is missing" in cut.stderr,
+          f"a killed program's recording replays and says its end is missing ({cut.stderr.strip()})")
+    shutil.rmtree(where)
+
+
 def broken_assets(damage, broken):
     root = tempfile.mkdtemp(prefix="elevator-e2e-")
     for sub in ("Fonts", "Images"):
@@ -163,6 +201,8 @@ def random_bytes(path):
 if LAUNCHER_ONLY:
     err = run("installed launcher", "/", lambda d, w: press_escape(d), inspect_window)
     check(err is not None and "Failed to load" not in err, "it finds every asset")
+elif GROUP == "record":
+    record_and_replay()
 elif GROUP == "window":
     run("Escape", REPO, lambda d, w: press_escape(d), inspect_window)
     run("close button", REPO, close_request)
