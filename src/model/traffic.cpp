@@ -18,9 +18,9 @@ const std::array<Traffic::Description, Traffic::levelCount> table{{
     {Traffic::Level::light, "light", "maly", lightRate},
     {Traffic::Level::busy, "busy", "duzy", busyRate},
     {Traffic::Level::morningPeak, "up-peak", "szczyt rano", busyRate},
-    {Traffic::Level::downPeak, "down-peak", "szczyt wieczorem", busyRate},
-    {Traffic::Level::lunch, "lunch", "pora obiadu", busyRate},
-    {Traffic::Level::interfloor, "interfloor", "miedzy pietrami", busyRate},
+    {Traffic::Level::downPeak, "down-peak", "wieczor", busyRate},
+    {Traffic::Level::lunch, "lunch", "obiad", busyRate},
+    {Traffic::Level::interfloor, "interfloor", "wewnetrzny", busyRate},
 }};
 
 // Shares of the patterns: 4 out of 5 start at floor 0 in the morning, as
