@@ -106,7 +106,8 @@ class RandomInput final : public Input {
 // The random person's session, recorded and replayed: the replay's checksum
 // equals the recorded run's after every frame step.
 TEST(Soak, RandomInputRecordedReplaysEqual) {
-    const long steps = envOr("ELEVATOR_SOAK_STEPS", 500000) / 10;
+    // Long enough for the random person to have passengers delivered.
+    const long steps = std::max(envOr("ELEVATOR_SOAK_STEPS", 500000) / 10, 20000L);
     const std::string file = testing::TempDir() + "soak.rec";
     RandomInput input(envOr("ELEVATOR_SOAK_SEED", 20261221));
     Elevator sim(input);
