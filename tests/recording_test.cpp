@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -250,6 +254,31 @@ TEST(Recording, ATamperedFileDivergesAtTheNextChecksum) {
     replay(*r, &diverged);
     const long expected = (step + 29) / 30 * 30;
     EXPECT_EQ(diverged, "the replay diverged at frame step " + std::to_string(expected));
+}
+
+// A write that fails midway (the file may grow no further, as on a full
+// disk) stops the recording with one warning; the session goes on.
+TEST(RecordingDeathTest, AWriteThatFailsStopsTheRecordingNotTheSession) {
+    const std::string file = tempPath("full.rec");
+    const auto session = [&file] {
+        const rlimit small{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_IGN);
+        std::string error;
+        auto writer = recording::Writer::create(file, {"test", Options{}}, error);
+        Model model;
+        RandomPerson person(1);
+        for (int step = 1; step <= 3000; ++step) {
+            const FrameInput input = person.next();
+            model.step(input);
+            writer->step(step, input, model);
+        }
+        writer->finish(3000, model);
+        std::exit(0);  // every step ran
+    };
+    EXPECT_EXIT(session(), testing::ExitedWithCode(0),
+                "^elevator: recording stopped: cannot write [^\n]*\n$");
+    EXPECT_LE(slurp(file).size(), 4096u);
 }
 
 // An hour of a person using the panel now and then: the pointer moves in one
