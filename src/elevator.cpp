@@ -2,17 +2,6 @@
 
 #include <cstdio>
 
-namespace {
-
-Input& systemInput() {
-    static SfmlInput input;
-    return input;
-}
-
-}  // namespace
-
-Elevator::Elevator() : Elevator(systemInput()) {}
-
 Elevator::Elevator(Input& input, const Options& options)
     : input(input), model(options), view(model) {
     view.update(model);  // what the options switched on shows from the first frame

@@ -14,7 +14,6 @@
 // read once, the model steps, and the view takes over what it shows.
 class Elevator {
   public:
-    Elevator();  // reads the real mouse and keyboard
     explicit Elevator(Input& input, const Options& options = {});
     Elevator(const Elevator&) = delete;
     Elevator& operator=(const Elevator&) = delete;
