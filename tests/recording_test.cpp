@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "recording.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ class RandomPerson {
 };
 
 std::string tempPath(const char* name) {
-    return testing::TempDir() + name;
+    return uniqueTempFile(name);
 }
 
 std::string slurp(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "invariants.h"
 #include "recording.h"
 #include "scenario.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void script(Scenario& s) {
 }
 
 std::string path(const char* name) {
-    return testing::TempDir() + name;
+    return uniqueTempFile(name);
 }
 
 std::optional<recording::Writer> writerFor(const std::string& file) {

@@ -17,6 +17,7 @@
 #include "recording.h"
 #include "screen.h"
 #include "sim.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ class RandomInput final : public Input {
 TEST(Soak, RandomInputRecordedReplaysEqual) {
     // Long enough for the random person to have passengers delivered.
     const long steps = std::max(envOr("ELEVATOR_SOAK_STEPS", 500000) / 10, 20000L);
-    const std::string file = testing::TempDir() + "soak.rec";
+    const std::string file = uniqueTempFile("soak.rec");
     RandomInput input(envOr("ELEVATOR_SOAK_SEED", 20261221));
     Elevator sim(input);
     ElevatorProbe p{sim};
