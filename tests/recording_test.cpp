@@ -275,11 +275,13 @@ TEST(RecordingDeathTest, AWriteThatFailsStopsTheRecordingNotTheSession) {
             writer->step(step, input, model);
         }
         writer->finish(3000, model);
-        std::exit(0);  // every step ran
+        std::_Exit(0);  // every step ran; the parent removes the file
     };
     EXPECT_EXIT(session(), testing::ExitedWithCode(0),
                 "^elevator: recording stopped: cannot write [^\n]*\n$");
-    EXPECT_LE(slurp(file).size(), 4096u);
+    const std::size_t written = slurp(file).size();
+    EXPECT_GT(written, 0u);
+    EXPECT_LE(written, 4096u);
 }
 
 // An hour of a person using the panel now and then: the pointer moves in one
