@@ -48,7 +48,9 @@ void Elevator::checkReplay() {
         std::fprintf(stderr, "elevator: %s: %s\n", playedName.c_str(), diverged->c_str());
         status = 3;
         player.reset();  // the window closes; nothing more of it is played
-    } else if (player->done() && !played->complete) {
+        return;
+    }
+    if (player && player->done() && !played->complete) {
         std::fprintf(stderr,
                      "elevator: %s: the end line is missing; replayed up to frame step %lld, "
                      "where the file stops\n",

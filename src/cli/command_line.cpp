@@ -172,8 +172,9 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
             out.options.traffic = Traffic::Level::busy;
         }
         out.options.autopilot = !noOperator;
-        out.durationTicks = *parseDuration(duration);
-        out.warmupTicks = *parseDuration(warmup);
+        // Both were checked as they were read.
+        out.durationTicks = parseDuration(duration).value_or(0);
+        out.warmupTicks = parseDuration(warmup).value_or(0);
         if (out.durationTicks == 0) {
             std::fprintf(stderr, "elevator: --duration: must be longer than 0\n");
             return 2;

@@ -420,7 +420,7 @@ std::optional<Recording> parse(std::string_view text, const std::string& name, s
 }
 
 std::optional<Recording> read(const std::string& path, std::string& error) {
-    struct stat info {};
+    struct stat info = {};
     if (stat(path.c_str(), &info) != 0) {
         error = path + ":0: " + std::strerror(errno);
         return std::nullopt;

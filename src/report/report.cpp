@@ -202,17 +202,16 @@ std::string csvOf(const Setup& setup, const std::vector<Figures>& runs) {
         out += "\n";
     }
     const auto spread = summarise(runs);
-    const struct {
-        const char* name;
-        double Spread::*field;
-    } rows[] = {{"mean", &Spread::mean}, {"ci95_low", &Spread::low}, {"ci95_high", &Spread::high}};
-    for (const auto& row : rows) {
-        out += std::string(row.name) + ",";
+    const auto row = [&out, &spread](const char* name, double (*field)(const Spread&)) {
+        out += std::string(name) + ",";
         for (const Spread& s : spread) {
-            out += "," + number(s.*row.field, 4);
+            out += "," + number(field(s), 4);
         }
         out += "\n";
-    }
+    };
+    row("mean", [](const Spread& s) { return s.mean; });
+    row("ci95_low", [](const Spread& s) { return s.low; });
+    row("ci95_high", [](const Spread& s) { return s.high; });
     return out;
 }
 
