@@ -212,8 +212,7 @@ TEST(Clock, EscapeAndTheCloseButtonActAsEverPausedOrFast) {
 
         Scenario close;
         close.key(2, mode);
-        sf::Event closed{};
-        closed.type = sf::Event::Closed;
+        const WindowEvent closed{WindowEvent::closed, sf::Keyboard::Key::Unknown};
         close.input.eventAt(10, closed);
         close.runUntil(9);
         EXPECT_TRUE(close.sim.running());

@@ -4,10 +4,8 @@
 
 namespace {
 
-sf::Event eventOf(sf::Event::EventType type) {
-    sf::Event e{};
-    e.type = type;
-    return e;
+WindowEvent eventOf(WindowEvent::Type type) {
+    return {type, sf::Keyboard::Key::Unknown};
 }
 
 TEST(FrameLoop, NothingPendingAndEscapeUpKeepsTheWindowOpen) {
@@ -29,8 +27,8 @@ TEST(FrameLoop, EscapeHeldClosesInThatFrameStep) {
 // drops what lies before it, so only key presses ahead delay a close request:
 // one frame step each, as two keys pressed together act in two steps.
 TEST(FrameLoop, CloseRequestActsInTheFrameStepThatTakesIt) {
-    using Type = sf::Event::EventType;
-    const auto motions = [](int n) { return std::vector<Type>(n, sf::Event::MouseMoved); };
+    using Type = WindowEvent::Type;
+    const auto motions = [](int n) { return std::vector<Type>(n, WindowEvent::mouseMoved); };
     const auto join = [](std::vector<std::vector<Type>> parts) {
         std::vector<Type> all;
         for (const auto& part : parts) {
@@ -38,7 +36,7 @@ TEST(FrameLoop, CloseRequestActsInTheFrameStepThatTakesIt) {
         }
         return all;
     };
-    const Type key = sf::Event::KeyPressed;
+    const Type key = WindowEvent::keyPressed;
     const struct {
         const char* what;
         std::vector<Type> ahead;
@@ -47,11 +45,10 @@ TEST(FrameLoop, CloseRequestActsInTheFrameStepThatTakesIt) {
         {"nothing ahead", {}, 1},
         {"a key press", {key}, 2},
         {"300 pointer motions", motions(300), 1},
-        {"focus, text, key release, wheel, resize",
-         {sf::Event::LostFocus, sf::Event::GainedFocus, sf::Event::TextEntered,
-          sf::Event::KeyReleased, sf::Event::MouseWheelScrolled, sf::Event::Resized},
-         1},
-        {"keys among motions", {key, sf::Event::MouseMoved, key, sf::Event::MouseMoved, key}, 4},
+        {"focus, text, key release, wheel, resize", std::vector<Type>(6, WindowEvent::other), 1},
+        {"keys among motions",
+         {key, WindowEvent::mouseMoved, key, WindowEvent::mouseMoved, key},
+         4},
         {"motions, a key, motions", join({motions(300), {key}, motions(300)}), 2},
     };
     for (const auto& c : cases) {
@@ -59,7 +56,7 @@ TEST(FrameLoop, CloseRequestActsInTheFrameStepThatTakesIt) {
         for (Type type : c.ahead) {
             s.input.queueEvent(eventOf(type));
         }
-        s.input.queueEvent(eventOf(sf::Event::Closed));
+        s.input.queueEvent(eventOf(WindowEvent::closed));
         s.runUntil(c.closesIn - 1);
         EXPECT_TRUE(s.sim.running()) << c.what;
         s.runUntil(c.closesIn);
@@ -71,11 +68,9 @@ TEST(FrameLoop, AKeyActsInTheStepThatTakesItHoweverMuchThePointerMoved) {
     Scenario s;
     s.runUntil(4);
     for (int i = 0; i < 300; ++i) {
-        s.input.queueEvent(eventOf(sf::Event::MouseMoved));
+        s.input.queueEvent(eventOf(WindowEvent::mouseMoved));
     }
-    sf::Event space = eventOf(sf::Event::KeyPressed);
-    space.key.code = sf::Keyboard::Space;
-    s.input.queueEvent(space);
+    s.input.queueEvent({WindowEvent::keyPressed, sf::Keyboard::Key::Space});
     s.runUntil(5);
     EXPECT_TRUE(s.probe.clock().paused());
     EXPECT_EQ(s.probe.ticks(), 4);
@@ -122,8 +117,10 @@ TEST(FrameLoop, LosingTheFocusWithTheButtonHeldReleasesTheLatch) {
 
 TEST(FrameLoop, OtherEventsDoNothingButEscapeIsStillRead) {
     Scenario s;
-    for (auto type : {sf::Event::KeyPressed, sf::Event::MouseButtonPressed, sf::Event::Resized,
-                      sf::Event::LostFocus}) {
+    // A key press, and a button press, a resize and the focus lost, which
+    // the frame step sees as other events.
+    for (auto type :
+         {WindowEvent::keyPressed, WindowEvent::other, WindowEvent::other, WindowEvent::other}) {
         s.input.queueEvent(eventOf(type));
     }
     s.runUntil(3);

@@ -48,14 +48,12 @@ class GoldenInput final : public Input {
     bool leftButtonDown() override { return down; }
     bool escapeDown() override { return false; }
     bool hasFocus(const sf::Window& /*window*/) override { return true; }
-    bool pollEvent(sf::Window& /*window*/, sf::Event& event) override {
+    bool pollEvent(sf::Window& /*window*/, WindowEvent& event) override {
         if (!pending) {
             return false;
         }
         pending = false;
-        event = sf::Event{};
-        event.type = sf::Event::KeyPressed;
-        event.key.code = key;
+        event = {WindowEvent::keyPressed, key};
         return true;
     }
 

@@ -39,10 +39,7 @@ int main(int argc, char** argv) {
         {1800, sf::Keyboard::Num3},  {2200, sf::Keyboard::Num1}, {2400, sf::Keyboard::H},
         {2600, sf::Keyboard::A},     {2601, sf::Keyboard::T},    {2700, sf::Keyboard::S}};
     for (const auto& k : keys) {
-        sf::Event event{};
-        event.type = sf::Event::KeyPressed;
-        event.key.code = k.key;
-        s.input.eventAt(k.step, event);
+        s.input.eventAt(k.step, {WindowEvent::keyPressed, k.key});
     }
     s.probe.window().setFramerateLimit(0);
     int busiest = 0;

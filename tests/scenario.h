@@ -40,10 +40,7 @@ class Scenario : public Sim {
     void call(int step, int floor) { click(step, screen::callButton(floor)); }
     // A key pressed so that frame step `step` takes its event.
     void key(int step, sf::Keyboard::Key code) {
-        sf::Event event{};
-        event.type = sf::Event::KeyPressed;
-        event.key.code = code;
-        input.eventAt(step, event);
+        input.eventAt(step, {WindowEvent::keyPressed, code});
     }
 
     // Runs `action` just before frame step `step`.

@@ -25,9 +25,9 @@ class ScriptedInput final : public Input {
     // released before the latch is checked at the end of the panel.
     void buttonReads(int step, std::vector<bool> reads) { readScript[step] = std::move(reads); }
 
-    void queueEvent(const sf::Event& event) { events.push_back(event); }
+    void queueEvent(const WindowEvent& event) { events.push_back(event); }
     // An event taken in that step, ahead of the queue.
-    void eventAt(int step, const sf::Event& event) { timed[step] = event; }
+    void eventAt(int step, const WindowEvent& event) { timed[step] = event; }
 
     const InputState& state() const { return stateAt(current); }
 
@@ -48,7 +48,7 @@ class ScriptedInput final : public Input {
     bool escapeDown() override { return state().escape; }
     bool hasFocus(const sf::Window& /*window*/) override { return state().focus; }
 
-    bool pollEvent(sf::Window& /*window*/, sf::Event& event) override {
+    bool pollEvent(sf::Window& /*window*/, WindowEvent& event) override {
         const auto now = timed.find(current);
         if (now != timed.end()) {
             event = now->second;
@@ -75,8 +75,8 @@ class ScriptedInput final : public Input {
     InputState idle;
     std::map<int, InputState> states;
     std::map<int, std::vector<bool>> readScript;
-    std::deque<sf::Event> events;
-    std::map<int, sf::Event> timed;
+    std::deque<WindowEvent> events;
+    std::map<int, WindowEvent> timed;
     int current = 0;
     std::size_t reads = 0;
 };

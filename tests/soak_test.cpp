@@ -53,11 +53,10 @@ class RandomInput final : public Input {
     bool leftButtonDown() override { return down; }
     bool escapeDown() override { return false; }
     bool hasFocus(const sf::Window& /*window*/) override { return focused; }
-    bool pollEvent(sf::Window& /*window*/, sf::Event& event) override {
+    bool pollEvent(sf::Window& /*window*/, WindowEvent& event) override {
         if (motions > 0) {
             --motions;
-            event = sf::Event{};
-            event.type = sf::Event::MouseMoved;
+            event = {WindowEvent::mouseMoved, sf::Keyboard::Key::Unknown};
             return true;
         }
         if (!chance(0.004)) {
@@ -69,9 +68,8 @@ class RandomInput final : public Input {
             sf::Keyboard::N,    sf::Keyboard::N,       sf::Keyboard::H,       sf::Keyboard::F1,
             sf::Keyboard::S,    sf::Keyboard::T,       sf::Keyboard::A,       sf::Keyboard::Escape,
             sf::Keyboard::B,    sf::Keyboard::Num7,    sf::Keyboard::Unknown, sf::Keyboard::F12};
-        event = sf::Event{};
-        event.type = chance(0.9) ? sf::Event::KeyPressed : sf::Event::MouseMoved;
-        event.key.code = keys[between(0, static_cast<int>(std::size(keys)) - 1)];
+        event.type = chance(0.9) ? WindowEvent::keyPressed : WindowEvent::mouseMoved;
+        event.code = keys[between(0, static_cast<int>(std::size(keys)) - 1)];
         return true;
     }
 
@@ -257,10 +255,7 @@ TEST(Soak, OperatorServesTrafficWithinItsBounds) {
     Sim s;  // no scenario: nothing of the test's own grows with the run
     ElevatorProbe& p = s.probe;
     const auto key = [&s](long step, sf::Keyboard::Key code) {
-        sf::Event event{};
-        event.type = sf::Event::KeyPressed;
-        event.key.code = code;
-        s.input.eventAt(static_cast<int>(step), event);
+        s.input.eventAt(static_cast<int>(step), {WindowEvent::keyPressed, code});
     };
     key(1, sf::Keyboard::A);
     // T steps through light, busy and the morning peak; the run stays longest

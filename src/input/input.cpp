@@ -5,48 +5,48 @@ sf::Vector2i SfmlInput::pointer(const sf::Window& window) {
 }
 
 bool SfmlInput::leftButtonDown() {
-    return sf::Mouse::isButtonPressed(sf::Mouse::Left);
+    return sf::Mouse::isButtonPressed(sf::Mouse::Button::Left);
 }
 
 bool SfmlInput::escapeDown() {
-    return sf::Keyboard::isKeyPressed(sf::Keyboard::Escape);
+    return sf::Keyboard::isKeyPressed(sf::Keyboard::Key::Escape);
 }
 
 bool SfmlInput::hasFocus(const sf::Window& window) {
     return window.hasFocus();
 }
 
-bool SfmlInput::pollEvent(sf::Window& window, sf::Event& event) {
-    return window.pollEvent(event);
+bool SfmlInput::pollEvent(sf::Window& window, WindowEvent& event) {
+    return sfml::pollEvent(window, event);
 }
 
 Key keyOf(sf::Keyboard::Key code) {
     switch (code) {
-        case sf::Keyboard::Space:
+        case sf::Keyboard::Key::Space:
             return Key::space;
-        case sf::Keyboard::N:
+        case sf::Keyboard::Key::N:
             return Key::n;
-        case sf::Keyboard::Num1:
-        case sf::Keyboard::Numpad1:
+        case sf::Keyboard::Key::Num1:
+        case sf::Keyboard::Key::Numpad1:
             return Key::speed1;
-        case sf::Keyboard::Num2:
-        case sf::Keyboard::Numpad2:
+        case sf::Keyboard::Key::Num2:
+        case sf::Keyboard::Key::Numpad2:
             return Key::speed2;
-        case sf::Keyboard::Num3:
-        case sf::Keyboard::Numpad3:
+        case sf::Keyboard::Key::Num3:
+        case sf::Keyboard::Key::Numpad3:
             return Key::speed3;
-        case sf::Keyboard::Num4:
-        case sf::Keyboard::Numpad4:
+        case sf::Keyboard::Key::Num4:
+        case sf::Keyboard::Key::Numpad4:
             return Key::speed4;
-        case sf::Keyboard::T:
+        case sf::Keyboard::Key::T:
             return Key::t;
-        case sf::Keyboard::A:
+        case sf::Keyboard::Key::A:
             return Key::a;
-        case sf::Keyboard::S:
+        case sf::Keyboard::Key::S:
             return Key::s;
-        case sf::Keyboard::H:
+        case sf::Keyboard::Key::H:
             return Key::h;
-        case sf::Keyboard::F1:
+        case sf::Keyboard::Key::F1:
             return Key::f1;
         default:
             return Key::other;
@@ -60,15 +60,15 @@ FrameInput readFrame(Input& input, sf::Window& window) {
     frame.leftFirst = input.leftButtonDown();
     frame.leftLater = input.leftButtonDown();
     frame.escape = input.escapeDown();
-    sf::Event event{};
+    WindowEvent event;
     while (input.pollEvent(window, event)) {
-        if (event.type == sf::Event::Closed) {
+        if (event.type == WindowEvent::closed) {
             frame.event = FrameInput::Event::closed;
             break;
         }
-        if (event.type == sf::Event::KeyPressed) {
+        if (event.type == WindowEvent::keyPressed) {
             frame.event = FrameInput::Event::key;
-            frame.key = keyOf(event.key.code);
+            frame.key = keyOf(event.code);
             break;
         }
     }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <SFML/Window.hpp>
-
 #include "frame_input.h"
+#include "sfml.h"
+
+using sfml::WindowEvent;
 
 // Where the frame step's input comes from. SFML's real-time queries read the
 // X server's global state, which a test cannot steer, so the program asks
@@ -21,7 +22,7 @@ class Input {
     // Whether the window has the keyboard focus.
     virtual bool hasFocus(const sf::Window& window) = 0;
     // Takes the next pending event; false when none was pending.
-    virtual bool pollEvent(sf::Window& window, sf::Event& event) = 0;
+    virtual bool pollEvent(sf::Window& window, WindowEvent& event) = 0;
 };
 
 class SfmlInput final : public Input {
@@ -30,7 +31,7 @@ class SfmlInput final : public Input {
     bool leftButtonDown() override;
     bool escapeDown() override;
     bool hasFocus(const sf::Window& window) override;
-    bool pollEvent(sf::Window& window, sf::Event& event) override;
+    bool pollEvent(sf::Window& window, WindowEvent& event) override;
 };
 
 // The program's name for a key, `Key::other` for one it does not use.

@@ -57,9 +57,8 @@ const char* const guideActionsText =
     "ta pomoc\n"
     "koniec (przytrzymaj)";
 
-void place(sf::Text& text, const sf::Font& font, unsigned size, sf::Color colour,
-           sf::Vector2f position, const std::string& string = "") {
-    text.setFont(font);
+void place(sf::Text& text, unsigned size, sf::Color colour, sf::Vector2f position,
+           const std::string& string = "") {
     text.setCharacterSize(size);
     text.setFillColor(colour);
     text.setPosition(position);
@@ -82,36 +81,37 @@ std::string secondsText(double seconds, bool any) {
 
 }  // namespace
 
-void Overlay::build(const sf::Font& font) {
-    place(statusLine, font, statusSize, sf::Color::Black, {statusRight, statusY});
+Overlay::Overlay(const sf::Font& font) : font(font) {}
+
+void Overlay::build(bool loaded) {
+    fontLoaded = loaded;
+    place(statusLine, statusSize, sf::Color::Black, {statusRight, statusY});
 
     guideBox.setPosition(guidePosition);
     guideBox.setSize(guideSize);
     guideBox.setFillColor(guideFill);
     guideBox.setOutlineColor(sf::Color::White);
     guideBox.setOutlineThickness(guideOutline);
-    place(guideTitle, font, guideTitleSize, sf::Color::White, guideTitlePosition, "Klawisze");
+    place(guideTitle, guideTitleSize, sf::Color::White, guideTitlePosition, "Klawisze");
     guideTitle.setStyle(sf::Text::Bold);
-    place(guideKeys, font, guideLineSize, sf::Color::White, guideKeysPosition, guideKeysText);
+    place(guideKeys, guideLineSize, sf::Color::White, guideKeysPosition, guideKeysText);
     guideKeys.setStyle(sf::Text::Bold);
-    place(guideActions, font, guideLineSize, sf::Color::White, guideActionsPosition,
-          guideActionsText);
+    place(guideActions, guideLineSize, sf::Color::White, guideActionsPosition, guideActionsText);
 
-    place(counts, font, statisticsSize, sf::Color::Black, countsPosition);
-    place(times, font, statisticsSize, sf::Color::Black, timesPosition);
-    place(trafficLine, font, statisticsSize, sf::Color::Black, trafficPosition);
-    place(chartTitle, font, statisticsSize, sf::Color::Black, chartTitlePosition,
-          "Oczekiwanie (s)");
+    place(counts, statisticsSize, sf::Color::Black, countsPosition);
+    place(times, statisticsSize, sf::Color::Black, timesPosition);
+    place(trafficLine, statisticsSize, sf::Color::Black, trafficPosition);
+    place(chartTitle, statisticsSize, sf::Color::Black, chartTitlePosition, "Oczekiwanie (s)");
     for (std::size_t i = 0; i < chartLabels.size(); ++i) {
-        place(chartLabels[i], font, chartLabelSize, sf::Color::Black,
+        place(chartLabels[i], chartLabelSize, sf::Color::Black,
               {chartLeft + barPitch * static_cast<float>(labelledBars[i]), chartBase});
     }
     chartAxis.setFillColor(sf::Color::Black);
     chartAxis.setSize(chartAxisSize);
-    chartAxis.setPosition(chartLeft, chartBase);
+    chartAxis.setPosition({chartLeft, chartBase});
     for (std::size_t i = 0; i < bars.size(); ++i) {
         bars[i].setFillColor(barColor);
-        bars[i].setPosition(chartLeft + barPitch * static_cast<float>(i), chartBase);
+        bars[i].setPosition({chartLeft + barPitch * static_cast<float>(i), chartBase});
     }
 }
 
@@ -137,10 +137,12 @@ void Overlay::refresh(const Model& model) {
         add("operator");
     }
     status = !line.empty();
-    if (status && statusLine.getString() != line) {
+    if (status && sfml::string(statusLine.getString()) != line) {
         statusLine.setString(line);
-        const sf::FloatRect bounds = statusLine.getLocalBounds();
-        statusLine.setOrigin(bounds.left + bounds.width, 0);
+        // Measured only with the font, which SFML 3 needs to measure at all.
+        if (fontLoaded) {
+            statusLine.setOrigin({sfml::right(statusLine.getLocalBounds()), 0});
+        }
     }
     if (statistics) {
         refreshStatistics(traffic, model.statistics(), model.waiting().size(), model.ticks());
@@ -180,22 +182,28 @@ void Overlay::refreshStatistics(const Traffic& traffic, const Statistics& stats,
         const float height =
             chartHeight * static_cast<float>(bins[i]) / static_cast<float>(fullest);
         bars[i].setSize({barWidth, height});
-        bars[i].setOrigin(0, height);
+        bars[i].setOrigin({0, height});
     }
 }
 
 std::string Overlay::statisticsText() const {
-    return counts.getString() + "\n" + times.getString() + "\n" + trafficLine.getString();
+    return sfml::string(counts.getString()) + "\n" + sfml::string(times.getString()) + "\n" +
+           sfml::string(trafficLine.getString());
 }
 
 void Overlay::draw(sf::RenderTarget& target) const {
+    const auto write = [this, &target](const sf::Text& text) {
+        if (fontLoaded) {
+            target.draw(text);
+        }
+    };
     if (statistics) {
-        target.draw(counts);
-        target.draw(times);
-        target.draw(trafficLine);
-        target.draw(chartTitle);
+        write(counts);
+        write(times);
+        write(trafficLine);
+        write(chartTitle);
         for (const sf::Text& label : chartLabels) {
-            target.draw(label);
+            write(label);
         }
         target.draw(chartAxis);
         for (const sf::RectangleShape& bar : bars) {
@@ -203,12 +211,12 @@ void Overlay::draw(sf::RenderTarget& target) const {
         }
     }
     if (status) {
-        target.draw(statusLine);
+        write(statusLine);
     }
     if (guide) {
         target.draw(guideBox);
-        target.draw(guideTitle);
-        target.draw(guideKeys);
-        target.draw(guideActions);
+        write(guideTitle);
+        write(guideKeys);
+        write(guideActions);
     }
 }

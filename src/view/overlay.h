@@ -1,12 +1,11 @@
 #pragma once
 
-#include <SFML/Graphics.hpp>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "sfml.h"
 #include "statistics.h"
 #include "traffic.h"
 
@@ -18,8 +17,11 @@ class Model;
 // strip below the riders' caption. Hidden, it draws nothing at all.
 class Overlay {
   public:
-    // Builds every drawable once, in the program's font.
-    void build(const sf::Font& font);
+    // Its texts are written in `font`, which the program may still be loading.
+    explicit Overlay(const sf::Font& font);
+
+    // Builds every drawable once; without the font, its texts stay blank.
+    void build(bool fontLoaded);
 
     // Rewrites what is shown from the state after a frame step.
     void refresh(const Model& model);
@@ -27,7 +29,7 @@ class Overlay {
     void draw(sf::RenderTarget& target) const;
 
     bool statusShown() const { return status; }
-    std::string statusText() const { return statusLine.getString(); }
+    std::string statusText() const { return sfml::string(statusLine.getString()); }
     // What the statistics panel says, its lines in reading order.
     std::string statisticsText() const;
     bool guideShown() const { return guide; }
@@ -37,23 +39,26 @@ class Overlay {
     void refreshStatistics(const Traffic& traffic, const Statistics& stats, std::size_t waiting,
                            std::int64_t now);
 
+    const sf::Font& font;
+    bool fontLoaded = false;
     bool status = false;
     bool guide = false;
     bool statistics = false;
 
-    sf::Text statusLine;
+    sf::Text statusLine = sfml::text(font);
 
     sf::RectangleShape guideBox;
-    sf::Text guideTitle;
-    sf::Text guideKeys;
-    sf::Text guideActions;
+    sf::Text guideTitle = sfml::text(font);
+    sf::Text guideKeys = sfml::text(font);
+    sf::Text guideActions = sfml::text(font);
 
-    sf::Text counts;
-    sf::Text times;
-    sf::Text trafficLine;
-    sf::Text chartTitle;
-    std::array<sf::Text, 3> chartLabels;  // under the first, the middle and the last bar
-    int labelledWidth = 0;                // the chart width the labels name
+    sf::Text counts = sfml::text(font);
+    sf::Text times = sfml::text(font);
+    sf::Text trafficLine = sfml::text(font);
+    sf::Text chartTitle = sfml::text(font);
+    std::array<sf::Text, 3> chartLabels =
+        sfml::texts<3>(font);  // under the first, the middle and the last bar
+    int labelledWidth = 0;     // the chart width the labels name
     sf::RectangleShape chartAxis;
     std::array<sf::RectangleShape, Statistics::binCount> bars;
 };

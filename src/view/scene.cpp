@@ -2,6 +2,7 @@
 // model's state after a frame step, and drawing a frame.
 
 #include <string>
+#include <utility>
 
 #include "layout.h"
 #include "view.h"
@@ -21,7 +22,7 @@ const sf::Color panelColor{137, 196, 244, 255};
 // How a kind of text is written; every text uses the one font.
 struct TextStyle {
     unsigned size;
-    sf::Uint32 style;
+    std::uint32_t style;
     sf::Color colour;
 };
 const TextStyle heading{headingSize, sf::Text::Bold, sf::Color::Black};
@@ -68,7 +69,7 @@ View::View(const Model& model) {
     buildBuilding();
     loadAssets();
     buildPanel(model);
-    overlay.build(font);
+    overlay.build(fontLoaded);
 }
 
 // The window goes first, before the resources its drawables refer to.
@@ -77,30 +78,32 @@ View::~View() {
 }
 
 void View::openWindow() {
-    renderWindow = std::make_unique<sf::RenderWindow>(
-        sf::VideoMode(windowWidth, windowHeight, bitsPerPixel), windowTitle,
-        sf::Style::Titlebar | sf::Style::Close, sf::ContextSettings());
+    renderWindow = sfml::window(windowWidth, windowHeight, bitsPerPixel, windowTitle,
+                                sf::Style::Titlebar | sf::Style::Close);
     renderWindow->setFramerateLimit(frameRate);
     renderWindow->setPosition({windowX, windowY});
 }
 
 void View::loadAssets() {
-    font.loadFromFile(fontFile);
-    arrow1Texture.loadFromFile(arrow1File);
-    arrow2Texture.loadFromFile(arrow2File);
-    arrow1ActiveTexture.loadFromFile(arrow1ActiveFile);
-    arrow2ActiveTexture.loadFromFile(arrow2ActiveFile);
+    fontLoaded = sfml::loadFont(font, fontFile);
+    // A texture that failed to load stays empty, and its arrows invisible.
+    for (const auto& [texture, file] :
+         {std::pair{&arrow1Texture, arrow1File}, std::pair{&arrow2Texture, arrow2File},
+          std::pair{&arrow1ActiveTexture, arrow1ActiveFile},
+          std::pair{&arrow2ActiveTexture, arrow2ActiveFile}}) {
+        static_cast<void>(texture->loadFromFile(file));
+    }
 }
 
 void View::buildBuilding() {
     for (std::size_t i = 0; i < floors.size(); ++i) {
         floors[i].setFillColor(sf::Color::Yellow);
         floors[i].setSize(slabSize);
-        floors[i].setPosition(slabX, slabTopY + static_cast<float>(storeyHeight * i));
+        floors[i].setPosition({slabX, slabTopY + static_cast<float>(storeyHeight * i)});
     }
     cabin.setFillColor(sf::Color::Blue);
     cabin.setSize(cabinSize);
-    cabin.setPosition(shaftX, static_cast<float>(floorY(0)));
+    cabin.setPosition({shaftX, static_cast<float>(floorY(0))});
     walker.setSize(humanSize);
     for (int k = 0; k < floorCount; ++k) {
         placeText(floorNumbers[k], font, floorLabel(k), floorNumber,
@@ -117,7 +120,7 @@ void View::buildPanel(const Model& model) {
     // The arrows get their images from the panel in every frame step.
     for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
         arrowSprites[i].setPosition(arrowPositions[i]);
-        arrowSprites[i].setScale(arrowScale, arrowScale);
+        arrowSprites[i].setScale({arrowScale, arrowScale});
     }
     arrowSprites[Model::endDown].setColor(sf::Color::Yellow);
     startFloorShown = model.startFloorCaption();
@@ -149,7 +152,8 @@ void View::showCaption(sf::Text& text, std::string& shown, const std::string& wa
     }
 }
 
-// Keeping the texture rectangle lets the plain and the active image swap freely.
+// The first image resets the arrow's rectangle to the image's size; keeping
+// it afterwards lets the plain and the active image swap freely.
 void View::update(const Model& model) {
     const sf::Texture* plain[] = {&arrow1Texture, &arrow2Texture, &arrow1Texture, &arrow2Texture};
     const sf::Texture* active[] = {&arrow1ActiveTexture, &arrow2ActiveTexture, &arrow1ActiveTexture,
@@ -158,7 +162,8 @@ void View::update(const Model& model) {
         const Model::ArrowLook look = model.arrowLook(static_cast<int>(i));
         if (look != Model::ArrowLook::none) {
             arrowSprites[i].setTexture(look == Model::ArrowLook::active ? *active[i] : *plain[i],
-                                       false);
+                                       !arrowShown[i]);
+            arrowShown[i] = true;
         }
     }
     const auto lit = [this](bool on) { return on ? sf::Color::Yellow : buttonColor; };
@@ -166,7 +171,7 @@ void View::update(const Model& model) {
     for (int k = 0; k < floorCount; ++k) {
         floorButtons[k].setFillColor(lit(model.callButtonLit(k)));
     }
-    cabin.setPosition(shaftX, model.carY());
+    cabin.setPosition({shaftX, model.carY()});
     showCaption(startFloorText, startFloorShown, model.startFloorCaption());
     showCaption(endFloorText, endFloorShown, model.endFloorCaption());
     showCaption(loadText, loadShown, model.loadCaptionShown());
@@ -197,24 +202,31 @@ void View::drawScene(const Model& model) {
     }
     target.draw(cabin);
     target.draw(panel);
-    target.draw(addLabel);
-    for (const sf::Sprite& arrow : arrowSprites) {
-        target.draw(arrow);
+    const auto write = [this, &target](const sf::Text& text) {
+        if (fontLoaded) {
+            target.draw(text);
+        }
+    };
+    write(addLabel);
+    for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
+        if (arrowShown[i]) {
+            target.draw(arrowSprites[i]);
+        }
     }
-    target.draw(startFloorText);
-    target.draw(endFloorText);
+    write(startFloorText);
+    write(endFloorText);
     target.draw(addButton);
-    target.draw(sendLabel);
+    write(sendLabel);
     for (const sf::RectangleShape& button : floorButtons) {
         target.draw(button);
     }
     for (const sf::Text& number : buttonNumbers) {
-        target.draw(number);
+        write(number);
     }
     for (const sf::Text& number : floorNumbers) {
-        target.draw(number);
+        write(number);
     }
-    target.draw(loadText);
-    target.draw(passengersText);
+    write(loadText);
+    write(passengersText);
     overlay.draw(target);  // nothing while every overlay is hidden
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <SFML/Graphics.hpp>
-
 #include <array>
 #include <memory>
 #include <string>
 
 #include "model.h"
 #include "overlay.h"
+#include "sfml.h"
 
 // How a passenger's look is painted.
 sf::Color fillOf(const Body& body);
@@ -41,28 +40,33 @@ class View {
     static void showCaption(sf::Text& text, std::string& shown, const std::string& wanted);
 
     std::unique_ptr<sf::RenderWindow> renderWindow;
-    std::array<sf::RectangleShape, 6> floors;  // [0] is the top slab
-    sf::RectangleShape cabin;
-    sf::RectangleShape walker;  // painted for each passenger in turn
-    sf::RectangleShape panel;
+    // The resources first: the texts and sprites are made with them.
     sf::Font font;
-    sf::Text addLabel;
-    sf::Text startFloorText;
-    sf::Text endFloorText;
-    sf::Text sendLabel;
-    std::array<sf::Text, 6> buttonNumbers;  // indexed by floor
-    std::array<sf::Text, 6> floorNumbers;   // indexed by floor
-    sf::Text loadText;
-    sf::Text passengersText;
+    bool fontLoaded = false;  // without it, texts stay blank: nothing of them is drawn
     sf::Texture arrow1Texture;
     sf::Texture arrow2Texture;
     sf::Texture arrow1ActiveTexture;
     sf::Texture arrow2ActiveTexture;
-    std::array<sf::Sprite, 4> arrowSprites;  // in the model's arrow order
+    std::array<sf::RectangleShape, 6> floors;  // [0] is the top slab
+    sf::RectangleShape cabin;
+    sf::RectangleShape walker;  // painted for each passenger in turn
+    sf::RectangleShape panel;
+    sf::Text addLabel = sfml::text(font);
+    sf::Text startFloorText = sfml::text(font);
+    sf::Text endFloorText = sfml::text(font);
+    sf::Text sendLabel = sfml::text(font);
+    std::array<sf::Text, 6> buttonNumbers = sfml::texts<6>(font);  // indexed by floor
+    std::array<sf::Text, 6> floorNumbers = sfml::texts<6>(font);   // indexed by floor
+    sf::Text loadText = sfml::text(font);
+    sf::Text passengersText = sfml::text(font);
+    // In the model's arrow order; drawn from the first frame step on, which
+    // gives them their images.
+    std::array<sf::Sprite, 4> arrowSprites = sfml::sprites<4>(arrow1Texture);
+    std::array<bool, 4> arrowShown{};
     sf::RectangleShape addButton;
     std::array<sf::RectangleShape, 6> floorButtons;  // indexed by floor
     sf::Color buttonColor{0, 148, 0, 255};
-    Overlay overlay;
+    Overlay overlay{font};
 
     // The captions' texts as last set, so that an unchanged one is not converted again.
     std::string startFloorShown;
