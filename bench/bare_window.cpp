@@ -2,16 +2,17 @@
 // capped at 30 frames per second, that only takes its events, clears and
 // presents. Ends on Escape or the close button, like the simulator.
 
-#include <SFML/Graphics.hpp>
+#include "sfml.h"
 
 int main() {
-    sf::RenderWindow window(sf::VideoMode(1200, 600, 32), "Elevator",
-                            sf::Style::Titlebar | sf::Style::Close);
+    const auto made =
+        sfml::window(1200, 600, 32, "Elevator", sf::Style::Titlebar | sf::Style::Close);
+    sf::RenderWindow& window = *made;
     window.setFramerateLimit(30);
     while (window.isOpen()) {
-        sf::Event event{};
-        if ((window.pollEvent(event) && event.type == sf::Event::Closed) ||
-            sf::Keyboard::isKeyPressed(sf::Keyboard::Escape)) {
+        sfml::WindowEvent event;
+        if ((sfml::pollEvent(window, event) && event.type == sfml::WindowEvent::closed) ||
+            sf::Keyboard::isKeyPressed(sf::Keyboard::Key::Escape)) {
             window.close();
         }
         window.clear(sf::Color::Black);

@@ -96,16 +96,17 @@ struct Setting {
     sf::Keyboard::Key speed;
     bool runsItself;
 };
-const Setting emptyScene{false, sf::Keyboard::Num1, false};
-const Setting heaviestScene{true, sf::Keyboard::Num1, false};
-const Setting heaviestAtX8{true, sf::Keyboard::Num4, false};
-const Setting heaviestAtX8RunningItself{true, sf::Keyboard::Num4, true};
+const Setting emptyScene{false, sf::Keyboard::Key::Num1, false};
+const Setting heaviestScene{true, sf::Keyboard::Key::Num1, false};
+const Setting heaviestAtX8{true, sf::Keyboard::Key::Num4, false};
+const Setting heaviestAtX8RunningItself{true, sf::Keyboard::Key::Num4, true};
 
 Snapshot prepare(Fixture& f, const Setting& setting) {
     f.probe.press(setting.speed);
     if (setting.runsItself) {
-        for (sf::Keyboard::Key key : {sf::Keyboard::T, sf::Keyboard::T, sf::Keyboard::A,
-                                      sf::Keyboard::S, sf::Keyboard::H}) {
+        for (sf::Keyboard::Key key :
+             {sf::Keyboard::Key::T, sf::Keyboard::Key::T, sf::Keyboard::Key::A,
+              sf::Keyboard::Key::S, sf::Keyboard::Key::H}) {
             f.probe.press(key);
         }
     }
@@ -151,7 +152,8 @@ void draw(benchmark::State& state, Setting setting) {
 // step at x1 (nothing drawn), and in the model alone as a batch runs it.
 void busyTickInWindow(benchmark::State& state) {
     Fixture f;
-    for (sf::Keyboard::Key key : {sf::Keyboard::T, sf::Keyboard::T, sf::Keyboard::A}) {
+    for (sf::Keyboard::Key key :
+         {sf::Keyboard::Key::T, sf::Keyboard::Key::T, sf::Keyboard::Key::A}) {
         f.probe.press(key);
     }
     for (auto _ : state) {

@@ -95,6 +95,28 @@ inline float left(const sf::FloatRect& r) {
 #endif
 }
 
+// The font a text is written in.
+inline const sf::Font* font(const sf::Text& text) {
+#if SFML_VERSION_MAJOR >= 3
+    return &text.getFont();
+#else
+    return text.getFont();
+#endif
+}
+
+// A rectangle's corner and size by the names SFML 2 gives them.
+struct Box {
+    float left, top, width, height;
+};
+
+inline Box box(const sf::FloatRect& r) {
+#if SFML_VERSION_MAJOR >= 3
+    return {r.position.x, r.position.y, r.size.x, r.size.y};
+#else
+    return {r.left, r.top, r.width, r.height};
+#endif
+}
+
 inline std::string string(const sf::String& s) {
     return s.toAnsiString();
 }

@@ -8,7 +8,7 @@ namespace {
 // the car, which leaves four behind, delivers its riders and comes back.
 TEST(Autopilot, FullCarWithMoreWaitingDoesNotStall) {
     Scenario s;
-    s.key(1, sf::Keyboard::A);
+    s.key(1, sf::Keyboard::Key::A);
     for (int i = 0; i < 12; ++i) {
         s.add(1 + i, 0, 1 + i % 5);
     }
@@ -29,7 +29,7 @@ TEST(Autopilot, FullCarWithMoreWaitingDoesNotStall) {
 // it toward floor 0 for a tick).
 TEST(Autopilot, DeliversEveryRiderFromEveryFloor) {
     Scenario s;
-    s.key(1, sf::Keyboard::A);
+    s.key(1, sf::Keyboard::Key::A);
     int step = 1;
     for (int start = 0; start < 6; ++start) {
         for (int destination = 0; destination < 6; destination += 2) {
@@ -52,7 +52,7 @@ TEST(Autopilot, DeliversEveryRiderFromEveryFloor) {
 
 TEST(Autopilot, SwitchedOffMidTripItLeavesTheStopListAsItWas) {
     Scenario s;
-    s.key(1, sf::Keyboard::A);
+    s.key(1, sf::Keyboard::Key::A);
     s.add(1, 3, 0);
     s.add(2, 5, 1);
     s.add(3, 1, 4);
@@ -68,7 +68,7 @@ TEST(Autopilot, SwitchedOffMidTripItLeavesTheStopListAsItWas) {
         ASSERT_LT(step, 1000);
     }
     const std::vector<int> listed = s.probe.queue();
-    s.key(step + 1, sf::Keyboard::A);
+    s.key(step + 1, sf::Keyboard::Key::A);
     s.add(step + 1, 2, 0);
     s.runUntil(step + 1);
     EXPECT_FALSE(s.probe.autopilot().on());
@@ -82,8 +82,8 @@ TEST(Autopilot, SwitchedOffMidTripItLeavesTheStopListAsItWas) {
 
 TEST(Autopilot, OffTheUserAloneCallsTheCar) {
     Scenario s;
-    s.key(1, sf::Keyboard::A);
-    s.key(2, sf::Keyboard::A);  // on and off again
+    s.key(1, sf::Keyboard::Key::A);
+    s.key(2, sf::Keyboard::Key::A);  // on and off again
     s.add(3, 3, 0);
     s.runUntil(500);
     EXPECT_TRUE(s.probe.queue().empty());

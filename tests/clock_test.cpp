@@ -40,13 +40,13 @@ void script(Scenario& s, int speed, int lastTick = 1 << 30) {
 Key speedKey(int speed) {
     switch (speed) {
         case 2:
-            return sf::Keyboard::Num2;
+            return sf::Keyboard::Key::Num2;
         case 4:
-            return sf::Keyboard::Numpad3;  // the keypad chooses as the main row does
+            return sf::Keyboard::Key::Numpad3;  // the keypad chooses as the main row does
         case 8:
-            return sf::Keyboard::Num4;
+            return sf::Keyboard::Key::Num4;
         default:
-            return sf::Keyboard::Num1;
+            return sf::Keyboard::Key::Num1;
     }
 }
 
@@ -100,7 +100,7 @@ TEST(Clock, SwitchingSpeedMidTravelAndMidAlightingChangesNothingButThePace) {
 TEST(Clock, PauseFreezesTheWholeStateWhileThePanelActs) {
     Scenario s;
     script(s, 1, 121);
-    s.key(130, sf::Keyboard::Space);  // the car is climbing, riders inside
+    s.key(130, sf::Keyboard::Key::Space);  // the car is climbing, riders inside
     s.runUntil(129);
     const std::string running = stateOf(s);
     s.runUntil(130);
@@ -121,7 +121,7 @@ TEST(Clock, PauseFreezesTheWholeStateWhileThePanelActs) {
     EXPECT_NE(std::find(s.probe.queue().begin(), s.probe.queue().end(), 3), s.probe.queue().end());
     EXPECT_EQ(s.probe.ticks(), 129);
 
-    s.key(421, sf::Keyboard::Space);
+    s.key(421, sf::Keyboard::Key::Space);
     s.runUntil(421);
     EXPECT_EQ(s.probe.ticks(), 130) << "the step that resumes runs its tick";
     EXPECT_FLOAT_EQ(s.probe.waiting().back().body.getPosition().x, 10);
@@ -130,8 +130,8 @@ TEST(Clock, PauseFreezesTheWholeStateWhileThePanelActs) {
 TEST(Clock, PauseStopsTheIdleCount) {
     Scenario s;
     s.call(1, 2);
-    s.key(100, sf::Keyboard::Space);
-    s.key(500, sf::Keyboard::Space);
+    s.key(100, sf::Keyboard::Key::Space);
+    s.key(500, sf::Keyboard::Key::Space);
     s.runUntil(99);
     ASSERT_EQ(s.probe.idleFrames(), 49);  // standing at floor 2 since tick 51
     s.runUntil(499);
@@ -151,12 +151,12 @@ TEST(Clock, NAdvancesExactlyOneTickWhilePausedAndNothingWhileRunning) {
     script(normal, 1, 121);
     Scenario s;
     script(s, 1, 121);
-    s.key(140, sf::Keyboard::Space);
-    s.key(150, sf::Keyboard::N);
-    s.key(151, sf::Keyboard::N);
-    s.key(160, sf::Keyboard::N);
-    s.key(170, sf::Keyboard::Num4);  // x8 while paused: N is still one tick
-    s.key(171, sf::Keyboard::N);
+    s.key(140, sf::Keyboard::Key::Space);
+    s.key(150, sf::Keyboard::Key::N);
+    s.key(151, sf::Keyboard::Key::N);
+    s.key(160, sf::Keyboard::Key::N);
+    s.key(170, sf::Keyboard::Key::Num4);  // x8 while paused: N is still one tick
+    s.key(171, sf::Keyboard::Key::N);
     const struct {
         int step;
         int ticks;
@@ -169,7 +169,7 @@ TEST(Clock, NAdvancesExactlyOneTickWhilePausedAndNothingWhileRunning) {
 
     Scenario running;
     script(running, 1, 121);
-    running.key(30, sf::Keyboard::N);
+    running.key(30, sf::Keyboard::Key::N);
     running.runUntil(60);
     Scenario plain;
     script(plain, 1, 121);
@@ -181,12 +181,13 @@ TEST(Clock, NAdvancesExactlyOneTickWhilePausedAndNothingWhileRunning) {
 // the invariants hold after each (the scenario checks them), nothing closes,
 // and the sanitized build sees no leak.
 TEST(Clock, KeyPressedStormChangesNothingItShouldNot) {
-    const Key keys[] = {sf::Keyboard::Space,   sf::Keyboard::N,       sf::Keyboard::Num1,
-                        sf::Keyboard::Num2,    sf::Keyboard::Num3,    sf::Keyboard::Num4,
-                        sf::Keyboard::Numpad1, sf::Keyboard::Numpad4, sf::Keyboard::H,
-                        sf::Keyboard::F1,      sf::Keyboard::S,       sf::Keyboard::T,
-                        sf::Keyboard::A,       sf::Keyboard::Escape,  sf::Keyboard::Enter,
-                        sf::Keyboard::Q,       sf::Keyboard::Num5,    sf::Keyboard::Unknown};
+    const Key keys[] = {
+        sf::Keyboard::Key::Space,   sf::Keyboard::Key::N,       sf::Keyboard::Key::Num1,
+        sf::Keyboard::Key::Num2,    sf::Keyboard::Key::Num3,    sf::Keyboard::Key::Num4,
+        sf::Keyboard::Key::Numpad1, sf::Keyboard::Key::Numpad4, sf::Keyboard::Key::H,
+        sf::Keyboard::Key::F1,      sf::Keyboard::Key::S,       sf::Keyboard::Key::T,
+        sf::Keyboard::Key::A,       sf::Keyboard::Key::Escape,  sf::Keyboard::Key::Enter,
+        sf::Keyboard::Key::Q,       sf::Keyboard::Key::Num5,    sf::Keyboard::Key::Unknown};
     Scenario s;
     script(s, 1);
     const int steps = 6000;
@@ -201,14 +202,14 @@ TEST(Clock, KeyPressedStormChangesNothingItShouldNot) {
 // Escape held, or the close button, ends the program in the step that sees
 // it, also while paused or at x8.
 TEST(Clock, EscapeAndTheCloseButtonActAsEverPausedOrFast) {
-    for (Key mode : {sf::Keyboard::Space, sf::Keyboard::Num4}) {
+    for (Key mode : {sf::Keyboard::Key::Space, sf::Keyboard::Key::Num4}) {
         Scenario escape;
         escape.key(2, mode);
         escape.input.from(10, {screen::outside, false, true});
         escape.runUntil(9);
         EXPECT_TRUE(escape.sim.running());
         escape.runUntil(10);
-        EXPECT_FALSE(escape.sim.running()) << "Escape, mode key " << mode;
+        EXPECT_FALSE(escape.sim.running()) << "Escape, mode key " << static_cast<int>(mode);
 
         Scenario close;
         close.key(2, mode);
@@ -217,7 +218,7 @@ TEST(Clock, EscapeAndTheCloseButtonActAsEverPausedOrFast) {
         close.runUntil(9);
         EXPECT_TRUE(close.sim.running());
         close.runUntil(10);
-        EXPECT_FALSE(close.sim.running()) << "close button, mode key " << mode;
+        EXPECT_FALSE(close.sim.running()) << "close button, mode key " << static_cast<int>(mode);
     }
 }
 
@@ -227,9 +228,9 @@ TEST(Clock, OtherKeysDoNothing) {
     Scenario pressed;
     script(pressed, 1);
     int step = 1;
-    for (Key key : {sf::Keyboard::B, sf::Keyboard::Num0, sf::Keyboard::Num5, sf::Keyboard::Numpad5,
-                    sf::Keyboard::Enter, sf::Keyboard::Escape, sf::Keyboard::F2,
-                    sf::Keyboard::LShift, sf::Keyboard::Unknown}) {
+    for (Key key : {sf::Keyboard::Key::B, sf::Keyboard::Key::Num0, sf::Keyboard::Key::Num5,
+                    sf::Keyboard::Key::Numpad5, sf::Keyboard::Key::Enter, sf::Keyboard::Key::Escape,
+                    sf::Keyboard::Key::F2, sf::Keyboard::Key::LShift, sf::Keyboard::Key::Unknown}) {
         pressed.key(step, key);
         step += 13;
     }

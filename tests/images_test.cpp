@@ -54,9 +54,9 @@ TEST(GeneratedImages, IconIsARoundedSquareAtEverySize) {
     for (unsigned size : {48u, 64u, 128u, 256u}) {
         const sf::Image icon = load("packaging/icons/elevator-" + std::to_string(size) + ".png");
         ASSERT_EQ(icon.getSize(), sf::Vector2u(size, size));
-        EXPECT_EQ(icon.getPixel(0, 0).a, 0) << size;
-        EXPECT_EQ(icon.getPixel(size - 1, size - 1).a, 0) << size;
-        EXPECT_EQ(icon.getPixel(size / 2, size / 2).a, 255) << size;
+        EXPECT_EQ(sfml::pixel(icon, 0, 0).a, 0) << size;
+        EXPECT_EQ(sfml::pixel(icon, size - 1, size - 1).a, 0) << size;
+        EXPECT_EQ(sfml::pixel(icon, size / 2, size / 2).a, 255) << size;
     }
 }
 

@@ -32,12 +32,14 @@ int main(int argc, char** argv) {
     const struct {
         int step;
         sf::Keyboard::Key key;
-    } keys[] = {
-        {100, sf::Keyboard::Num2},   {400, sf::Keyboard::S},     {700, sf::Keyboard::T},
-        {701, sf::Keyboard::T},      {900, sf::Keyboard::A},     {1200, sf::Keyboard::H},
-        {1500, sf::Keyboard::Space}, {1510, sf::Keyboard::N},    {1600, sf::Keyboard::Space},
-        {1800, sf::Keyboard::Num3},  {2200, sf::Keyboard::Num1}, {2400, sf::Keyboard::H},
-        {2600, sf::Keyboard::A},     {2601, sf::Keyboard::T},    {2700, sf::Keyboard::S}};
+    } keys[] = {{100, sf::Keyboard::Key::Num2},   {400, sf::Keyboard::Key::S},
+                {700, sf::Keyboard::Key::T},      {701, sf::Keyboard::Key::T},
+                {900, sf::Keyboard::Key::A},      {1200, sf::Keyboard::Key::H},
+                {1500, sf::Keyboard::Key::Space}, {1510, sf::Keyboard::Key::N},
+                {1600, sf::Keyboard::Key::Space}, {1800, sf::Keyboard::Key::Num3},
+                {2200, sf::Keyboard::Key::Num1},  {2400, sf::Keyboard::Key::H},
+                {2600, sf::Keyboard::Key::A},     {2601, sf::Keyboard::Key::T},
+                {2700, sf::Keyboard::Key::S}};
     for (const auto& k : keys) {
         s.input.eventAt(k.step, {WindowEvent::keyPressed, k.key});
     }

@@ -17,7 +17,7 @@ Difference compare(const sf::Image& frame, const sf::Image& base, const screen::
     Difference d;
     for (unsigned y = 0; y < frame.getSize().y; ++y) {
         for (unsigned x = 0; x < frame.getSize().x; ++x) {
-            if (frame.getPixel(x, y) != base.getPixel(x, y)) {
+            if (sfml::pixel(frame, x, y) != sfml::pixel(base, x, y)) {
                 const bool in = box.contains({static_cast<int>(x), static_cast<int>(y)});
                 ++(in ? d.inside : d.outside);
             }
@@ -49,10 +49,10 @@ TEST(Overlays, StatusLineStandsOnThePanelsBottomRowWhilePausedOrFast) {
         Key key;
         bool shown;
     } presses[] = {
-        {sf::Keyboard::Space, true},   {sf::Keyboard::Space, false},  // PAUZA
-        {sf::Keyboard::Num3, true},    {sf::Keyboard::Num1, false},   // x4
-        {sf::Keyboard::Numpad4, true}, {sf::Keyboard::Space, true},   // x8, PAUZA x8
-        {sf::Keyboard::Numpad1, true}, {sf::Keyboard::Space, false},  // PAUZA, running
+        {sf::Keyboard::Key::Space, true},   {sf::Keyboard::Key::Space, false},  // PAUZA
+        {sf::Keyboard::Key::Num3, true},    {sf::Keyboard::Key::Num1, false},   // x4
+        {sf::Keyboard::Key::Numpad4, true}, {sf::Keyboard::Key::Space, true},   // x8, PAUZA x8
+        {sf::Keyboard::Key::Numpad1, true}, {sf::Keyboard::Key::Space, false},  // PAUZA, running
     };
     for (const auto& press : presses) {
         const Difference d = compare(s.afterKey(press.key), s.base, screen::overlay::statusLine);
@@ -67,20 +67,20 @@ TEST(Overlays, KeyGuideShowsOverTheBuildingAndLeavesThePanelAlone) {
     const struct {
         Key key;
         bool shown;
-    } presses[] = {{sf::Keyboard::H, true},
-                   {sf::Keyboard::F1, false},
-                   {sf::Keyboard::F1, true},
-                   {sf::Keyboard::H, false}};
+    } presses[] = {{sf::Keyboard::Key::H, true},
+                   {sf::Keyboard::Key::F1, false},
+                   {sf::Keyboard::Key::F1, true},
+                   {sf::Keyboard::Key::H, false}};
     for (const auto& press : presses) {
         const sf::Image frame = s.afterKey(press.key);
         const Difference d = compare(frame, s.base, screen::overlay::keyGuide);
         EXPECT_EQ(s.probe.overlay().guideShown(), press.shown) << "step " << s.step;
         EXPECT_EQ(d.inside > 10000, press.shown) << "step " << s.step << ": " << d.inside;
         EXPECT_EQ(d.outside, 0) << "step " << s.step << ": it hides no control";
-        EXPECT_EQ(isWhite(frame.getPixel(48, 270)), press.shown) << "its left edge, in white";
+        EXPECT_EQ(isWhite(sfml::pixel(frame, 48, 270)), press.shown) << "its left edge, in white";
     }
     // With the guide shown the panel works as ever.
-    s.afterKey(sf::Keyboard::H);
+    s.afterKey(sf::Keyboard::Key::H);
     s.click(s.step + 1, screen::addButton);
     s.runUntil(s.step + 1);
     EXPECT_EQ(s.probe.waiting().size(), 1u);

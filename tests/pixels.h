@@ -1,6 +1,6 @@
 #pragma once
 
-#include <SFML/Graphics.hpp>
+#include "sfml.h"
 
 #include <functional>
 
@@ -16,7 +16,8 @@ inline int countPixels(const sf::Image& image, int left, int top, int right, int
     int n = 0;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
-            n += test(image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y))) ? 1 : 0;
+            n += test(sfml::pixel(image, static_cast<unsigned>(x), static_cast<unsigned>(y))) ? 1
+                                                                                              : 0;
         }
     }
     return n;

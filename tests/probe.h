@@ -58,8 +58,8 @@ struct ElevatorProbe {
     const sf::Text& buttonNumber(int k) const { return v.buttonNumbers[k]; }
     const sf::Text& floorNumber(int k) const { return v.floorNumbers[k]; }
     const sf::Font& font() const { return v.font; }
-    const sf::Color& addButtonColor() const { return v.addButton.getFillColor(); }
-    const sf::Color& callButtonColor(int k) const { return v.floorButtons[k].getFillColor(); }
+    sf::Color addButtonColor() const { return v.addButton.getFillColor(); }
+    sf::Color callButtonColor(int k) const { return v.floorButtons[k].getFillColor(); }
     const sf::Texture* startUpArrowTexture() const { return arrow(Model::startUp); }
     const sf::Texture* startDownArrowTexture() const { return arrow(Model::startDown); }
     const sf::Texture* endUpArrowTexture() const { return arrow(Model::endUp); }
@@ -86,13 +86,22 @@ struct ElevatorProbe {
     sf::Image drawAndCapture() {
         v.update(m);  // what a test changed directly shows too
         v.drawScene(m);
-        sf::Texture frame;
-        frame.create(window().getSize().x, window().getSize().y);
-        frame.update(window());
+        const sf::Image frame = sfml::capture(window());
         window().display();
-        return frame.copyToImage();
+        return frame;
     }
 
   private:
-    const sf::Texture* arrow(int index) const { return v.arrowSprites[index].getTexture(); }
+    // The arrow's image, or none before the first frame step gives it one.
+    const sf::Texture* arrow(int index) const {
+        const sf::Sprite& sprite = v.arrowSprites[static_cast<std::size_t>(index)];
+        if (!v.arrowShown[static_cast<std::size_t>(index)]) {
+            return nullptr;
+        }
+#if SFML_VERSION_MAJOR >= 3
+        return &sprite.getTexture();
+#else
+        return sprite.getTexture();
+#endif
+    }
 };

@@ -28,14 +28,14 @@ void script(Scenario& s) {
     s.click(8, screen::endUp);
     s.click(9, screen::addButton);
     s.call(10, 2);
-    s.key(40, sf::Keyboard::S);
-    s.key(60, sf::Keyboard::T);
-    s.key(61, sf::Keyboard::A);
+    s.key(40, sf::Keyboard::Key::S);
+    s.key(60, sf::Keyboard::Key::T);
+    s.key(61, sf::Keyboard::Key::A);
     s.call(200, 5);
-    s.key(300, sf::Keyboard::Space);
-    s.key(310, sf::Keyboard::N);
-    s.key(320, sf::Keyboard::Space);
-    s.key(330, sf::Keyboard::Num2);
+    s.key(300, sf::Keyboard::Key::Space);
+    s.key(310, sf::Keyboard::Key::N);
+    s.key(320, sf::Keyboard::Key::Space);
+    s.key(330, sf::Keyboard::Key::Num2);
     s.input.from(400, {screen::startUp.centre(), false, false});
 }
 

@@ -47,7 +47,7 @@ const Probe startScreen[] = {
 
 void expectShapes(const sf::Image& frame) {
     for (const Probe& p : startScreen) {
-        EXPECT_EQ(describe(frame.getPixel(p.x, p.y)), describe(p.colour)) << p.what;
+        EXPECT_EQ(describe(sfml::pixel(frame, p.x, p.y)), describe(p.colour)) << p.what;
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(StartScreen, TextsHaveTheirWordsSizesStylesAndPlaces) {
         const sf::Text& text;
         const char* string;
         unsigned size;
-        sf::Uint32 style;
+        std::uint32_t style;
         sf::Color colour;
         sf::Vector2f position;
     } cases[] = {
@@ -147,12 +147,12 @@ TEST_F(StartScreen, TextsHaveTheirWordsSizesStylesAndPlaces) {
         {probe.floorNumber(5), " 5", 40, bold, white, {10, 20}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(std::string(c.text.getString()), c.string);
+        EXPECT_EQ(sfml::string(c.text.getString()), c.string);
         EXPECT_EQ(c.text.getCharacterSize(), c.size) << c.string;
         EXPECT_EQ(c.text.getStyle(), c.style) << c.string;
         EXPECT_EQ(c.text.getFillColor(), c.colour) << c.string;
         EXPECT_EQ(c.text.getPosition(), c.position) << c.string;
-        EXPECT_EQ(c.text.getFont(), &probe.font()) << c.string;
+        EXPECT_EQ(sfml::font(c.text), &probe.font()) << c.string;
     }
 }
 
@@ -165,7 +165,8 @@ TEST_F(StartScreen, EveryCaptionLiesInItsBox) {
     widestRiders.setString("Pasazerowie windy: 5, 5, 5, 5, 5, 5, 5, 5, ");
     const sf::Text* riders = &probe.ridersCaptionText();
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const sf::FloatRect b = (texts[i] == riders ? widestRiders : *texts[i]).getGlobalBounds();
+        const sfml::Box b =
+            sfml::box((texts[i] == riders ? widestRiders : *texts[i]).getGlobalBounds());
         const screen::Box& box = screen::texts[i];
         EXPECT_GT(b.width, 0) << box.name;
         EXPECT_TRUE(b.left >= box.left && b.top >= box.top && b.left + b.width <= box.right &&

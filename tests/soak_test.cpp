@@ -63,11 +63,13 @@ class RandomInput final : public Input {
             return false;
         }
         static const sf::Keyboard::Key keys[] = {
-            sf::Keyboard::Num1, sf::Keyboard::Num2,    sf::Keyboard::Num3,    sf::Keyboard::Num4,
-            sf::Keyboard::Num1, sf::Keyboard::Numpad1, sf::Keyboard::Numpad4, sf::Keyboard::Space,
-            sf::Keyboard::N,    sf::Keyboard::N,       sf::Keyboard::H,       sf::Keyboard::F1,
-            sf::Keyboard::S,    sf::Keyboard::T,       sf::Keyboard::A,       sf::Keyboard::Escape,
-            sf::Keyboard::B,    sf::Keyboard::Num7,    sf::Keyboard::Unknown, sf::Keyboard::F12};
+            sf::Keyboard::Key::Num1,    sf::Keyboard::Key::Num2,  sf::Keyboard::Key::Num3,
+            sf::Keyboard::Key::Num4,    sf::Keyboard::Key::Num1,  sf::Keyboard::Key::Numpad1,
+            sf::Keyboard::Key::Numpad4, sf::Keyboard::Key::Space, sf::Keyboard::Key::N,
+            sf::Keyboard::Key::N,       sf::Keyboard::Key::H,     sf::Keyboard::Key::F1,
+            sf::Keyboard::Key::S,       sf::Keyboard::Key::T,     sf::Keyboard::Key::A,
+            sf::Keyboard::Key::Escape,  sf::Keyboard::Key::B,     sf::Keyboard::Key::Num7,
+            sf::Keyboard::Key::Unknown, sf::Keyboard::Key::F12};
         event.type = chance(0.9) ? WindowEvent::keyPressed : WindowEvent::mouseMoved;
         event.code = keys[between(0, static_cast<int>(std::size(keys)) - 1)];
         return true;
@@ -257,11 +259,11 @@ TEST(Soak, OperatorServesTrafficWithinItsBounds) {
     const auto key = [&s](long step, sf::Keyboard::Key code) {
         s.input.eventAt(static_cast<int>(step), {WindowEvent::keyPressed, code});
     };
-    key(1, sf::Keyboard::A);
+    key(1, sf::Keyboard::Key::A);
     // T steps through light, busy and the morning peak; the run stays longest
     // on busy and the peak.
     for (long step : {2L, steps / 20, steps / 2}) {
-        key(step, sf::Keyboard::T);
+        key(step, sf::Keyboard::Key::T);
     }
 
     long fullSince[6] = {-1, -1, -1, -1, -1, -1};  // last tick a full car stood level there

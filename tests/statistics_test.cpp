@@ -13,7 +13,7 @@ constexpr double tick = 1.0 / 30;
 // in tick 171, so it waited through ticks 1..51 and rode through 52..170.
 TEST(Statistics, TypicalTripTakesItsTicks) {
     Scenario s;
-    s.key(1, sf::Keyboard::S);
+    s.key(1, sf::Keyboard::Key::S);
     s.add(1, 2, 4);
     s.call(2, 2);
     s.call(120, 4);
@@ -40,9 +40,9 @@ TEST(Statistics, PauseAndSpeedDoNotDistortTheTimes) {
     Scenario s;
     s.add(1, 2, 4);
     s.call(2, 2);
-    s.key(10, sf::Keyboard::Space);
-    s.key(300, sf::Keyboard::Space);
-    s.key(306, sf::Keyboard::Num4);
+    s.key(10, sf::Keyboard::Key::Space);
+    s.key(300, sf::Keyboard::Key::Space);
+    s.key(306, sf::Keyboard::Key::Num4);
     s.call(319, 4);
     s.runUntil(340);
     const Statistics& stats = s.probe.statistics();
@@ -139,7 +139,7 @@ TEST(Statistics, PanelShowsInTheFreeStripAndVanishes) {
     s.call(60, 3);
     s.runUntil(200);  // delivered, the car idle at floor 3
     const sf::Image base = s.probe.drawAndCapture();
-    s.key(201, sf::Keyboard::S);
+    s.key(201, sf::Keyboard::Key::S);
     s.runUntil(201);
     sf::Image shown = s.probe.drawAndCapture();
     int inside = 0;
@@ -147,7 +147,7 @@ TEST(Statistics, PanelShowsInTheFreeStripAndVanishes) {
     const screen::Box& strip = screen::overlay::statistics;
     for (unsigned y = 0; y < 600; ++y) {
         for (unsigned x = 0; x < 1200; ++x) {
-            if (shown.getPixel(x, y) != base.getPixel(x, y)) {
+            if (sfml::pixel(shown, x, y) != sfml::pixel(base, x, y)) {
                 ++(strip.contains({static_cast<int>(x), static_cast<int>(y)}) ? inside : outside);
             }
         }
@@ -165,7 +165,7 @@ TEST(Statistics, PanelShowsInTheFreeStripAndVanishes) {
             EXPECT_EQ(filled, 0) << "bar " << bar;
         }
     }
-    s.key(202, sf::Keyboard::S);
+    s.key(202, sf::Keyboard::Key::S);
     s.runUntil(202);
     const sf::Image hidden = s.probe.drawAndCapture();
     EXPECT_EQ(countPixels(hidden, strip.left, strip.top, strip.right, strip.bottom, is(panelBlue)),

@@ -85,10 +85,10 @@ TEST(Traffic, TheSameSeedAndKeysGiveTheSameRunFrameForFrame) {
     Scenario one;
     Scenario two;
     for (Scenario* s : {&one, &two}) {
-        s->key(1, sf::Keyboard::T);
-        s->key(2, sf::Keyboard::T);  // busy
-        s->key(3, sf::Keyboard::A);
-        s->key(9000, sf::Keyboard::T);  // the morning peak
+        s->key(1, sf::Keyboard::Key::T);
+        s->key(2, sf::Keyboard::Key::T);  // busy
+        s->key(3, sf::Keyboard::Key::A);
+        s->key(9000, sf::Keyboard::Key::T);  // the morning peak
     }
     for (int step = 1; step <= 18000; ++step) {
         one.runUntil(step);
@@ -103,8 +103,8 @@ TEST(Traffic, TheSameSeedAndKeysGiveTheSameRunFrameForFrame) {
     Scenario other;
     other.probe.seedTraffic(7);
     for (Scenario* s : {&same, &other}) {
-        s->key(1, sf::Keyboard::T);
-        s->key(2, sf::Keyboard::T);
+        s->key(1, sf::Keyboard::Key::T);
+        s->key(2, sf::Keyboard::Key::T);
         s->runUntil(3000);
     }
     EXPECT_NE(invariants::describe(other.probe), invariants::describe(same.probe));
@@ -114,8 +114,8 @@ TEST(Traffic, TheSameSeedAndKeysGiveTheSameRunFrameForFrame) {
 // is refused like a click on the add button.
 TEST(Traffic, RefusedAtTwentyWaitingLikeAClick) {
     Scenario s;
-    s.key(1, sf::Keyboard::T);
-    s.key(2, sf::Keyboard::T);
+    s.key(1, sf::Keyboard::Key::T);
+    s.key(2, sf::Keyboard::Key::T);
     s.runUntil(6000);  // the scenario checks the 20 after every step
     EXPECT_EQ(s.probe.waiting().size(), 20u);
     EXPECT_GT(s.probe.statistics().refusedCount(), 10);

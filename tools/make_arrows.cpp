@@ -6,7 +6,7 @@
 // rim. Both keep their red and green, so the yellow tint of one arrow, which
 // removes blue, still leaves it visible on the light-blue panel.
 
-#include <SFML/Graphics/Image.hpp>
+#include "sfml.h"
 
 #include <cstdio>
 #include <string>
@@ -44,8 +44,7 @@ bool insideScaled(float x, float y, float scale, bool pointsUp) {
 }
 
 bool write(const std::string& path, bool pointsUp, bool active) {
-    sf::Image image;
-    image.create(width, height, clear);
+    sf::Image image = sfml::image(width, height, clear);
     for (unsigned y = 0; y < height; ++y) {
         for (unsigned x = 0; x < width; ++x) {
             const auto fx = static_cast<float>(x);
@@ -54,7 +53,7 @@ bool write(const std::string& path, bool pointsUp, bool active) {
                 continue;
             }
             const bool inCore = active && insideScaled(fx, fy, innerScale, pointsUp);
-            image.setPixel(x, y, inCore ? core : rim);
+            sfml::setPixel(image, x, y, inCore ? core : rim);
         }
     }
     return image.saveToFile(path);

@@ -7,7 +7,7 @@
 // pixel is the average of 4 by 4 samples, so the edges are smooth at every
 // size and the pictures are the same on every machine.
 
-#include <SFML/Graphics/Image.hpp>
+#include "sfml.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,8 +64,7 @@ sf::Color colourAt(float x, float y) {
 }
 
 bool write(const std::string& dir, unsigned size) {
-    sf::Image image;
-    image.create(size, size, clear);
+    sf::Image image = sfml::image(size, size, clear);
     const float step = 1.0f / static_cast<float>(size * samples);
     for (unsigned py = 0; py < size; ++py) {
         for (unsigned px = 0; px < size; ++px) {
@@ -86,11 +85,11 @@ bool write(const std::string& dir, unsigned size) {
                 continue;
             }
             const auto channel = [a](unsigned premultiplied) {
-                return static_cast<sf::Uint8>((premultiplied * 255u + a / 2) / a);
+                return static_cast<std::uint8_t>((premultiplied * 255u + a / 2) / a);
             };
-            image.setPixel(px, py,
+            sfml::setPixel(image, px, py,
                            {channel(r), channel(g), channel(b),
-                            static_cast<sf::Uint8>(a / (samples * samples))});
+                            static_cast<std::uint8_t>(a / (samples * samples))});
         }
     }
     return image.saveToFile(dir + "/elevator-" + std::to_string(size) + ".png");
