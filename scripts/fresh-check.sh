@@ -10,7 +10,7 @@
 # It prints one verdict line per release and removes every mount and root it
 # made, also when a step fails. Logs of a failed release stay in /var/tmp.
 #
-# usage (as root, on Debian): scripts/fresh-check.sh RELEASE...   e.g. bookworm trixie
+# usage (as root, on Debian): scripts/fresh-check.sh RELEASE...   e.g. bookworm trixie testing
 set -euo pipefail
 
 REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -107,9 +107,18 @@ check_release() {
 
     local uri
     uri="$(mirror)"
-    mmdebstrap --variant=minbase --include=git,ca-certificates --mode=root "$release" "$ROOT" \
-        "deb $uri $release main" "deb $uri $release-updates main" \
-        "deb ${uri%/debian}/debian-security $release-security main" >>"$log" 2>&1 || fail
+    # Testing and unstable have no -updates; a mirror's Release file of theirs
+    # can be past its validity date between two pushes.
+    local suites=("deb $uri $release main")
+    case "$release" in
+        testing) suites+=("deb ${uri%/debian}/debian-security $release-security main") ;;
+        unstable | sid) ;;
+        *) suites+=("deb $uri $release-updates main"
+            "deb ${uri%/debian}/debian-security $release-security main") ;;
+    esac
+    mmdebstrap --variant=minbase --include=git,ca-certificates --mode=root \
+        --aptopt='Acquire::Check-Valid-Until "false"' "$release" "$ROOT" "${suites[@]}" \
+        >>"$log" 2>&1 || fail
     cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
     mount -t proc proc "$ROOT/proc"
     mount --rbind /sys "$ROOT/sys" && mount --make-rslave "$ROOT/sys"

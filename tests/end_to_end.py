@@ -159,7 +159,7 @@ def record_and_replay():
     check(done.returncode == 0 and "Arrived" in done.stdout and done.stderr == "",
           f"the recording replays in batch (status {done.returncode}, {done.stderr.strip()})")
     arrived = [line for line in done.stdout.splitlines() if line.startswith("Arrived")]
-    # A slow machine may miss a click of the session, never add one.
+    # Held for nine frames, so that a loaded machine sees the click too.
     check(arrived and arrived[0].split()[-1] == "1", f"it shows the passenger added ({arrived})")
 
     killed = os.path.join(where, "killed.rec")
