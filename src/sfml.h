@@ -95,6 +95,15 @@ inline float left(const sf::FloatRect& r) {
 #endif
 }
 
+// The texture a sprite shows.
+inline const sf::Texture* texture(const sf::Sprite& sprite) {
+#if SFML_VERSION_MAJOR >= 3
+    return &sprite.getTexture();
+#else
+    return sprite.getTexture();
+#endif
+}
+
 // The font a text is written in.
 inline const sf::Font* font(const sf::Text& text) {
 #if SFML_VERSION_MAJOR >= 3

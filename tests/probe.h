@@ -94,14 +94,7 @@ struct ElevatorProbe {
   private:
     // The arrow's image, or none before the first frame step gives it one.
     const sf::Texture* arrow(int index) const {
-        const sf::Sprite& sprite = v.arrowSprites[static_cast<std::size_t>(index)];
-        if (!v.arrowShown[static_cast<std::size_t>(index)]) {
-            return nullptr;
-        }
-#if SFML_VERSION_MAJOR >= 3
-        return &sprite.getTexture();
-#else
-        return sprite.getTexture();
-#endif
+        const auto i = static_cast<std::size_t>(index);
+        return v.arrowShown[i] ? sfml::texture(v.arrowSprites[i]) : nullptr;
     }
 };
