@@ -173,11 +173,12 @@ void busyTickInBatch(benchmark::State& state) {
 }
 
 void bareWindow(benchmark::State& state) {
-    sf::RenderWindow window(sf::VideoMode(1200, 600, 32), "Elevator",
-                            sf::Style::Titlebar | sf::Style::Close);
+    const auto made =
+        sfml::window(1200, 600, 32, "Elevator", sf::Style::Titlebar | sf::Style::Close);
+    sf::RenderWindow& window = *made;
     for (auto _ : state) {
-        sf::Event event{};
-        window.pollEvent(event);
+        sfml::WindowEvent event;
+        sfml::pollEvent(window, event);
         window.clear(sf::Color::Black);
         window.display();
     }

@@ -14,7 +14,7 @@ class Autopilot {
   public:
     // A switches it on and off; other keys are not its.
     void press(Key key);
-    void setOn(bool on) { active = on; }
+    void setOn(bool enabled) { active = enabled; }
     bool on() const { return active; }
 
     // The calls of one tick: `call(floor)` for every rider's destination and,

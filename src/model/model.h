@@ -85,17 +85,15 @@ class Model {
   private:
     friend struct ElevatorProbe;  // the tests' window into the state
 
-    // One arrow button: its look, its place, and the selected floor it moves
-    // by one step, shown by its caption method.
+    // One arrow button: its look, its place, the selected floor it moves (the
+    // start floor or the destination) and by how much.
     struct Arrow {
-        ArrowLook& look;
+        ArrowIndex which;
         sf::Vector2f position;
-        short& floor;
+        bool movesStart;
         short step;
-        void (Model::*showFloor)(short, std::string&);
-        std::string& caption;
     };
-    std::array<Arrow, 4> arrows();
+    static const std::array<Arrow, 4> arrows;
 
     // Phases of the frame step that are not a single call elsewhere
     void handleWindowEvent();

@@ -28,28 +28,28 @@ void showFloorCaption(std::string& text, const char* label, short floor) {
 
 }  // namespace
 
-std::array<Model::Arrow, 4> Model::arrows() {
-    return {{
-        {arrowLooks[startUp], startUpArrowPosition, startfloor, 1, &Model::switchstartfloor,
-         startFloorText},
-        {arrowLooks[startDown], startDownArrowPosition, startfloor, -1, &Model::switchstartfloor,
-         startFloorText},
-        {arrowLooks[endUp], endUpArrowPosition, endfloor, 1, &Model::switchendfloor, endFloorText},
-        {arrowLooks[endDown], endDownArrowPosition, endfloor, -1, &Model::switchendfloor,
-         endFloorText},
-    }};
-}
+const std::array<Model::Arrow, 4> Model::arrows{{
+    {startUp, startUpArrowPosition, true, 1},
+    {startDown, startDownArrowPosition, true, -1},
+    {endUp, endUpArrowPosition, false, 1},
+    {endDown, endDownArrowPosition, false, -1},
+}};
 
 void Model::handlePanel() {
     // The caption is rewritten on every accepted click, also at the top or
     // bottom floor, where the selection stays.
-    for (const Arrow& arrow : arrows()) {
+    for (const Arrow& arrow : arrows) {
         if (arrowClicked(arrow)) {
-            const int next = arrow.floor + arrow.step;
+            short& floor = arrow.movesStart ? startfloor : endfloor;
+            const int next = floor + arrow.step;
             if (next >= 0 && next <= topFloor) {
-                arrow.floor = static_cast<short>(next);
+                floor = static_cast<short>(next);
             }
-            (this->*arrow.showFloor)(arrow.floor, arrow.caption);
+            if (arrow.movesStart) {
+                switchstartfloor(floor, startFloorText);
+            } else {
+                switchendfloor(floor, endFloorText);
+            }
         }
     }
     if (buttonClicked(addLit, corner(addButtonPosition), buttonReach)) {
@@ -82,11 +82,12 @@ bool Model::clickAccepted() {
 }
 
 bool Model::arrowClicked(const Arrow& arrow) {
+    ArrowLook& look = arrowLooks[arrow.which];
     if (!pointerInside(corner(arrow.position), arrowReach)) {
-        arrow.look = ArrowLook::plain;
+        look = ArrowLook::plain;
         return false;
     }
-    arrow.look = ArrowLook::active;
+    look = ArrowLook::active;
     return clickAccepted();
 }
 
