@@ -126,12 +126,14 @@ def motion_then_space(d, w):
     release_key(d, key)
     started = time.monotonic()
     paused = False
-    while time.monotonic() - started < 1.0 and not paused:
+    while time.monotonic() - started < 3.0 and not paused:
         time.sleep(0.01)
         paused = status_line_inked(d)
     took = time.monotonic() - started
-    # Two frames are 67 ms; the rest is room for a loaded machine.
-    check(paused and took < 0.25, f"Space behind 900 pointer motions pauses it ({took:.2f} s)")
+    # Taking one event a frame, the 900 motions ahead of it would hold Space
+    # back for 30 s; two frames are 67 ms, and a loaded machine takes longer
+    # to draw them, or for the X server to hand over the motions.
+    check(paused and took < 1.0, f"Space behind 900 pointer motions pauses it ({took:.2f} s)")
     return press_escape(d)
 
 
