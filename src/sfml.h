@@ -27,34 +27,34 @@ inline sf::Text text(const sf::Font& font) {
 }
 
 template <std::size_t... I>
-std::array<sf::Text, sizeof...(I)> textsOf(const sf::Font& font, std::index_sequence<I...>) {
-    return {{(static_cast<void>(I), text(font))...}};
+std::array<sf::Text, sizeof...(I)> textsOf(const sf::Font& typeface, std::index_sequence<I...>) {
+    return {{(static_cast<void>(I), text(typeface))...}};
 }
 
 template <std::size_t N>
-std::array<sf::Text, N> texts(const sf::Font& font) {
-    return textsOf(font, std::make_index_sequence<N>());
+std::array<sf::Text, N> texts(const sf::Font& typeface) {
+    return textsOf(typeface, std::make_index_sequence<N>());
 }
 
 // A sprite that is to show `texture`. SFML 2 starts it without one; SFML 3
 // cannot. Either way the first setTexture must reset its rectangle.
-inline sf::Sprite sprite([[maybe_unused]] const sf::Texture& texture) {
+inline sf::Sprite sprite([[maybe_unused]] const sf::Texture& picture) {
 #if SFML_VERSION_MAJOR >= 3
-    return sf::Sprite(texture);
+    return sf::Sprite(picture);
 #else
     return sf::Sprite();
 #endif
 }
 
 template <std::size_t... I>
-std::array<sf::Sprite, sizeof...(I)> spritesOf(const sf::Texture& texture,
+std::array<sf::Sprite, sizeof...(I)> spritesOf(const sf::Texture& picture,
                                                std::index_sequence<I...>) {
-    return {{(static_cast<void>(I), sprite(texture))...}};
+    return {{(static_cast<void>(I), sprite(picture))...}};
 }
 
 template <std::size_t N>
-std::array<sf::Sprite, N> sprites(const sf::Texture& texture) {
-    return spritesOf(texture, std::make_index_sequence<N>());
+std::array<sf::Sprite, N> sprites(const sf::Texture& picture) {
+    return spritesOf(picture, std::make_index_sequence<N>());
 }
 
 // Opens a window of the default context settings, not resizable.
@@ -96,20 +96,20 @@ inline float left(const sf::FloatRect& r) {
 }
 
 // The texture a sprite shows.
-inline const sf::Texture* texture(const sf::Sprite& sprite) {
+inline const sf::Texture* texture(const sf::Sprite& shown) {
 #if SFML_VERSION_MAJOR >= 3
-    return &sprite.getTexture();
+    return &shown.getTexture();
 #else
-    return sprite.getTexture();
+    return shown.getTexture();
 #endif
 }
 
 // The font a text is written in.
-inline const sf::Font* font(const sf::Text& text) {
+inline const sf::Font* font(const sf::Text& written) {
 #if SFML_VERSION_MAJOR >= 3
-    return &text.getFont();
+    return &written.getFont();
 #else
-    return text.getFont();
+    return written.getFont();
 #endif
 }
 
@@ -140,9 +140,9 @@ struct WindowEvent {
 };
 
 // Takes the next pending event of `window`; false when none was pending.
-inline bool pollEvent(sf::Window& window, WindowEvent& out) {
+inline bool pollEvent(sf::Window& from, WindowEvent& out) {
 #if SFML_VERSION_MAJOR >= 3
-    const std::optional<sf::Event> event = window.pollEvent();
+    const std::optional<sf::Event> event = from.pollEvent();
     if (!event) {
         return false;
     }
@@ -158,7 +158,7 @@ inline bool pollEvent(sf::Window& window, WindowEvent& out) {
     return true;
 #else
     sf::Event event{};
-    if (!window.pollEvent(event)) {
+    if (!from.pollEvent(event)) {
         return false;
     }
     out = {};
@@ -175,14 +175,14 @@ inline bool pollEvent(sf::Window& window, WindowEvent& out) {
 }
 
 // What a render target shows now, read back before it is presented.
-inline sf::Image capture(const sf::RenderWindow& window) {
+inline sf::Image capture(const sf::RenderWindow& shown) {
     sf::Texture frame;
 #if SFML_VERSION_MAJOR >= 3
-    static_cast<void>(frame.resize(window.getSize()));
+    static_cast<void>(frame.resize(shown.getSize()));
 #else
-    frame.create(window.getSize().x, window.getSize().y);
+    frame.create(shown.getSize().x, shown.getSize().y);
 #endif
-    frame.update(window);
+    frame.update(shown);
     return frame.copyToImage();
 }
 

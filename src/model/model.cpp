@@ -95,9 +95,9 @@ namespace {
 class Hash {
   public:
     template <typename T>
-    void add(const T& value) {
+    void add(const T& item) {
         unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
+        std::memcpy(bytes, &item, sizeof(T));
         state = std::accumulate(
             std::begin(bytes), std::end(bytes), state,
             [](std::uint64_t h, unsigned char b) { return (h ^ b) * 1099511628211ULL; });

@@ -88,10 +88,10 @@ class Model {
     // One arrow button: its look, its place, the selected floor it moves (the
     // start floor or the destination) and by how much.
     struct Arrow {
-        ArrowIndex which;
+        ArrowIndex which = startUp;
         sf::Vector2f position;
-        bool movesStart;
-        short step;
+        bool movesStart = true;
+        short step = 0;
     };
     static const std::array<Arrow, 4> arrows;
 

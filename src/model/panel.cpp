@@ -96,10 +96,13 @@ bool Model::buttonClicked(bool& lit, const sf::Vector2i& corner, const sf::Vecto
     return lit && clickAccepted();
 }
 
+// The panel's caption operations, members of the simulation as they always were.
+// cppcheck-suppress functionStatic
 void Model::switchstartfloor(short floor, std::string& text) {
     showFloorCaption(text, "Pietro poczatkowe: ", floor);
 }
 
+// cppcheck-suppress functionStatic
 void Model::switchendfloor(short floor, std::string& text) {
     showFloorCaption(text, "Pietro docelowe: ", floor);
 }

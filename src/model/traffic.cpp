@@ -44,8 +44,8 @@ Traffic::Traffic(std::uint32_t seed) : firstSeed(seed), engine(seed) {
     setRate(0);
 }
 
-void Traffic::setRate(double perFiveMinutes) {
-    rate = perFiveMinutes;
+void Traffic::setRate(double passengersPerFiveMinutes) {
+    rate = passengersPerFiveMinutes;
     for (const Description& d : table) {
         thresholds[static_cast<std::size_t>(d.level)] = poisson(rate > 0 ? rate : d.perFiveMinutes);
     }

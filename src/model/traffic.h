@@ -39,9 +39,9 @@ class Traffic {
     // T: off, light, busy, morning up-peak, off again; from the other
     // patterns, off. Other keys are not its.
     void press(Key key);
-    void setLevel(Level level) { current = level; }
+    void setLevel(Level chosen) { current = chosen; }
     // Passengers per 5 minutes for every level; 0 gives each its own rate.
-    void setRate(double perFiveMinutes);
+    void setRate(double passengersPerFiveMinutes);
 
     // The arrivals of one tick: `arrive(start, destination)` for each.
     void tick(const std::function<void(int, int)>& arrive);

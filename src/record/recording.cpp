@@ -84,7 +84,7 @@ void Writer::write(const std::string& line, bool flush) {
 // Only what changed since the last line: the pointer (p), the left button's
 // first and later reads (b), Escape (x), the focus (f); and the step's event,
 // a key (k) or a close request (c).
-void Writer::step(std::int64_t step, const FrameInput& input, const Model& model) {
+void Writer::step(std::int64_t number, const FrameInput& input, const Model& model) {
     std::string line;
     if (input.pointer != last.pointer) {
         line += " p " + std::to_string(input.pointer.x) + " " + std::to_string(input.pointer.y);
@@ -105,10 +105,10 @@ void Writer::step(std::int64_t step, const FrameInput& input, const Model& model
         line += " c";
     }
     last = input;
-    std::string text = line.empty() ? "" : std::to_string(step) + line + "\n";
-    const bool checkpoint = step % checksumEvery == 0;
+    std::string text = line.empty() ? "" : std::to_string(number) + line + "\n";
+    const bool checkpoint = number % checksumEvery == 0;
     if (checkpoint) {
-        text += "h " + std::to_string(step) + " " + hex(model.checksum()) + "\n";
+        text += "h " + std::to_string(number) + " " + hex(model.checksum()) + "\n";
     }
     if (!text.empty()) {
         write(text, checkpoint);

@@ -39,7 +39,7 @@ class Writer {
     ~Writer();
 
     // Frame step `step` (the first is 1) read `input` and left `model`.
-    void step(std::int64_t step, const FrameInput& input, const Model& model);
+    void step(std::int64_t number, const FrameInput& input, const Model& model);
     // The end line: how many steps ran and the final checksum.
     void finish(std::int64_t steps, const Model& model);
 
@@ -56,7 +56,7 @@ class Writer {
 // What a file held, ready to play.
 struct Recording {
     struct Line {
-        std::int64_t step;
+        std::int64_t step = 0;
         FrameInput input;
     };
     Header header;

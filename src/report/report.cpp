@@ -251,8 +251,8 @@ std::string jsonOf(const Setup& setup, const std::vector<Figures>& runs) {
 
 }  // namespace
 
-std::string format(Format format, const Setup& setup, const std::vector<Figures>& runs) {
-    switch (format) {
+std::string format(Format form, const Setup& setup, const std::vector<Figures>& runs) {
+    switch (form) {
         case Format::csv:
             return csvOf(setup, runs);
         case Format::json:

@@ -72,7 +72,7 @@ struct Setup {
 
 enum class Format : std::uint8_t { table, csv, json };
 
-std::string format(Format format, const Setup& setup, const std::vector<Figures>& runs);
+std::string format(Format form, const Setup& setup, const std::vector<Figures>& runs);
 // A warning line when fewer than 95 % of the arrivals were delivered, else "".
 std::string deliveryWarning(const std::vector<Figures>& runs);
 // One CSV row per run and 5 simulated minutes.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numeric>
 
 Tally::Tally(std::int64_t from) : from(from), waits(static_cast<std::size_t>(binnedTicks) + 1) {}
 
@@ -56,10 +58,6 @@ std::int64_t Tally::waitPercentile(double share) const {
 }
 
 std::int64_t Tally::waitedLongerThan(std::int64_t ticks) const {
-    std::int64_t count = 0;
-    for (std::size_t t = static_cast<std::size_t>(std::min(ticks + 1, binnedTicks));
-         t < waits.size(); ++t) {
-        count += waits[t];
-    }
-    return count;
+    const auto first = std::next(waits.begin(), std::min(ticks + 1, binnedTicks));
+    return std::accumulate(first, waits.end(), std::int64_t{0});
 }

@@ -21,8 +21,8 @@ const sf::Color panelColor{137, 196, 244, 255};
 
 // How a kind of text is written; every text uses the one font.
 struct TextStyle {
-    unsigned size;
-    std::uint32_t style;
+    unsigned size = 0;
+    std::uint32_t style = 0;
     sf::Color colour;
 };
 const TextStyle heading{headingSize, sf::Text::Bold, sf::Color::Black};
