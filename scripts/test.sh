@@ -29,10 +29,12 @@ sanitized=$!
 build gate >"$logs/build-plain" 2>&1 || { cat "$logs/build-plain"; exit 1; }
 wait $sanitized || { cat "$logs/build-sanitized"; exit 1; }
 
-ctest --preset gate-sanitized -j "$JOBS" >"$logs/sanitized" 2>&1 &
+# Twice as many tests as cores: the end-to-end runs spend most of their time
+# waiting for frames, and the others fill the cores meanwhile.
+ctest --preset gate-sanitized -j "$((JOBS * 2))" >"$logs/sanitized" 2>&1 &
 sanitized=$!
 failed=()
-ctest --preset gate -j "$JOBS" >"$logs/plain" 2>&1 || failed+=(plain)
+ctest --preset gate -j "$((JOBS * 2))" >"$logs/plain" 2>&1 || failed+=(plain)
 wait $sanitized || failed+=(sanitized)
 echo "== sanitized build"
 cat "$logs/sanitized"

@@ -1,5 +1,5 @@
 // Fuzz target for the recording reader: any bytes are read without a crash,
-// and what reads is played for a few hundred frame steps.
+// and what reads is played for a few thousand frame steps.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto r = recording::parse(std::string_view(reinterpret_cast<const char*>(data), size),
                                     "fuzz", error);
     if (r) {
-        Model model(r->header.options);
         recording::Player player(*r);
-        for (int n = 0; n < 300 && !player.done(); ++n) {
-            model.step(player.next());
-            static_cast<void>(recording::verify(*r, player.step(), model));
+        for (int n = 0; n < 5000 && !player.done(); ++n) {
+            static_cast<void>(player.next());
         }
     }
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -18,6 +19,8 @@ namespace recording {
 constexpr int formatVersion = 1;
 constexpr std::int64_t checksumEvery = 30;  // frame steps: a second at x1
 constexpr const char* magic = "elevator-recording";
+// The keys' names in a file, in the order of the program's keys.
+extern const std::array<const char*, 12> keyNames;
 
 struct Header {
     std::string program;  // the version of the program that wrote it

@@ -1,0 +1,348 @@
+#include "recording.h"
+
+#include <sys/stat.h>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace recording {
+
+const std::array<const char*, 12> keyNames{"other", "space", "n", "1", "2", "3",
+                                           "4",     "t",     "a", "s", "h", "f1"};
+
+namespace {
+
+// Reads a recording line by line, with the line number for every fault.
+class Parser {
+  public:
+    Parser(std::string_view text, const std::string& name) : text(text), name(name) {}
+
+    std::optional<Recording> run(std::string& out);
+
+  private:
+    bool nextLine();
+    bool fail(const std::string& reason) {
+        error = name + ":" + std::to_string(lineNumber) + ": " + reason;
+        return false;
+    }
+    // Whitespace-separated words of the current line.
+    std::vector<std::string_view> words() const;
+    bool number(std::string_view word, std::int64_t low, std::int64_t high, std::int64_t& out,
+                const char* what);
+    bool checksum(std::string_view word, std::uint64_t& out);
+    bool header(Recording& r);
+    bool options(Options& o);
+    bool stepLine(const std::vector<std::string_view>& w, Recording& r);
+
+    std::string_view text;
+    std::string name;
+    std::string_view line;
+    std::size_t position = 0;
+    int lineNumber = 0;
+    bool lastLineCut = false;  // the text ended in the middle of a line
+    std::string error;
+    FrameInput state;
+    std::int64_t lastStep = 0;
+};
+
+bool Parser::nextLine() {
+    if (position >= text.size()) {
+        return false;
+    }
+    const std::size_t end = text.find('\n', position);
+    ++lineNumber;
+    if (end == std::string_view::npos) {
+        line = text.substr(position);
+        position = text.size();
+        lastLineCut = true;
+        return true;
+    }
+    line = text.substr(position, end - position);
+    position = end + 1;
+    return true;
+}
+
+std::vector<std::string_view> Parser::words() const {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ') {
+            ++i;
+        }
+        if (i > start) {
+            out.push_back(line.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
+bool Parser::number(std::string_view word, std::int64_t low, std::int64_t high, std::int64_t& out,
+                    const char* what) {
+    std::int64_t value = 0;
+    const auto [end, status] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (status == std::errc::result_out_of_range) {
+        return fail(std::string(what) + " out of range: " + std::string(word));
+    }
+    if (status != std::errc() || end != word.data() + word.size()) {
+        return fail(std::string("not a number for the ") + what + ": " + std::string(word));
+    }
+    if (value < low || value > high) {
+        return fail(std::string(what) + " out of range: " + std::string(word));
+    }
+    out = value;
+    return true;
+}
+
+bool Parser::checksum(std::string_view word, std::uint64_t& out) {
+    std::uint64_t value = 0;
+    const auto [end, status] = std::from_chars(word.data(), word.data() + word.size(), value, 16);
+    if (word.size() != 16 || status != std::errc() || end != word.data() + word.size()) {
+        return fail("not a checksum of 16 hex digits: " + std::string(word));
+    }
+    out = value;
+    return true;
+}
+
+bool Parser::options(Options& o) {
+    const std::vector<std::string_view> w = words();
+    if (w.empty() || w[0] != "options") {
+        return fail("the third line should give the options");
+    }
+    std::map<std::string_view, std::string_view> given;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        const std::size_t eq = w[i].find('=');
+        if (eq == std::string_view::npos) {
+            return fail("not an option: " + std::string(w[i]));
+        }
+        given[w[i].substr(0, eq)] = w[i].substr(eq + 1);
+    }
+    for (const char* key : {"traffic", "rate", "seed", "operator", "stats", "speed"}) {
+        if (given.count(key) == 0) {
+            return fail(std::string("the option ") + key + " is missing");
+        }
+    }
+    const auto level =
+        std::find_if(Traffic::levels().begin(), Traffic::levels().end(),
+                     [&](const Traffic::Description& d) { return given["traffic"] == d.keyword; });
+    if (level == Traffic::levels().end()) {
+        return fail("unknown traffic: " + std::string(given["traffic"]));
+    }
+    o.traffic = level->level;
+    std::int64_t value = 0;
+    if (!number(given["rate"], 0, 100000, value, "rate")) {
+        return false;
+    }
+    o.rate = static_cast<int>(value);
+    if (!number(given["seed"], 0, 4294967295LL, value, "seed")) {
+        return false;
+    }
+    o.seed = static_cast<std::uint32_t>(value);
+    if (!number(given["operator"], 0, 1, value, "operator")) {
+        return false;
+    }
+    o.autopilot = value == 1;
+    if (!number(given["stats"], 0, 1, value, "stats")) {
+        return false;
+    }
+    o.statistics = value == 1;
+    if (!number(given["speed"], 1, 8, value, "speed") ||
+        (value != 1 && value != 2 && value != 4 && value != 8)) {
+        return error.empty() ? fail("speed out of range: " + std::string(given["speed"])) : false;
+    }
+    o.speed = static_cast<int>(value);
+    return true;
+}
+
+bool Parser::header(Recording& r) {
+    if (!nextLine()) {
+        lineNumber = 1;
+        return fail("empty: not a recording");
+    }
+    const std::vector<std::string_view> first = words();
+    if (first.size() != 2 || first[0] != magic) {
+        return fail("not a recording of this program (it should start with \"" +
+                    std::string(magic) + "\")");
+    }
+    std::int64_t version = 0;
+    if (!number(first[1], 0, 1000000, version, "format version")) {
+        return false;
+    }
+    if (version != formatVersion) {
+        return fail("format version " + std::to_string(version) + ", this program reads version " +
+                    std::to_string(formatVersion));
+    }
+    if (!nextLine() || lastLineCut) {
+        lineNumber = 2;
+        return fail("the header is cut short");
+    }
+    const std::vector<std::string_view> program = words();
+    if (program.size() != 2 || program[0] != "program") {
+        return fail("the second line should name the program's version");
+    }
+    r.header.program = std::string(program[1]);
+    if (!nextLine() || lastLineCut) {
+        lineNumber = 3;
+        return fail("the header is cut short");
+    }
+    return options(r.header.options);
+}
+
+constexpr std::int64_t mostSteps = 30LL * 3600 * 24 * 31;  // a month of frame steps
+
+bool Parser::stepLine(const std::vector<std::string_view>& w, Recording& r) {
+    std::int64_t step = 0;
+    if (!number(w[0], 1, mostSteps, step, "frame step")) {
+        return false;
+    }
+    if (step <= lastStep) {
+        return fail("frame step " + std::to_string(step) + " does not come after " +
+                    std::to_string(lastStep));
+    }
+    lastStep = step;
+    FrameInput input = state;
+    input.event = FrameInput::Event::none;
+    input.key = Key::other;
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        const auto need = [&](std::size_t n) {
+            return i + n < w.size() ? true
+                                    : fail("\"" + std::string(w[i]) + "\" needs " +
+                                           std::to_string(n) + (n == 1 ? " value" : " values"));
+        };
+        if (w[i] == "p") {
+            if (!need(2) || !number(w[i + 1], -100000, 100000, a, "pointer x") ||
+                !number(w[i + 2], -100000, 100000, b, "pointer y")) {
+                return false;
+            }
+            input.pointer = {static_cast<int>(a), static_cast<int>(b)};
+            i += 2;
+        } else if (w[i] == "b") {
+            if (!need(2) || !number(w[i + 1], 0, 1, a, "button") ||
+                !number(w[i + 2], 0, 1, b, "button")) {
+                return false;
+            }
+            input.leftFirst = a == 1;
+            input.leftLater = b == 1;
+            i += 2;
+        } else if (w[i] == "x" || w[i] == "f") {
+            if (!need(1) || !number(w[i + 1], 0, 1, a, w[i] == "x" ? "Escape" : "focus")) {
+                return false;
+            }
+            (w[i] == "x" ? input.escape : input.focus) = a == 1;
+            i += 1;
+        } else if (w[i] == "k") {
+            if (!need(1)) {
+                return false;
+            }
+            const auto key = std::find(keyNames.begin(), keyNames.end(), w[i + 1]);
+            if (key == keyNames.end()) {
+                return fail("unknown key: " + std::string(w[i + 1]));
+            }
+            input.event = FrameInput::Event::key;
+            input.key = static_cast<Key>(key - keyNames.begin());
+            i += 1;
+        } else if (w[i] == "c") {
+            input.event = FrameInput::Event::closed;
+        } else {
+            return fail("unknown field: " + std::string(w[i]));
+        }
+    }
+    state = input;
+    r.lines.push_back({step, input});
+    r.length = step;
+    return true;
+}
+
+std::optional<Recording> Parser::run(std::string& out) {
+    Recording r;
+    if (!header(r)) {
+        out = error;
+        return std::nullopt;
+    }
+    while (nextLine()) {
+        if (lastLineCut) {
+            break;  // a line cut short by a killed program: the steps before it stand
+        }
+        const std::vector<std::string_view> w = words();
+        if (r.complete) {
+            fail("nothing may follow the end line");
+            out = error;
+            return std::nullopt;
+        }
+        bool ok = true;
+        if (w.empty()) {
+            ok = fail("an empty line");
+        } else if (w[0] == "h" || w[0] == "end") {
+            std::int64_t step = 0;
+            std::uint64_t sum = 0;
+            ok = w.size() == 3
+                     ? number(w[1], 0, mostSteps, step, "frame step") && checksum(w[2], sum)
+                     : fail("\"" + std::string(w[0]) + "\" takes a frame step and a checksum");
+            if (ok && step < lastStep) {
+                ok = fail("frame step " + std::to_string(step) + " does not come after " +
+                          std::to_string(lastStep));
+            }
+            if (ok) {
+                r.length = std::max(r.length, step);
+                lastStep = step;
+                r.checksums[step] = sum;
+                r.complete = w[0] == "end";
+            }
+        } else {
+            ok = stepLine(w, r);
+        }
+        if (!ok) {
+            out = error;
+            return std::nullopt;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+std::optional<Recording> parse(std::string_view text, const std::string& name, std::string& error) {
+    return Parser(text, name).run(error);
+}
+
+std::optional<Recording> read(const std::string& path, std::string& error) {
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = path + ":0: " + std::strerror(errno);
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = path + ":0: a directory, not a recording";
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = path + ":0: cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parse(text.str(), path, error);
+}
+
+FrameInput Player::next() {
+    ++played;
+    if (line < recording.lines.size() && recording.lines[line].step == played) {
+        state = recording.lines[line++].input;
+        return state;
+    }
+    FrameInput quiet = state;
+    quiet.event = FrameInput::Event::none;
+    quiet.key = Key::other;
+    return quiet;
+}
+
+}  // namespace recording
