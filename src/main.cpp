@@ -160,9 +160,7 @@ int replayBatch(const CommandLine& line) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CommandLine line;
     if (const auto status = parseCommandLine(argc, argv, line)) {
         return *status;
@@ -208,4 +206,19 @@ int main(int argc, char** argv) {
     }
     elevator.finish();
     return elevator.exitStatus();
+}
+
+}  // namespace
+
+// What no step expects (a thread or a file that cannot be had, memory that
+// runs out) ends the program with one line, not an abort.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "elevator: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "elevator: an unknown error\n");
+    }
+    return 1;
 }
