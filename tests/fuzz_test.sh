@@ -6,5 +6,5 @@ target="$1"
 corpus="$2"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-"$target" -max_total_time=15 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+"$target" -max_total_time=10 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$scratch/" "$scratch" "$corpus"
