@@ -137,11 +137,27 @@ def motion_then_space(d, w):
     return press_escape(d)
 
 
+def pixel(d, x, y):
+    """The colour at (x, y) in window coordinates, as (red, green, blue)."""
+    raw = d.screen().root.get_image(250 + x, 250 + y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+    return raw[2], raw[1], raw[0]
+
+
+def click_when_lit(d, x, y, corner):
+    """Points at a button, waits for the frames to show it lit (so that the
+    program is taking input), then clicks it."""
+    from xdriver import click
+    point(d, x, y)
+    deadline = time.monotonic() + 10
+    while pixel(d, *corner) != (255, 255, 0) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    click(d, x, y, hold=0.3)
+
+
 def click_add(d, w):
     """A passenger added, a call, and Escape."""
-    from xdriver import click
-    click(d, 1155, 45, hold=0.3)
-    click(d, 667, 352, hold=0.3)
+    click_when_lit(d, 1155, 45, (1122, 12))
+    click_when_lit(d, 667, 352, (647, 332))
     time.sleep(0.5)
     return press_escape(d)
 
@@ -161,7 +177,6 @@ def record_and_replay():
     check(done.returncode == 0 and "Arrived" in done.stdout and done.stderr == "",
           f"the recording replays in batch (status {done.returncode}, {done.stderr.strip()})")
     arrived = [line for line in done.stdout.splitlines() if line.startswith("Arrived")]
-    # Held for nine frames, so that a loaded machine sees the click too.
     check(arrived and arrived[0].split()[-1] == "1", f"it shows the passenger added ({arrived})")
 
     killed = os.path.join(where, "killed.rec")
