@@ -178,6 +178,12 @@ int run(int argc, char** argv) {
         }
         line.options = played->header.options;
     }
+    // Without a display nothing is recorded: an earlier recording of that name stays.
+    if (!displayAvailable()) {
+        std::fprintf(stderr,
+                     "elevator: no display to open the window on; --batch runs without one\n");
+        return 1;
+    }
     std::optional<recording::Writer> writer;
     if (!line.recordFile.empty()) {
         writer =
@@ -186,11 +192,6 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "elevator: %s\n", error.c_str());
             return 2;
         }
-    }
-    if (!displayAvailable()) {
-        std::fprintf(stderr,
-                     "elevator: no display to open the window on; --batch runs without one\n");
-        return 1;
     }
     SfmlInput input;
     Elevator elevator(input, line.options);

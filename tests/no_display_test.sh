@@ -17,6 +17,15 @@ if [ $status -ne 1 ]; then
     echo "FAIL window with a display that does not answer: status $status, said: $out"
     fail=1
 fi
+# A recording of the same name, kept from an earlier session, stays as it was.
+kept="$(mktemp)"
+echo "an earlier recording" >"$kept"
+env -u DISPLAY "$program" --record "$kept" 2>/dev/null
+if [ "$(cat "$kept")" != "an earlier recording" ]; then
+    echo "FAIL --record without a display overwrote $kept"
+    fail=1
+fi
+rm -f "$kept"
 if ! env -u DISPLAY "$program" --batch --duration 10m >/dev/null; then
     echo "FAIL batch without a display"
     fail=1
