@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -69,6 +70,8 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
         {"unknown key", std::string(header) + "5 k q\n", "f.rec:4: unknown key: q"},
         {"button not 0 or 1", std::string(header) + "5 b 2 0\n", "f.rec:4: button out of range"},
         {"an empty line", std::string(header) + "\n", "f.rec:4: an empty line"},
+        {"a line past the limit", std::string(header) + std::string(5000, '1') + "\n",
+         "f.rec:4: a line longer than 4096 characters"},
         {"after the end", std::string(header) + "end 5 0000000000000000\n6 k t\n",
          "f.rec:5: nothing may follow"},
         {"a good one",
@@ -87,12 +90,59 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
     }
 }
 
+// What is not a regular file, or has a line past the limit, is refused at
+// once: /dev/zero and a file without line ends once filled memory.
 TEST(Recording, FilesThatCannotBeRead) {
+    const std::string fifo = uniqueTempFile("fifo");
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string endless = uniqueTempFile("endless");
+    std::ofstream(endless) << std::string(header) << std::string(std::size_t{1} << 20, '7');
+    const std::string noLineEnd = uniqueTempFile("no-line-end");
+    std::ofstream(noLineEnd) << std::string(std::size_t{1} << 20, 'a');
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"/nonexistent/recording", "/nonexistent/recording: No such file or directory"},
+        {"/", "/: a directory, not a recording"},
+        {"/dev/zero", "/dev/zero: not a regular file, not a recording"},
+        {fifo, fifo + ": not a regular file, not a recording"},
+        {endless,
+         endless + ":4: a line longer than 4096 characters: not a recording of this program"},
+        {noLineEnd,
+         noLineEnd + ":1: a line longer than 4096 characters: not a recording of this program"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(recording::read(c.path, error)) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+    unlink(fifo.c_str());
+}
+
+// A recording that cannot start is one line, the caller's, with the reason.
+TEST(Recording, AFileThatCannotTakeTheHeaderIsOneError) {
     std::string error;
-    EXPECT_FALSE(recording::read("/nonexistent/recording", error));
-    EXPECT_EQ(error.rfind("/nonexistent/recording:0: ", 0), 0u) << error;
-    EXPECT_FALSE(recording::read("/", error));
-    EXPECT_EQ(error, "/:0: a directory, not a recording");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(recording::Writer::create("/dev/full", {"1.0", Options{}}, error));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(error, "/dev/full: cannot write the recording: No space left on device");
+}
+
+// Line ends written by an editor on another system read as they are.
+TEST(Recording, CarriageReturnsBeforeLineEndsAreRead) {
+    std::string text = std::string(header) + "3 p 10 20\nend 31 0000000000000000\n";
+    std::string crlf;
+    for (const char c : text) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    std::string error;
+    const auto r = recording::parse(crlf, "crlf.rec", error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_TRUE(r->complete);
+    EXPECT_EQ(r->length, 31);
+    EXPECT_EQ(r->lines.at(0).input.pointer, sf::Vector2i(10, 20));
 }
 
 TEST(Recording, StepsWithoutALineReadWhatTheLastLineSet) {

@@ -1,12 +1,14 @@
 #include "recording.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace recording {
 
@@ -15,10 +17,79 @@ const std::array<const char*, 12> keyNames{"other", "space", "n", "1", "2", "3",
 
 namespace {
 
+// The longest line the reader takes: the program writes lines of well under
+// a hundred characters, and a file without line ends must not fill memory.
+constexpr std::size_t longestLine = 4096;
+
+// Hands the parser one line at a time, without its line end (a carriage
+// return before it, as an editor on another system may add, is dropped).
+class Lines {
+  public:
+    enum class Got : std::uint8_t { line, cutLine, end, tooLong };
+    Lines() = default;
+    Lines(const Lines&) = delete;
+    Lines& operator=(const Lines&) = delete;
+    virtual ~Lines() = default;
+    virtual Got next(std::string& line) = 0;
+
+  protected:
+    static Got ended(std::string& line, bool cut) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        return cut ? Got::cutLine : Got::line;
+    }
+};
+
+class TextLines final : public Lines {
+  public:
+    explicit TextLines(std::string_view text) : text(text) {}
+    Got next(std::string& line) override {
+        if (position >= text.size()) {
+            return Got::end;
+        }
+        const std::size_t end = std::min(text.find('\n', position), text.size());
+        if (end - position > longestLine + 1) {
+            return Got::tooLong;
+        }
+        line.assign(text.substr(position, end - position));
+        position = end + 1;
+        return ended(line, end == text.size());
+    }
+
+  private:
+    std::string_view text;
+    std::size_t position = 0;
+};
+
+// Reads a file a line at a time, so that nothing longer than one line is
+// held before it is checked.
+class FileLines final : public Lines {
+  public:
+    explicit FileLines(std::FILE* file) : file(file) {}
+    Got next(std::string& line) override {
+        line.clear();
+        int c = 0;
+        while ((c = std::getc(file)) != EOF && c != '\n') {
+            if (line.size() > longestLine) {
+                return Got::tooLong;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        if (c == EOF && line.empty()) {
+            return Got::end;
+        }
+        return ended(line, c == EOF);
+    }
+
+  private:
+    std::FILE* file;
+};
+
 // Reads a recording line by line, with the line number for every fault.
 class Parser {
   public:
-    Parser(std::string_view text, const std::string& name) : text(text), name(name) {}
+    Parser(Lines& lines, const std::string& name) : lines(lines), name(name) {}
 
     std::optional<Recording> run(std::string& out);
 
@@ -37,31 +108,30 @@ class Parser {
     bool options(Options& o);
     bool stepLine(const std::vector<std::string_view>& w, Recording& r);
 
-    std::string_view text;
+    Lines& lines;
     std::string name;
-    std::string_view line;
-    std::size_t position = 0;
+    std::string line;
     int lineNumber = 0;
     bool lastLineCut = false;  // the text ended in the middle of a line
+    bool tooLong = false;
     std::string error;
     FrameInput state;
     std::int64_t lastStep = 0;
 };
 
 bool Parser::nextLine() {
-    if (position >= text.size()) {
+    const Lines::Got got = lines.next(line);
+    if (got == Lines::Got::end) {
         return false;
     }
-    const std::size_t end = text.find('\n', position);
     ++lineNumber;
-    if (end == std::string_view::npos) {
-        line = text.substr(position);
-        position = text.size();
-        lastLineCut = true;
-        return true;
+    if (got == Lines::Got::tooLong) {
+        tooLong = true;
+        fail("a line longer than " + std::to_string(longestLine) +
+             " characters: not a recording of this program");
+        return false;
     }
-    line = text.substr(position, end - position);
-    position = end + 1;
+    lastLineCut = got == Lines::Got::cutLine;
     return true;
 }
 
@@ -77,7 +147,7 @@ std::vector<std::string_view> Parser::words() const {
             ++i;
         }
         if (i > start) {
-            out.push_back(line.substr(start, i - start));
+            out.push_back(std::string_view(line).substr(start, i - start));
         }
     }
     return out;
@@ -163,7 +233,7 @@ bool Parser::options(Options& o) {
 bool Parser::header(Recording& r) {
     if (!nextLine()) {
         lineNumber = 1;
-        return fail("empty: not a recording");
+        return tooLong ? false : fail("empty: not a recording");
     }
     const std::vector<std::string_view> first = words();
     if (first.size() != 2 || first[0] != magic) {
@@ -179,6 +249,9 @@ bool Parser::header(Recording& r) {
                     std::to_string(formatVersion));
     }
     if (!nextLine() || lastLineCut) {
+        if (tooLong) {
+            return false;
+        }
         lineNumber = 2;
         return fail("the header is cut short");
     }
@@ -188,6 +261,9 @@ bool Parser::header(Recording& r) {
     }
     r.header.program = std::string(program[1]);
     if (!nextLine() || lastLineCut) {
+        if (tooLong) {
+            return false;
+        }
         lineNumber = 3;
         return fail("the header is cut short");
     }
@@ -304,33 +380,56 @@ std::optional<Recording> Parser::run(std::string& out) {
             return std::nullopt;
         }
     }
+    if (tooLong) {
+        out = error;
+        return std::nullopt;
+    }
     return r;
 }
 
 }  // namespace
 
 std::optional<Recording> parse(std::string_view text, const std::string& name, std::string& error) {
-    return Parser(text, name).run(error);
+    TextLines lines(text);
+    return Parser(lines, name).run(error);
 }
 
 std::optional<Recording> read(const std::string& path, std::string& error) {
+    // Without blocking, so that a pipe with no writer does not hang the open.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    // A device or a pipe may never end (/dev/zero), and a directory holds no lines.
     struct stat info = {};
-    if (stat(path.c_str(), &info) != 0) {
-        error = path + ":0: " + std::strerror(errno);
+    const char* refused = nullptr;
+    if (fstat(fd, &info) != 0) {
+        refused = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        refused = "a directory, not a recording";
+    } else if (!S_ISREG(info.st_mode)) {
+        refused = "not a regular file, not a recording";
+    }
+    if (refused) {
+        error = path + ": " + refused;
+        close(fd);
         return std::nullopt;
     }
-    if (S_ISDIR(info.st_mode)) {
-        error = path + ":0: a directory, not a recording";
-        return std::nullopt;
-    }
-    std::ifstream file(path, std::ios::binary);
+    std::FILE* file = fdopen(fd, "rb");
     if (!file) {
-        error = path + ":0: cannot be read";
+        error = path + ": " + std::strerror(errno);
+        close(fd);
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse(text.str(), path, error);
+    FileLines lines(file);
+    std::optional<Recording> r = Parser(lines, path).run(error);
+    if (r && std::ferror(file)) {
+        error = path + ": cannot be read: " + std::strerror(errno);
+        r.reset();
+    }
+    std::fclose(file);
+    return r;
 }
 
 FrameInput Player::next() {

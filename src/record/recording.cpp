@@ -36,11 +36,12 @@ std::optional<Writer> Writer::create(const std::string& path, const Header& head
         return std::nullopt;
     }
     Writer writer(file, path);
-    writer.write(std::string(magic) + " " + std::to_string(formatVersion) + "\nprogram " +
-                     header.program + "\n" + optionsLine(header.options) + "\n",
-                 true);
-    if (writer.failed) {
-        error = path + ": cannot write the recording";
+    const std::string head = std::string(magic) + " " + std::to_string(formatVersion) +
+                             "\nprogram " + header.program + "\n" + optionsLine(header.options) +
+                             "\n";
+    // Here the one line is the caller's: the session has not started.
+    if (std::fputs(head.c_str(), file) < 0 || std::fflush(file) != 0) {
+        error = path + ": cannot write the recording: " + std::strerror(errno);
         return std::nullopt;
     }
     return writer;
