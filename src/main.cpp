@@ -1,7 +1,6 @@
 // The entry point: the command line, then the frame loop of the window, or
 // batch runs with a report.
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,28 +17,10 @@
 
 #include "batch.h"
 #include "command_line.h"
+#include "display.h"
 #include "elevator.h"
 
 namespace {
-
-// Whether an X display answers. SFML aborts without one, so ask first,
-// through the X library it loads anyway.
-bool displayAvailable() {
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    if (!x11) {
-        return false;
-    }
-    using Open = void* (*)(const char*);
-    using Close = int (*)(void*);
-    const auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
-    const auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
-    void* display = open && close ? open(nullptr) : nullptr;
-    if (display) {
-        close(display);
-    }
-    dlclose(x11);
-    return display != nullptr;
-}
 
 // Simulated time and runs done, on one line of stderr, redrawn in place. A
 // capacity search runs batch after batch, so it shows the time run so far.
@@ -179,7 +160,8 @@ int run(int argc, char** argv) {
         line.options = played->header.options;
     }
     // Without a display nothing is recorded: an earlier recording of that name stays.
-    if (!displayAvailable()) {
+    const std::unique_ptr<DisplayConnection> display = DisplayConnection::open();
+    if (!display) {
         std::fprintf(stderr,
                      "elevator: no display to open the window on; --batch runs without one\n");
         return 1;

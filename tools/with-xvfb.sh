@@ -5,15 +5,23 @@
 # window manager, so that window placement and pixels are the same on every
 # machine, whether or not a desktop is running.
 #
-# usage: with-xvfb.sh COMMAND [ARGUMENT...]
+# usage: with-xvfb.sh [--reset] COMMAND [ARGUMENT...]
+#   --reset   a server that resets when its last client leaves, as xvfb-run
+#             and most headless set-ups start it (the start-up stress test)
 set -eu
-[ $# -gt 0 ] || { echo "usage: $0 COMMAND [ARGUMENT...]" >&2; exit 2; }
+noreset=-noreset
+if [ "${1:-}" = --reset ]; then
+    noreset=
+    shift
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [--reset] COMMAND [ARGUMENT...]" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "$0: Xvfb is missing (apt-get install xvfb)" >&2; exit 1; }
 
 dir="$(mktemp -d)"
 # 24-bit colour like a desktop; no TCP; -noreset, because a server that resets
 # when its last client leaves refuses the next one while it does.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp $noreset 3>"$dir/display" 2>"$dir/log" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$dir"' EXIT
 tries=0

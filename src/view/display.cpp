@@ -1,0 +1,24 @@
+#include "display.h"
+
+#include <dlfcn.h>
+
+std::unique_ptr<DisplayConnection> DisplayConnection::open() {
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!x11) {
+        return nullptr;
+    }
+    using Open = void* (*)(const char*);
+    const auto openDisplay = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
+    void* display = openDisplay && closeDisplay ? openDisplay(nullptr) : nullptr;
+    if (!display) {
+        dlclose(x11);
+        return nullptr;
+    }
+    return std::unique_ptr<DisplayConnection>(new DisplayConnection(x11, display, closeDisplay));
+}
+
+DisplayConnection::~DisplayConnection() {
+    close(display);
+    dlclose(library);
+}
