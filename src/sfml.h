@@ -70,7 +70,7 @@ inline std::unique_ptr<sf::RenderWindow> window(unsigned width, unsigned height,
 #endif
 }
 
-inline bool loadFont(sf::Font& font, const char* path) {
+inline bool loadFont(sf::Font& font, const std::string& path) {
 #if SFML_VERSION_MAJOR >= 3
     return font.openFromFile(path);
 #else

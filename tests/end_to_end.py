@@ -7,7 +7,10 @@ the server must be its own, so that no other test's window or key press
 interferes.
 
 usage: end_to_end.py PROGRAM REPOSITORY window|record|missing|empty|truncated|random
-       end_to_end.py --launcher INSTALLED_LAUNCHER   (started from /, Escape only)"""
+       end_to_end.py --launcher INSTALLED_LAUNCHER   (started from /, Escape only)
+       end_to_end.py --installed INSTALLED_LAUNCHER BUILT_PROGRAM
+           (from a directory of the user's: a recording, its replay and a series
+           with relative paths; the built program from there finds its assets)"""
 
 import os
 import random
@@ -24,8 +27,11 @@ from xdriver import (close_request, find_window, point, press_escape,  # noqa: E
 from Xlib import X, display  # noqa: E402
 
 LAUNCHER_ONLY = sys.argv[1] == "--launcher"
-PROGRAM, REPO = os.path.abspath(sys.argv[2 if LAUNCHER_ONLY else 1]), None
-if not LAUNCHER_ONLY:
+INSTALLED = sys.argv[1] == "--installed"
+PROGRAM, REPO = os.path.abspath(sys.argv[2 if LAUNCHER_ONLY or INSTALLED else 1]), None
+if INSTALLED:
+    BUILT = os.path.abspath(sys.argv[3])
+elif not LAUNCHER_ONLY:
     REPO, GROUP = os.path.abspath(sys.argv[2]), sys.argv[3]
 DISPLAY = os.environ["DISPLAY"]
 failures = []
@@ -47,9 +53,9 @@ def wait_exit(proc, timeout=10):
         return None
 
 
-def run(name, cwd, end, inspect=None, seconds=0.3, args=()):
+def run(name, cwd, end, inspect=None, seconds=0.3, args=(), program=None):
     d = display.Display(DISPLAY)
-    proc = subprocess.Popen([PROGRAM, *args], cwd=cwd, stderr=subprocess.PIPE, text=True,
+    proc = subprocess.Popen([program or PROGRAM, *args], cwd=cwd, stderr=subprocess.PIPE, text=True,
                             env=dict(os.environ, DISPLAY=DISPLAY))
     proc_running[0] = proc
     try:
@@ -215,7 +221,34 @@ def random_bytes(path):
         f.write(random.Random(path).randbytes(4096))
 
 
-if LAUNCHER_ONLY:
+def installed_with_relative_paths():
+    """The installed launcher from a directory of the user's: the files it is
+    named land there, not where the program's assets are."""
+    user = tempfile.mkdtemp(prefix="elevator-user-")
+    err = run("installed, recording", user, close_request, args=("--record", "session.rec"))
+    check(err is not None and "Failed to load" not in err, "installed, it finds every asset")
+    check(os.path.isfile(os.path.join(user, "session.rec")),
+          "the recording is in the user's directory")
+    replayed = subprocess.run([PROGRAM, "--replay", "session.rec", "--batch"], cwd=user,
+                              capture_output=True, text=True, timeout=60)
+    check(replayed.returncode == 0 and "Arrived" in replayed.stdout,
+          f"it replays from the user's directory (status {replayed.returncode}, "
+          f"{replayed.stderr.strip()})")
+    series = subprocess.run([PROGRAM, "--batch", "--duration", "10m", "--series", "day.csv"],
+                            cwd=user, capture_output=True, text=True, timeout=60)
+    path = os.path.join(user, "day.csv")
+    check(series.returncode == 0 and os.path.isfile(path)
+          and open(path).readline().startswith("run,seed,minute"),
+          f"the series is written in the user's directory ({series.stderr.strip()})")
+    err = run("built program from elsewhere", user, close_request, program=BUILT)
+    check(err is not None and "Failed to load" not in err,
+          "the built program started from elsewhere finds its assets beside it")
+    shutil.rmtree(user)
+
+
+if INSTALLED:
+    installed_with_relative_paths()
+elif LAUNCHER_ONLY:
     err = run("installed launcher", "/", lambda d, w: press_escape(d), inspect_window)
     check(err is not None and "Failed to load" not in err, "it finds every asset")
 elif GROUP == "record":

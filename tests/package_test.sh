@@ -3,7 +3,8 @@
 # and the desktop's validators on what it installs, its manual page rendered,
 # its icons at their sizes; then unpacks it into a scratch root and starts the
 # installed launcher from elsewhere: it must find its assets, show the window
-# and end with 0 on Escape.
+# and end with 0 on Escape. Last, installed with CMake, it is used from a
+# directory of the user's with relative paths.
 # usage: package_test.sh BUILD_DIRECTORY SOURCE_DIRECTORY
 set -euo pipefail
 build="$1"
@@ -78,3 +79,9 @@ grep -E '^[EW]:' "$work/appstream" && fail "appstreamcli reports the lines above
 echo "ok   appstreamcli validate: no error, no warning"
 
 /usr/bin/python3 "$source/tests/end_to_end.py" --launcher "$root/bin/elevator"
+
+# Installed with CMake under a prefix of its own, and used from a directory
+# of the user's: the paths it is given are the user's.
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+/usr/bin/python3 "$source/tests/end_to_end.py" --installed "$work/prefix/bin/elevator" \
+    "$build/elevator"

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "assets.h"
 #include "layout.h"
 #include "view.h"
 
@@ -85,13 +86,14 @@ void View::openWindow() {
 }
 
 void View::loadAssets() {
-    fontLoaded = sfml::loadFont(font, fontFile);
+    const std::string directory = assetDirectory();
+    fontLoaded = sfml::loadFont(font, directory + fontFile);
     // A texture that failed to load stays empty, and its arrows invisible.
     for (const auto& [texture, file] :
          {std::pair{&arrow1Texture, arrow1File}, std::pair{&arrow2Texture, arrow2File},
           std::pair{&arrow1ActiveTexture, arrow1ActiveFile},
           std::pair{&arrow2ActiveTexture, arrow2ActiveFile}}) {
-        static_cast<void>(texture->loadFromFile(file));
+        static_cast<void>(texture->loadFromFile(directory + file));
     }
 }
 
