@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
+
 #include <cmath>
 #include <vector>
 
@@ -224,6 +228,64 @@ TEST(CommandLine, BadOptionsEndWithStatusTwo) {
         const auto status = parseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
         EXPECT_EQ(status, std::optional<int>(2)) << args[0] << " " << args.back();
     }
+}
+
+// Values once accepted silently, each now refused with its reason.
+TEST(CommandLine, RefusesWhatWouldBeIgnoredOrMisread) {
+    const struct {
+        std::vector<const char*> args;
+        const char* says;
+    } cases[] = {
+        {{"--batch", "--traffic", "off", "--rate", "100"},
+         "elevator: --rate does not go with --traffic off, which brings nobody\n"},
+        {{"--traffic", "off", "--rate", "100"}, "--rate does not go with --traffic off"},
+        {{"--capacity", "--rate", "100"}, "--rate excludes --capacity"},
+        {{"--capacity", "--target", "nan"}, "--target: not a number of seconds: nan"},
+        {{"--batch", "--series", ""}, "--series: an empty path"},
+        {{"--record", ""}, "--record: an empty path"},
+        {{"--replay", "", "--batch"}, "--replay: an empty path"},
+        {{"--batch", "--duration", "10000h"},
+         "--duration: longer than a year: 10000h (at most 8760h)"},
+        {{"--batch", "--seed", "4294967295", "--runs", "2"},
+         "the last run's seed, 4294967296, passes 4294967295"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"elevator"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        CommandLine line;
+        testing::internal::CaptureStderr();
+        const auto status = parseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, std::optional<int>(2)) << c.says;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    // The highest seed is a recording's too, and it runs alone.
+    const char* highest[] = {"elevator", "--batch", "--seed", "4294967295"};
+    CommandLine line;
+    EXPECT_EQ(parseCommandLine(4, highest, line), std::nullopt);
+    EXPECT_EQ(line.options.seed, 4294967295u);
+}
+
+// A process pinned to one core runs one thread unless told otherwise.
+TEST(CommandLine, JobsDefaultToTheCoresTheProcessMayUse) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (CPU_ISSET(core, &before)) {
+            CPU_SET(core, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const char* argv[] = {"elevator", "--batch"};
+    CommandLine line;
+    const auto status = parseCommandLine(2, argv, line);
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(status, std::nullopt);
+    EXPECT_EQ(line.jobs, 1);
 }
 
 TEST(CommandLine, OptionsSetWhatTheKeysSet) {

@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <limits>
@@ -13,7 +16,14 @@
 #define ELEVATOR_VERSION "unknown"
 #endif
 
-std::optional<std::int64_t> parseDuration(const std::string& text) {
+namespace {
+
+constexpr std::int64_t ticksPerSecond = Tally::ticksPerSecond;
+constexpr std::int64_t longestDuration = std::int64_t{365} * 24 * 3600 * ticksPerSecond;
+
+// A duration's number and its unit's ticks, whatever its size; nothing when
+// it is not written as one.
+std::optional<std::pair<std::int64_t, std::int64_t>> durationParts(const std::string& text) {
     if (text.empty() || text.size() > 18) {
         return std::nullopt;
     }
@@ -24,16 +34,27 @@ std::optional<std::int64_t> parseDuration(const std::string& text) {
     if (digits == 0) {
         return std::nullopt;
     }
-    const std::int64_t value = std::stoll(text.substr(0, digits));
-    const std::string unit = text.substr(digits);
-    const std::map<std::string, std::int64_t> ticksPer{
-        {"", 1}, {"t", 1}, {"s", 30}, {"m", 30 * 60}, {"h", 30 * 3600}};
-    const auto found = ticksPer.find(unit);
-    // At most a year of simulated time.
-    if (found == ticksPer.end() || value > 365LL * 24 * 3600 * 30 / found->second) {
+    const std::map<std::string, std::int64_t> ticksPer{{"", 1},
+                                                       {"t", 1},
+                                                       {"s", ticksPerSecond},
+                                                       {"m", 60 * ticksPerSecond},
+                                                       {"h", 3600 * ticksPerSecond}};
+    const auto found = ticksPer.find(text.substr(digits));
+    if (found == ticksPer.end()) {
         return std::nullopt;
     }
-    return value * found->second;
+    return std::pair{std::stoll(text.substr(0, digits)), found->second};
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parseDuration(const std::string& text) {
+    const auto parts = durationParts(text);
+    // At most a year of simulated time.
+    if (!parts || parts->first > longestDuration / parts->second) {
+        return std::nullopt;
+    }
+    return parts->first * parts->second;
 }
 
 namespace {
@@ -42,12 +63,34 @@ namespace {
 struct DurationValidator : CLI::Validator {
     DurationValidator() : CLI::Validator("DURATION") {
         func_ = [](const std::string& text) {
-            return parseDuration(text)
-                       ? std::string()
+            if (parseDuration(text)) {
+                return std::string();
+            }
+            return durationParts(text)
+                       ? "longer than a year: " + text + " (at most 8760h)"
                        : "not a duration: " + text + " (say 90m, 8h, 3600s or a number of ticks)";
         };
     }
 };
+
+// A path the user names: an empty one would be taken for none given.
+struct PathValidator : CLI::Validator {
+    PathValidator() : CLI::Validator("FILE") {
+        func_ = [](const std::string& text) {
+            return text.empty() ? std::string("an empty path") : std::string();
+        };
+    }
+};
+
+// The cores this process may run on, which a pinned process has fewer of.
+int usableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+        return CPU_COUNT(&cores);
+    }
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
 
 }  // namespace
 
@@ -69,11 +112,15 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     auto* trafficOption = app.add_option("--traffic", traffic, "Traffic that arrives by itself")
                               ->check(CLI::IsMember(keywords).description(""))
                               ->option_text("off|light|busy|up-peak|down-peak|lunch|interfloor");
-    app.add_option("--rate", out.options.rate,
-                   "Passengers per 5 minutes, in place of the traffic level's own rate")
-        ->check(CLI::Range(1, 100000));
-    app.add_option("--seed", out.options.seed, "Seed of the traffic (batch run r uses SEED + r)")
-        ->check(CLI::Range(std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max() - 100000));
+    auto* rateOption =
+        app.add_option("--rate", out.options.rate,
+                       "Passengers per 5 minutes, in place of the traffic level's own rate")
+            ->check(CLI::Range(1, 100000));
+    auto* seedOption =
+        app.add_option("--seed", out.options.seed,
+                       "Seed of the traffic, 0 to 4294967295, as a recording keeps it; batch run "
+                       "r uses SEED + r, so the last run's seed must fit too")
+            ->check(CLI::Range(std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max()));
     auto* operatorFlag =
         app.add_flag("--operator", out.options.autopilot, "The automatic operator, from the start");
     bool noOperator = false;
@@ -89,16 +136,20 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     std::string warmup = "0";
     const DurationValidator durations;
     auto* durationOption =
-        app.add_option("--duration", duration, "Simulated time counted (default 1h)")
+        app.add_option("--duration", duration,
+                       "Simulated time counted: 90m, 8h, 3600s, or ticks as a bare number (30 a "
+                       "second); at most a year (default 1h)")
             ->check(durations);
     auto* warmupOption =
-        app.add_option("--warmup", warmup, "Simulated time run before the statistics count")
+        app.add_option("--warmup", warmup,
+                       "Simulated time run before the statistics count, written as --duration")
             ->check(durations);
     auto* runsOption = app.add_option("--runs", out.runs, "Runs, with seeds SEED, SEED+1, ...")
                            ->check(CLI::Range(1, 100000));
-    out.jobs = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    auto* jobsOption = app.add_option("--jobs", out.jobs, "Threads (default: every core)")
-                           ->check(CLI::Range(1, 1024));
+    out.jobs = usableCores();
+    auto* jobsOption =
+        app.add_option("--jobs", out.jobs, "Threads (default: every core this process may use)")
+            ->check(CLI::Range(1, 1024));
     const std::map<std::string, report::Format> formats{{"table", report::Format::table},
                                                         {"csv", report::Format::csv},
                                                         {"json", report::Format::json}};
@@ -106,25 +157,38 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     auto* formatOption = app.add_option("--format", format, "The report's form (default table)")
                              ->check(CLI::IsMember({"table", "csv", "json"}).description(""))
                              ->option_text("table|csv|json");
+    const PathValidator path;
     auto* seriesOption = app.add_option("--series", out.seriesFile,
-                                        "Write a CSV row per run and 5 simulated minutes to FILE");
+                                        "Write a CSV row per run and 5 simulated minutes to FILE")
+                             ->check(path);
     app.add_flag(
         "--capacity", out.capacity,
         "Find the highest rate that keeps the mean waiting time within --target, nobody refused");
     auto* targetOption = app.add_option("--target", out.targetSeconds,
                                         "Mean waiting time aimed at, in seconds (default 25)")
-                             ->check(CLI::Range(0.1, 86400.0));
+                             ->check(CLI::Range(0.1, 86400.0))
+                             ->check(CLI::Validator(
+                                 [](const std::string& text) {
+                                     // Range lets "nan" through: no comparison holds for it.
+                                     return std::isfinite(std::strtod(text.c_str(), nullptr))
+                                                ? std::string()
+                                                : "not a number of seconds: " + text;
+                                 },
+                                 "SECONDS"));
     auto* recordOption =
-        app.add_option("--record", out.recordFile, "Write every frame step of the session to FILE");
-    auto* replayOption = app.add_option(
-        "--replay", out.replayFile,
-        "Play the session recorded in FILE (in the window, or with --batch as fast as it goes)");
+        app.add_option("--record", out.recordFile, "Write every frame step of the session to FILE")
+            ->check(path);
+    auto* replayOption = app.add_option("--replay", out.replayFile,
+                                        "Play the session recorded in FILE (in the window, or with "
+                                        "--batch as fast as it goes)")
+                             ->check(path);
     for (CLI::Option* setting :
          {trafficOption, app.get_option("--rate"), app.get_option("--seed"), operatorFlag,
           app.get_option("--stats"), app.get_option("--speed")}) {
         setting->excludes(replayOption);
     }
     recordOption->excludes(app.get_option("--batch"));
+    rateOption->excludes(app.get_option("--capacity"));
     const CLI::Option* replayed[] = {durationOption,
                                      warmupOption,
                                      runsOption,
@@ -154,6 +218,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
         return 2;
     }
     out.options.traffic = levels.at(traffic);
+    if (rateOption->count() > 0 && trafficOption->count() > 0 &&
+        out.options.traffic == Traffic::Level::off) {
+        std::fprintf(stderr,
+                     "elevator: --rate does not go with --traffic off, which brings nobody\n");
+        return 2;
+    }
     out.format = formats.at(format);
     out.batch = out.batch || out.capacity;  // the search runs batches
     if (targetOption->count() > 0 && !out.capacity) {
@@ -177,6 +247,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
         out.warmupTicks = parseDuration(warmup).value_or(0);
         if (out.durationTicks == 0) {
             std::fprintf(stderr, "elevator: --duration: must be longer than 0\n");
+            return 2;
+        }
+        const std::uint64_t lastSeed = std::uint64_t{out.options.seed} + out.runs - 1;
+        if (seedOption->count() > 0 && lastSeed > std::numeric_limits<std::uint32_t>::max()) {
+            std::fprintf(stderr,
+                         "elevator: --seed %u with --runs %d: the last run's seed, %llu, passes "
+                         "4294967295\n",
+                         out.options.seed, out.runs, static_cast<unsigned long long>(lastSeed));
             return 2;
         }
     }
