@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -19,6 +18,7 @@
 #include "command_line.h"
 #include "display.h"
 #include "elevator.h"
+#include "output_file.h"
 
 namespace {
 
@@ -39,6 +39,16 @@ void showProgress(const batch::Progress& progress, std::int64_t totalTicks, int 
 }
 
 int runBatch(const CommandLine& line) {
+    // Every file asked for is opened before the first tick.
+    std::optional<OutputFile> seriesFile;
+    std::string error;
+    if (!line.seriesFile.empty()) {
+        seriesFile = OutputFile::open(line.seriesFile, report::seriesHeader(), error);
+        if (!seriesFile) {
+            std::fprintf(stderr, "elevator: %s\n", error.c_str());
+            return 2;
+        }
+    }
     batch::Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs};
     batch::Progress progress;
     const bool bar = isatty(STDERR_FILENO) != 0;
@@ -88,14 +98,12 @@ int runBatch(const CommandLine& line) {
     }
     const std::vector<report::Figures> figures = batch::figures(runs);
     std::fputs(report::format(line.format, setup, figures).c_str(), stdout);
-    if (!line.seriesFile.empty()) {
+    if (seriesFile) {
         std::vector<std::vector<Tally::Period>> periods(runs.size());
         std::transform(runs.begin(), runs.end(), periods.begin(),
                        [](const batch::Run& run) { return run.periods; });
-        std::ofstream file(line.seriesFile, std::ios::binary);
-        file << report::series(periods, line.options.seed);
-        if (!file.flush()) {
-            std::fprintf(stderr, "elevator: cannot write %s\n", line.seriesFile.c_str());
+        if (!seriesFile->finish(report::series(periods, line.options.seed), error)) {
+            std::fprintf(stderr, "elevator: %s\n", error.c_str());
             return 1;
         }
     }

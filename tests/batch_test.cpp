@@ -8,12 +8,17 @@
 #include <algorithm>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "batch.h"
 #include "command_line.h"
+#include "output_file.h"
 #include "report.h"
 #include "tally.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -328,6 +333,56 @@ TEST(CommandLine, DurationsInTicksSecondsMinutesAndHours) {
                  {"99999999999999999999", std::nullopt}};
     for (const auto& c : cases) {
         EXPECT_EQ(parseDuration(c.text), c.ticks) << c.text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// A path that cannot be written is named before any run, with the system's reason.
+TEST(OutputFile, PathsThatCannotBeWrittenAreNamedAtOnce) {
+    const struct {
+        const char* path;
+        const char* error;
+    } cases[] = {
+        {"/", "/: Is a directory"},
+        {"/dev/full", "/dev/full: No space left on device"},
+        {"/nonexistent/day.csv", "/nonexistent/day.csv: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(OutputFile::open(c.path, "head\n", error)) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+// The old file stays until the new one is complete, and then gives way to it.
+TEST(OutputFile, AnEarlierFileStaysUntilTheNewOneIsComplete) {
+    const std::string path = uniqueTempFile("series");
+    std::ofstream(path) << "the earlier series\n";
+    std::string error;
+    {
+        auto file = OutputFile::open(path, "head\n", error);
+        ASSERT_TRUE(file) << error;
+        EXPECT_EQ(contents(path), "the earlier series\n");
+    }
+    EXPECT_EQ(contents(path), "the earlier series\n") << "a run that stopped leaves it";
+    auto file = OutputFile::open(path, "head\n", error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_TRUE(file->finish("rows\n", error)) << error;
+    EXPECT_EQ(contents(path), "head\nrows\n");
+    const std::string directory = path.substr(0, path.rfind('/'));
+    const std::string name = path.substr(path.rfind('/') + 1);
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string other = entry.path().filename().string();
+        EXPECT_TRUE(other == name || other.rfind(name + ".", 0) != 0)
+            << "a temporary file was left: " << other;
     }
 }
 

@@ -265,8 +265,12 @@ std::string format(Format form, const Setup& setup, const std::vector<Figures>& 
     return warning.empty() ? out : out + "\n" + warning + "\n";
 }
 
+std::string seriesHeader() {
+    return "run,seed,minute,delivered,wait_mean_s,to_destination_mean_s,waiting_now\n";
+}
+
 std::string series(const std::vector<std::vector<Tally::Period>>& runs, std::uint32_t firstSeed) {
-    std::string out = "run,seed,minute,delivered,wait_mean_s,to_destination_mean_s,waiting_now\n";
+    std::string out;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         for (std::size_t k = 0; k < runs[r].size(); ++k) {
             const Tally::Period& p = runs[r][k];

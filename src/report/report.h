@@ -75,7 +75,8 @@ enum class Format : std::uint8_t { table, csv, json };
 std::string format(Format form, const Setup& setup, const std::vector<Figures>& runs);
 // A warning line when fewer than 95 % of the arrivals were delivered, else "".
 std::string deliveryWarning(const std::vector<Figures>& runs);
-// One CSV row per run and 5 simulated minutes.
+// The series' header row, and under it one CSV row per run and 5 simulated minutes.
+std::string seriesHeader();
 std::string series(const std::vector<std::vector<Tally::Period>>& runs, std::uint32_t firstSeed);
 
 }  // namespace report

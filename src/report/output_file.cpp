@@ -1,0 +1,103 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+std::optional<OutputFile> OutputFile::open(const std::string& path, const std::string& head,
+                                           std::string& error) {
+    struct stat info = {};
+    const bool exists = stat(path.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) {
+        error = path + ": " + std::strerror(EISDIR);
+        return std::nullopt;
+    }
+    std::FILE* file = nullptr;
+    std::string temporary;
+    if (exists && !S_ISREG(info.st_mode)) {
+        // Without blocking: a pipe that nobody reads fails now instead of hanging.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (fd >= 0 && !file) {
+            close(fd);
+        }
+    } else {
+        std::vector<char> name(path.begin(), path.end());
+        const std::string suffix = ".XXXXXX";
+        name.insert(name.end(), suffix.begin(), suffix.end());
+        name.push_back('\0');
+        const int fd = mkstemp(name.data());
+        if (fd >= 0) {
+            temporary = name.data();
+            // What a new file of the user's would get: mkstemp makes it private.
+            const mode_t mask = umask(0);
+            umask(mask);
+            fchmod(fd, exists ? info.st_mode & 07777 : 0666 & ~mask);
+            file = fdopen(fd, "w");
+            if (!file) {
+                close(fd);
+                unlink(temporary.c_str());
+            }
+        }
+    }
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    OutputFile out(file, path, temporary);
+    if (std::fputs(head.c_str(), file) < 0 || std::fflush(file) != 0) {
+        out.fail(error);
+        return std::nullopt;
+    }
+    return out;
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : file(other.file), path(std::move(other.path)), temporary(std::move(other.temporary)) {
+    other.file = nullptr;
+    other.temporary.clear();
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    std::swap(file, other.file);
+    std::swap(path, other.path);
+    std::swap(temporary, other.temporary);
+    return *this;
+}
+
+OutputFile::~OutputFile() {
+    if (file) {
+        std::fclose(file);
+    }
+    if (!temporary.empty()) {
+        unlink(temporary.c_str());
+    }
+}
+
+bool OutputFile::fail(std::string& error) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+}
+
+bool OutputFile::finish(const std::string& text, std::string& error) {
+    if (std::fputs(text.c_str(), file) < 0 || std::fflush(file) != 0) {
+        return fail(error);
+    }
+    const int closed = std::fclose(file);
+    file = nullptr;
+    if (closed != 0) {
+        return fail(error);
+    }
+    if (!temporary.empty()) {
+        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+            return fail(error);
+        }
+        temporary.clear();
+    }
+    return true;
+}

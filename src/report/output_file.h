@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+// A file written for the user, opened before any work starts so that a path
+// that cannot be written is named with the system's reason at once. A
+// regular file is written beside its place and renamed over it only when
+// complete: a run that fails or is stopped leaves what was there before. A
+// device or a pipe (/dev/stdout, say) is written in place.
+class OutputFile {
+  public:
+    // Opens `path` and writes `head` through to it, so that a full device
+    // fails now; nothing and `error` ("PATH: reason") when it cannot.
+    static std::optional<OutputFile> open(const std::string& path, const std::string& head,
+                                          std::string& error);
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // Writes the rest and puts the file in its place; false and `error` when
+    // a write fails, and then the old file stays.
+    bool finish(const std::string& text, std::string& error);
+
+  private:
+    OutputFile(std::FILE* file, std::string path, std::string temporary)
+        : file(file), path(std::move(path)), temporary(std::move(temporary)) {}
+    bool fail(std::string& error);
+
+    std::FILE* file;
+    std::string path;
+    std::string temporary;  // "" when written in place
+};
