@@ -38,6 +38,17 @@ void showProgress(const batch::Progress& progress, std::int64_t totalTicks, int 
                  progress.runs.load(), runs);
 }
 
+// The report on stdout; a warning that a CSV or JSON document on its way to
+// a file would hide goes to stderr too.
+void printReport(report::Format format, const report::Setup& setup,
+                 const std::vector<report::Figures>& figures) {
+    std::fputs(report::format(format, setup, figures).c_str(), stdout);
+    const std::string warning = report::deliveryWarning(figures);
+    if (format != report::Format::table && !warning.empty()) {
+        std::fprintf(stderr, "elevator: %s\n", warning.c_str());
+    }
+}
+
 int runBatch(const CommandLine& line) {
     // Every file asked for is opened before the first tick.
     std::optional<OutputFile> seriesFile;
@@ -53,12 +64,15 @@ int runBatch(const CommandLine& line) {
     batch::Progress progress;
     const bool bar = isatty(STDERR_FILENO) != 0;
     std::vector<batch::Run> runs;
-    int rate = 0;
+    std::optional<report::CapacityAnswer> answer;
+    int rate = 0;  // the capacity found, or 1 when none was
     std::atomic<bool> finished{false};
     std::thread worker([&] {
         if (line.capacity) {
-            batch::Capacity found = batch::capacity(plan, line.targetSeconds, 3000, &progress);
-            rate = found.rate;
+            const batch::Limits limits{line.targetSeconds, line.maxRefusedPercent};
+            batch::Capacity found = batch::capacity(plan, limits, batch::highestRate, &progress);
+            answer = batch::answer(found, limits, Traffic::describe(line.options.traffic).keyword);
+            rate = std::max(found.rate, 1);
             runs = std::move(found.runs);
         } else {
             runs = batch::runAll(plan, &progress);
@@ -87,17 +101,8 @@ int runBatch(const CommandLine& line) {
     setup.autopilot = line.options.autopilot;
     setup.warmupTicks = line.warmupTicks;
     setup.durationTicks = line.durationTicks;
-    if (line.capacity) {
-        std::printf(
-            "Capacity for %s traffic: %d passengers per 5 minutes keep the mean waiting "
-            "time within %.1f s with nobody refused.\n\n",
-            setup.traffic.c_str(), rate, line.targetSeconds);
-        if (rate == 0) {
-            return 0;
-        }
-    }
-    const std::vector<report::Figures> figures = batch::figures(runs);
-    std::fputs(report::format(line.format, setup, figures).c_str(), stdout);
+    setup.capacity = answer;
+    printReport(line.format, setup, batch::figures(runs));
     if (seriesFile) {
         std::vector<std::vector<Tally::Period>> periods(runs.size());
         std::transform(runs.begin(), runs.end(), periods.begin(),
@@ -125,6 +130,7 @@ int replayBatch(const CommandLine& line) {
     recording::Player player(*played);
     while (!player.done() && !model.quitRequested()) {
         model.step(player.next());
+        tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
         if (const auto diverged = recording::verify(*played, player.step(), model)) {
             std::fprintf(stderr, "elevator: %s: %s\n", line.replayFile.c_str(), diverged->c_str());
             return 3;
@@ -142,10 +148,7 @@ int replayBatch(const CommandLine& line) {
     setup.seed = o.seed;
     setup.autopilot = model.autopilot().on();
     setup.durationTicks = model.ticks();
-    const report::Figures figures =
-        report::figuresOf(tally, static_cast<std::int64_t>(model.waiting().size()),
-                          static_cast<std::int64_t>(model.riding().size()), model.ticks());
-    std::fputs(report::format(line.format, setup, {figures}).c_str(), stdout);
+    printReport(line.format, setup, {report::figuresOf(tally, model, model.ticks())});
     return 0;
 }
 

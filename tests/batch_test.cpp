@@ -86,6 +86,7 @@ TEST(Tally, PercentilesAreExactToOneTick) {
     }
     EXPECT_EQ(tally.waitedLongerThan(90), 10);
     EXPECT_EQ(tally.longestToDestination(), 160);
+    tally.advance(Tally::periodTicks, 0);  // the one whole period ends
     const report::Figures f = report::figuresOf(tally, 0, 0, Tally::periodTicks);
     EXPECT_DOUBLE_EQ(f[report::waitMedian], 50 / 30.0);
     EXPECT_DOUBLE_EQ(f[report::waitMean], 50.5 / 30.0);
@@ -133,29 +134,82 @@ TEST(Report, WarnsWhenFewerThanNineteenInTwentyWereDelivered) {
     EXPECT_NE(report::deliveryWarning(runs), "");
 }
 
-// The answer's defining property: its rate meets the target and one more
-// passenger per 5 minutes does not.
-TEST(Capacity, TheRateFoundMeetsTheTargetAndTheNextDoesNot) {
+// The answer's defining property: its rate meets the limits and one more
+// passenger per 5 minutes does not, and the answer names the limit that failed.
+TEST(Capacity, TheRateFoundMeetsTheLimitsAndTheNextDoesNot) {
     batch::Plan plan = busyPlan(9000, 2, 2);
     plan.model.traffic = Traffic::Level::morningPeak;
-    const double target = 6;
-    const batch::Capacity found = batch::capacity(plan, target);
+    const batch::Limits limits{6, 0.5};
+    const batch::Capacity found = batch::capacity(plan, limits);
     ASSERT_GT(found.rate, 1);
-    EXPECT_TRUE(batch::meets(batch::figures(found.runs), target));
+    EXPECT_TRUE(batch::judge(batch::figures(found.runs), limits).met());
     plan.model.rate = found.rate + 1;
-    EXPECT_FALSE(batch::meets(batch::figures(batch::runAll(plan)), target));
+    const batch::Verdict next = batch::judge(batch::figures(batch::runAll(plan)), limits);
+    EXPECT_FALSE(next.met());
+    EXPECT_EQ(found.failedRate, found.rate + 1);
+    const report::CapacityAnswer a = batch::answer(found, limits, "up-peak");
+    EXPECT_EQ(a.limitedBy, !next.waitingMet && !next.refusalsMet ? "both"
+                           : !next.waitingMet                    ? "waiting"
+                                                                 : "refusals");
+    EXPECT_EQ(a.sentence.rfind("Capacity for up-peak traffic: " + std::to_string(found.rate) +
+                                   " passengers per 5 minutes keep the mean waiting time within "
+                                   "6.0 s with at most 0.50 % refused; at " +
+                                   std::to_string(found.rate + 1) + ", ",
+                               0),
+              0u)
+        << a.sentence;
 }
 
-TEST(Capacity, MeetsNeedsTheMeanWithinTheTargetAndNobodyRefused) {
-    std::vector<report::Figures> runs(2);
-    for (auto& r : runs) {
-        r[report::delivered] = 10;
-        r[report::waitMean] = 20;
+// The refusals are a share of all the runs' arrivals, so that one refusal
+// in one of many runs does not fail a rate by itself.
+TEST(Capacity, JudgesTheMeanWaitAndTheShareRefused) {
+    const struct {
+        const char* what;
+        double wait;  // each run's mean
+        double refusedFirst, refusedSecond;
+        bool waitingMet, refusalsMet;
+    } cases[] = {
+        {"within both", 20, 0, 0, true, true},
+        {"the mean past the target", 20.1, 0, 0, false, true},
+        {"0.5 % refused, over both runs", 20, 10, 0, true, true},
+        {"past 0.5 %", 20, 10, 1, true, false},
+        {"nobody delivered", report::none, 0, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<report::Figures> runs(2);
+        for (auto& r : runs) {
+            r[report::arrived] = 1000;
+            r[report::delivered] = report::known(c.wait) ? 900 : 0;
+            r[report::waitMean] = c.wait;
+        }
+        runs[0][report::refused] = c.refusedFirst;
+        runs[1][report::refused] = c.refusedSecond;
+        const batch::Verdict v = batch::judge(runs, {20, 0.5});
+        EXPECT_EQ(v.waitingMet, c.waitingMet) << c.what;
+        EXPECT_EQ(v.refusalsMet, c.refusalsMet) << c.what;
     }
-    EXPECT_TRUE(batch::meets(runs, 20));
-    EXPECT_FALSE(batch::meets(runs, 19.9));
-    runs[1][report::refused] = 1;
-    EXPECT_FALSE(batch::meets(runs, 20));
+}
+
+// No rate at all, and every rate up to the ceiling, are said in words.
+TEST(Capacity, SaysWhenNoRateOrEveryRateMeetsTheLimits) {
+    batch::Plan plan = busyPlan(3000, 1, 1);
+    const batch::Capacity none = batch::capacity(plan, {0.1, 0.5}, 8);
+    EXPECT_EQ(none.rate, 0);
+    EXPECT_FALSE(none.runs.empty()) << "the runs at 1 passenger per 5 minutes";
+    const report::CapacityAnswer noRate = batch::answer(none, {0.1, 0.5}, "busy");
+    EXPECT_EQ(noRate.sentence.rfind("No rate keeps the mean waiting time within 0.1 s with at "
+                                    "most 0.50 % refused for busy traffic: at 1 passenger per 5 "
+                                    "minutes, ",
+                                    0),
+              0u)
+        << noRate.sentence;
+    EXPECT_EQ(noRate.limitedBy, "waiting");
+
+    const batch::Capacity all = batch::capacity(plan, {3600, 100}, 8);
+    EXPECT_EQ(all.rate, 8);
+    const report::CapacityAnswer ceiling = batch::answer(all, {3600, 100}, "busy");
+    EXPECT_EQ(ceiling.limitedBy, "ceiling");
+    EXPECT_NE(ceiling.sentence.find("the highest rate the search tries"), std::string::npos);
 }
 
 // Each pattern's share of trips, over about 10,000 arrivals: within four

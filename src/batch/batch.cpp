@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace batch {
@@ -16,10 +17,7 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     const std::int64_t total = plan.warmupTicks + plan.durationTicks;
     for (std::int64_t t = 1; t <= total; ++t) {
         model.step(idle);
-        const std::int64_t counted = t - plan.warmupTicks;
-        if (counted > 0 && counted % Tally::periodTicks == 0) {
-            tally.closePeriod(static_cast<std::int64_t>(model.waiting().size()));
-        }
+        tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
         if (progress && t % 10000 == 0) {
             progress->ticks += 10000;
         }
@@ -30,8 +28,7 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     }
     Run run;
     run.waiting = static_cast<std::int64_t>(model.waiting().size());
-    run.figures = report::figuresOf(
-        tally, run.waiting, static_cast<std::int64_t>(model.riding().size()), plan.durationTicks);
+    run.figures = report::figuresOf(tally, model, plan.durationTicks);
     run.periods = tally.periods();
     run.panel = model.statistics();
     return run;
@@ -63,44 +60,107 @@ std::vector<report::Figures> figures(const std::vector<Run>& runs) {
     return all;
 }
 
-bool meets(const std::vector<report::Figures>& runs, double targetSeconds) {
-    const auto spread = report::summarise(runs);
-    return spread[report::delivered].mean > 0 && spread[report::refused].max == 0 &&
-           spread[report::waitMean].mean <= targetSeconds;
+Verdict judge(const std::vector<report::Figures>& runs, const Limits& limits) {
+    double arrivals = 0;
+    double refusals = 0;
+    for (const report::Figures& r : runs) {
+        arrivals += r[report::arrived];
+        refusals += r[report::refused];
+    }
+    Verdict v;
+    v.waitMean = report::summarise(runs)[report::waitMean].mean;
+    v.refusedPercent = arrivals > 0 ? 100 * refusals / arrivals : 0;
+    v.waitingMet = report::known(v.waitMean) && v.waitMean <= limits.targetSeconds;
+    v.refusalsMet = v.refusedPercent <= limits.maxRefusedPercent;
+    return v;
 }
 
-// Doubles the rate until the target fails, then halves the gap between the
-// last rate that met it and the first that did not. It takes the mean
-// waiting time to grow with the rate, as it does for one car: more
-// passengers never make anybody's wait shorter on average.
-Capacity capacity(Plan plan, double targetSeconds, int highestRate, Progress* progress) {
+// Doubles the rate until the limits fail, then halves the gap between the
+// last rate that met them and the first that did not. It takes the mean
+// waiting time and the share refused to grow with the rate, as they do for
+// one car: more passengers never make anybody's wait shorter on average.
+Capacity capacity(Plan plan, const Limits& limits, int ceiling, Progress* progress) {
+    Capacity best;
     const auto trial = [&](int rate) {
         plan.model.rate = rate;
-        return runAll(plan, progress);
+        std::vector<Run> runs = runAll(plan, progress);
+        const Verdict v = judge(figures(runs), limits);
+        if (v.met()) {
+            best.rate = rate;
+            best.runs = std::move(runs);
+        } else {
+            best.failedRate = rate;
+            best.failed = v;
+            if (rate == 1) {
+                best.runs = std::move(runs);  // what the answer "none" shows
+            }
+        }
+        return v.met();
     };
-    Capacity best;
-    int low = 0;  // meets the target (0 trivially)
-    int high = highestRate + 1;
-    for (int rate = 1; rate <= highestRate; rate *= 2) {
-        std::vector<Run> runs = trial(rate);
-        if (!meets(figures(runs), targetSeconds)) {
+    int low = 0;  // meets the limits (0 trivially)
+    int high = ceiling + 1;
+    for (int rate = 1; rate <= ceiling; rate *= 2) {
+        if (!trial(rate)) {
             high = rate;
             break;
         }
         low = rate;
-        best = {rate, std::move(runs)};
     }
     while (high - low > 1) {
         const int middle = low + (high - low) / 2;
-        std::vector<Run> runs = trial(middle);
-        if (meets(figures(runs), targetSeconds)) {
-            low = middle;
-            best = {middle, std::move(runs)};
-        } else {
-            high = middle;
-        }
+        (trial(middle) ? low : high) = middle;
     }
     return best;
+}
+
+namespace {
+
+std::string perFive(int rate) {
+    return std::to_string(rate) + (rate == 1 ? " passenger" : " passengers") + " per 5 minutes";
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+}  // namespace
+
+report::CapacityAnswer answer(const Capacity& found, const Limits& limits,
+                              const std::string& traffic) {
+    report::CapacityAnswer a;
+    a.rate = found.rate;
+    a.targetSeconds = limits.targetSeconds;
+    a.maxRefusedPercent = limits.maxRefusedPercent;
+    a.nextRate = found.failedRate;
+    const Verdict& v = found.failed;
+    a.limitedBy = found.failedRate == 0             ? "ceiling"
+                  : !v.waitingMet && !v.refusalsMet ? "both"
+                  : !v.waitingMet                   ? "waiting"
+                                                    : "refusals";
+    const std::string limitsText = "the mean waiting time within " +
+                                   fixed(limits.targetSeconds, 1) + " s with at most " +
+                                   fixed(limits.maxRefusedPercent, 2) + " % refused";
+    const std::string waitText = report::known(v.waitMean)
+                                     ? "the mean waiting time is " + fixed(v.waitMean, 2) + " s"
+                                     : "nobody is delivered";
+    const std::string refusedText = fixed(v.refusedPercent, 2) + " % of the arrivals are refused";
+    const std::string why = a.limitedBy == "both"      ? waitText + " and " + refusedText
+                            : a.limitedBy == "waiting" ? waitText
+                                                       : refusedText;
+    if (found.rate == 0) {
+        a.sentence = "No rate keeps " + limitsText + " for " + traffic + " traffic: at " +
+                     perFive(1) + ", " + why + ".";
+    } else if (a.limitedBy == "ceiling") {
+        a.sentence = "Capacity for " + traffic + " traffic: " + perFive(found.rate) + " keep " +
+                     limitsText + ", the highest rate the search tries.";
+    } else {
+        a.sentence = "Capacity for " + traffic + " traffic: " + perFive(found.rate) +
+                     (found.rate == 1 ? " keeps " : " keep ") + limitsText + "; at " +
+                     std::to_string(found.failedRate) + ", " + why + ".";
+    }
+    return a;
 }
 
 }  // namespace batch

@@ -38,17 +38,41 @@ Run runOne(const Plan& plan, int index, Progress* progress = nullptr);
 std::vector<Run> runAll(const Plan& plan, Progress* progress = nullptr);
 std::vector<report::Figures> figures(const std::vector<Run>& runs);
 
-// The highest arrival rate, in passengers per 5 minutes, at which the mean
-// waiting time over the runs stays at or below `targetSeconds` and nobody is
-// refused, with the runs at that rate; rate 0 when even one passenger per 5
-// minutes is too many.
+// The limits a capacity search holds the runs to: the mean waiting time over
+// the runs at most `targetSeconds`, and the share refused at the limit of
+// 20, over the arrivals of all the runs, at most `maxRefusedPercent`.
+struct Limits {
+    double targetSeconds = 25;
+    double maxRefusedPercent = 0.5;
+};
+
+// How a set of runs fares against the limits.
+struct Verdict {
+    double waitMean = report::none;  // over the runs; none with nobody delivered
+    double refusedPercent = 0;
+    bool waitingMet = false;
+    bool refusalsMet = false;
+    bool met() const { return waitingMet && refusalsMet; }
+};
+Verdict judge(const std::vector<report::Figures>& runs, const Limits& limits);
+
+// The highest arrival rate, in passengers per 5 minutes, that meets the
+// limits, with the runs at that rate, and what the lowest failing rate tried
+// failed on. Rate 0 when even one passenger per 5 minutes fails; then the
+// runs are those at rate 1.
 struct Capacity {
     int rate = 0;
     std::vector<Run> runs;
+    int failedRate = 0;  // 0 when every rate up to the ceiling met them
+    Verdict failed;      // at failedRate
 };
-// Whether a set of runs meets the target.
-bool meets(const std::vector<report::Figures>& runs, double targetSeconds);
-Capacity capacity(Plan plan, double targetSeconds, int highestRate = 3000,
+// The highest rate the search tries.
+constexpr int highestRate = 3000;
+Capacity capacity(Plan plan, const Limits& limits, int ceiling = highestRate,
                   Progress* progress = nullptr);
+
+// The answer in words and in the report's fields.
+report::CapacityAnswer answer(const Capacity& found, const Limits& limits,
+                              const std::string& traffic);
 
 }  // namespace batch

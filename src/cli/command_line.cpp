@@ -163,7 +163,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                              ->check(path);
     app.add_flag(
         "--capacity", out.capacity,
-        "Find the highest rate that keeps the mean waiting time within --target, nobody refused");
+        "Find the highest rate that keeps the mean waiting time within --target and the share "
+        "refused within --max-refused");
     auto* targetOption = app.add_option("--target", out.targetSeconds,
                                         "Mean waiting time aimed at, in seconds (default 25)")
                              ->check(CLI::Range(0.1, 86400.0))
@@ -175,6 +176,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                                                 : "not a number of seconds: " + text;
                                  },
                                  "SECONDS"));
+    auto* maxRefusedOption =
+        app.add_option("--max-refused", out.maxRefusedPercent,
+                       "Share of the arrivals over all runs that may be refused at the limit of "
+                       "20, in per cent (default 0.5)")
+            ->check(CLI::Range(0.0, 100.0));
     auto* recordOption =
         app.add_option("--record", out.recordFile, "Write every frame step of the session to FILE")
             ->check(path);
@@ -196,8 +202,9 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
                                      seriesOption,
                                      noOperatorFlag,
                                      app.get_option("--capacity")};
-    const CLI::Option* batchOnly[] = {durationOption, warmupOption, runsOption,     jobsOption,
-                                      formatOption,   seriesOption, noOperatorFlag, targetOption};
+    const CLI::Option* batchOnly[] = {durationOption, warmupOption, runsOption,
+                                      jobsOption,     formatOption, seriesOption,
+                                      noOperatorFlag, targetOption, maxRefusedOption};
 
     try {
         app.parse(argc, argv);
@@ -226,8 +233,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     }
     out.format = formats.at(format);
     out.batch = out.batch || out.capacity;  // the search runs batches
-    if (targetOption->count() > 0 && !out.capacity) {
-        std::fprintf(stderr, "elevator: --target works only with --capacity\n");
+    const CLI::Option* limits[] = {targetOption, maxRefusedOption};
+    const auto* const limit = std::find_if(std::begin(limits), std::end(limits),
+                                           [](const CLI::Option* o) { return o->count() > 0; });
+    if (limit != std::end(limits) && !out.capacity) {
+        std::fprintf(stderr, "elevator: %s works only with --capacity\n",
+                     (*limit)->get_name().c_str());
         return 2;
     }
     const auto* const given = std::find_if(std::begin(batchOnly), std::end(batchOnly),

@@ -14,6 +14,7 @@ struct CommandLine {
     bool batch = false;
     bool capacity = false;
     double targetSeconds = 25;
+    double maxRefusedPercent = 0.5;  // of the arrivals over all runs, for --capacity
     std::int64_t durationTicks = std::int64_t{3600} * 30;
     std::int64_t warmupTicks = 0;
     int runs = 1;

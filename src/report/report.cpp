@@ -11,27 +11,28 @@ namespace report {
 
 namespace {
 
-constexpr double ticksPerSecond = 30;
+constexpr auto ticksPerSecond = static_cast<double>(Tally::ticksPerSecond);
 
 const std::array<Metric, figureCount> table{{
-    {"arrived", "Arrived", true},
-    {"delivered", "Delivered", true},
-    {"refused", "Refused at the limit of 20", true},
-    {"waiting_at_end", "Still waiting at the end", true},
-    {"riding_at_end", "Still riding at the end", true},
-    {"wait_mean_s", "Waiting time, mean (s)", false},
-    {"wait_median_s", "Waiting time, median (s)", false},
-    {"wait_p90_s", "Waiting time, 90th percentile (s)", false},
-    {"wait_p95_s", "Waiting time, 95th percentile (s)", false},
-    {"wait_max_s", "Waiting time, maximum (s)", false},
-    {"wait_over_30s_pct", "Waiting longer than 30 s (%)", false},
-    {"wait_over_60s_pct", "Waiting longer than 60 s (%)", false},
-    {"transit_mean_s", "Transit time, mean (s)", false},
-    {"to_destination_mean_s", "Time to destination, mean (s)", false},
-    {"to_destination_max_s", "Time to destination, maximum (s)", false},
-    {"worst_5min_wait_mean_s", "Worst 5 minutes, mean waiting time (s)", false},
-    {"delivered_per_5min_mean", "Delivered per 5 minutes, mean", false},
-    {"delivered_per_5min_peak", "Delivered per 5 minutes, peak", true},
+    {"arrived", "Arrived", true, false},
+    {"delivered", "Delivered", true, false},
+    {"refused", "Refused at the limit of 20", true, false},
+    {"waiting_at_end", "Still waiting at the end", true, false},
+    {"waiting_at_end_longest_s", "Still waiting, longest so far (s)", false, false},
+    {"riding_at_end", "Still riding at the end", true, false},
+    {"wait_mean_s", "Waiting time, mean (s)", false, false},
+    {"wait_median_s", "Waiting time, median (s)", false, false},
+    {"wait_p90_s", "Waiting time, 90th percentile (s)", false, false},
+    {"wait_p95_s", "Waiting time, 95th percentile (s)", false, false},
+    {"wait_max_s", "Waiting time, maximum (s)", false, false},
+    {"wait_over_30s_pct", "Waiting longer than 30 s (%)", false, true},
+    {"wait_over_60s_pct", "Waiting longer than 60 s (%)", false, true},
+    {"transit_mean_s", "Transit time, mean (s)", false, false},
+    {"to_destination_mean_s", "Time to destination, mean (s)", false, false},
+    {"to_destination_max_s", "Time to destination, maximum (s)", false, false},
+    {"worst_5min_wait_mean_s", "Worst 5 minutes, mean waiting time (s)", false, false},
+    {"delivered_per_5min_mean", "Delivered per 5 minutes, mean", false, false},
+    {"delivered_per_5min_peak", "Delivered per 5 minutes, peak", true, false},
 }};
 
 double seconds(std::int64_t ticks) {
@@ -42,11 +43,25 @@ double ratio(double part, double whole) {
     return whole > 0 ? part / whole : 0;
 }
 
-// Fixed decimals, so that the same figures always print the same bytes.
-std::string number(double value, int decimals = 2) {
+// A mean over `n` passengers, none without any.
+double meanOver(double sum, double n) {
+    return n > 0 ? sum / n : none;
+}
+
+// Fixed decimals, so that the same figures always print the same bytes;
+// `missing` for a figure the run does not have.
+std::string number(double value, int decimals = 2, const char* missing = "-") {
+    if (!known(value)) {
+        return missing;
+    }
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+// One run's value: a count is a whole number.
+std::string runValue(std::size_t figure, double value, int decimals, const char* missing = "-") {
+    return number(value, table[figure].count ? 0 : decimals, missing);
 }
 
 std::string durationText(std::int64_t ticks) {
@@ -60,39 +75,56 @@ const std::array<Metric, figureCount>& metrics() {
 }
 
 Figures figuresOf(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ridingAtEnd,
-                  std::int64_t durationTicks) {
+                  std::int64_t durationTicks, std::optional<std::int64_t> longestWaitingTicks) {
+    static_cast<void>(durationTicks);  // the 5-minute figures count whole periods
     Figures f{};
     const auto n = static_cast<double>(tally.delivered());
     f[arrived] = static_cast<double>(tally.arrived());
     f[delivered] = n;
     f[refused] = static_cast<double>(tally.refusedCount());
     f[Figure::waitingAtEnd] = static_cast<double>(waitingAtEnd);
+    f[longestWaitingAtEnd] = longestWaitingTicks ? seconds(*longestWaitingTicks) : none;
     f[Figure::ridingAtEnd] = static_cast<double>(ridingAtEnd);
-    f[waitMean] = ratio(seconds(tally.waitSum()), n);
-    f[waitMedian] = seconds(tally.waitPercentile(0.5));
-    f[waitP90] = seconds(tally.waitPercentile(0.9));
-    f[waitP95] = seconds(tally.waitPercentile(0.95));
-    f[waitMax] = seconds(tally.longestWait());
+    const bool any = n > 0;
+    f[waitMean] = meanOver(seconds(tally.waitSum()), n);
+    f[waitMedian] = any ? seconds(tally.waitPercentile(0.5)) : none;
+    f[waitP90] = any ? seconds(tally.waitPercentile(0.9)) : none;
+    f[waitP95] = any ? seconds(tally.waitPercentile(0.95)) : none;
+    f[waitMax] = any ? seconds(tally.longestWait()) : none;
     f[waitOver30] =
-        100 * ratio(static_cast<double>(tally.waitedLongerThan(std::int64_t{30} * 30)), n);
+        meanOver(100 * static_cast<double>(tally.waitedLongerThan(30 * Tally::ticksPerSecond)), n);
     f[waitOver60] =
-        100 * ratio(static_cast<double>(tally.waitedLongerThan(std::int64_t{60} * 30)), n);
-    f[transitMean] = ratio(seconds(tally.transitSum()), n);
-    f[toDestinationMean] = ratio(seconds(tally.waitSum() + tally.transitSum()), n);
-    f[toDestinationMax] = seconds(tally.longestToDestination());
-    double worst = 0;
-    double peak = 0;
-    for (const Tally::Period& p : tally.periods()) {
-        if (p.delivered > 0) {
-            worst = std::max(worst, seconds(p.waitSum) / static_cast<double>(p.delivered));
+        meanOver(100 * static_cast<double>(tally.waitedLongerThan(60 * Tally::ticksPerSecond)), n);
+    f[transitMean] = meanOver(seconds(tally.transitSum()), n);
+    f[toDestinationMean] = meanOver(seconds(tally.waitSum() + tally.transitSum()), n);
+    f[toDestinationMax] = any ? seconds(tally.longestToDestination()) : none;
+    const std::vector<Tally::Period>& periods = tally.periods();
+    double worst = none;
+    double peak = none;
+    double inPeriods = 0;
+    for (const Tally::Period& p : periods) {
+        const double mean = meanOver(seconds(p.waitSum), static_cast<double>(p.delivered));
+        if (known(mean) && (!known(worst) || mean > worst)) {
+            worst = mean;
         }
-        peak = std::max(peak, static_cast<double>(p.delivered));
+        peak = known(peak) ? std::max(peak, static_cast<double>(p.delivered))
+                           : static_cast<double>(p.delivered);
+        inPeriods += static_cast<double>(p.delivered);
     }
     f[worstFiveMinuteWait] = worst;
-    f[deliveredPerFiveMinutes] =
-        ratio(n, static_cast<double>(durationTicks) / static_cast<double>(Tally::periodTicks));
+    f[deliveredPerFiveMinutes] = meanOver(inPeriods, static_cast<double>(periods.size()));
     f[deliveredPerFiveMinutesPeak] = peak;
     return f;
+}
+
+Figures figuresOf(const Tally& tally, const Model& model, std::int64_t durationTicks) {
+    std::optional<std::int64_t> longest;
+    for (const human& h : model.waiting()) {
+        const std::int64_t waited = model.ticks() - h.journey.createdAt;
+        longest = std::max(longest.value_or(waited), waited);
+    }
+    return figuresOf(tally, static_cast<std::int64_t>(model.waiting().size()),
+                     static_cast<std::int64_t>(model.riding().size()), durationTicks, longest);
 }
 
 double studentT95(int df) {
@@ -115,28 +147,31 @@ double studentT95(int df) {
 
 std::array<Spread, figureCount> summarise(const std::vector<Figures>& runs) {
     std::array<Spread, figureCount> out{};
-    const auto n = static_cast<double>(runs.size());
-    if (runs.empty()) {
-        return out;
-    }
     for (std::size_t i = 0; i < figureCount; ++i) {
-        Spread& s = out[i];
-        double sum = 0;
-        s.min = s.max = runs.front()[i];
+        std::vector<double> values;
         for (const Figures& r : runs) {
-            sum += r[i];
-            s.min = std::min(s.min, r[i]);
-            s.max = std::max(s.max, r[i]);
+            if (known(r[i])) {
+                values.push_back(r[i]);
+            }
         }
-        s.mean = sum / n;
+        Spread& s = out[i];
+        s.runs = static_cast<int>(values.size());
+        if (values.empty()) {
+            continue;
+        }
+        const auto n = static_cast<double>(values.size());
+        s.min = *std::min_element(values.begin(), values.end());
+        s.max = *std::max_element(values.begin(), values.end());
+        s.mean = std::accumulate(values.begin(), values.end(), 0.0) / n;
         const double squares = std::accumulate(
-            runs.begin(), runs.end(), 0.0,
-            [&](double sum, const Figures& r) { return sum + (r[i] - s.mean) * (r[i] - s.mean); });
-        const double half = runs.size() > 1 ? studentT95(static_cast<int>(runs.size()) - 1) *
-                                                  std::sqrt(squares / (n - 1)) / std::sqrt(n)
-                                            : 0;
-        s.low = s.mean - half;
-        s.high = s.mean + half;
+            values.begin(), values.end(), 0.0,
+            [&](double sum, double v) { return sum + (v - s.mean) * (v - s.mean); });
+        const double half =
+            values.size() > 1 ? studentT95(s.runs - 1) * std::sqrt(squares / (n - 1)) / std::sqrt(n)
+                              : 0;
+        // A normal interval can reach past what the figure can be.
+        s.low = std::max(s.mean - half, 0.0);
+        s.high = table[i].percent ? std::min(s.mean + half, 100.0) : s.mean + half;
     }
     return out;
 }
@@ -158,18 +193,19 @@ std::string deliveryWarning(const std::vector<Figures>& runs) {
 namespace {
 
 std::string tableOf(const Setup& setup, const std::vector<Figures>& runs) {
-    std::string out = "Traffic " + setup.traffic + ", " + number(setup.rate, 1) +
-                      " passengers per 5 min, seed " + std::to_string(setup.seed) + ", " +
-                      std::to_string(setup.runs) + (setup.runs == 1 ? " run" : " runs") + " of " +
-                      durationText(setup.durationTicks) + " after a warm-up of " +
-                      durationText(setup.warmupTicks) + ", operator " +
-                      (setup.autopilot ? "on" : "off") + "\n\n";
+    std::string out = setup.capacity ? setup.capacity->sentence + "\n\n" : "";
+    out += "Traffic " + setup.traffic + ", " + number(setup.rate, 1) +
+           " passengers per 5 min, seed " + std::to_string(setup.seed) + ", " +
+           std::to_string(setup.runs) + (setup.runs == 1 ? " run" : " runs") + " of " +
+           durationText(setup.durationTicks) + " after a warm-up of " +
+           durationText(setup.warmupTicks) + ", operator " + (setup.autopilot ? "on" : "off") +
+           "\n\n";
     const auto spread = summarise(runs);
     char line[256];
     if (runs.size() == 1) {
         for (std::size_t i = 0; i < figureCount; ++i) {
             std::snprintf(line, sizeof line, "%-40s %12s\n", table[i].label,
-                          number(runs[0][i], table[i].count ? 0 : 2).c_str());
+                          runValue(i, runs[0][i], 2).c_str());
             out += line;
         }
     } else {
@@ -178,14 +214,25 @@ std::string tableOf(const Setup& setup, const std::vector<Figures>& runs) {
         out += line;
         for (std::size_t i = 0; i < figureCount; ++i) {
             const Spread& s = spread[i];
-            const std::string interval = number(s.low) + " .. " + number(s.high);
+            const std::string interval =
+                known(s.low) ? number(s.low) + " .. " + number(s.high) : "-";
             std::snprintf(line, sizeof line, "%-40s %10s  %-23s %10s %10s\n", table[i].label,
-                          number(s.mean).c_str(), interval.c_str(), number(s.min).c_str(),
-                          number(s.max).c_str());
+                          number(s.mean).c_str(), interval.c_str(), runValue(i, s.min, 2).c_str(),
+                          runValue(i, s.max, 2).c_str());
             out += line;
         }
     }
     return out;
+}
+
+// The capacity's columns, the same in every row, after the figures'.
+std::string capacityColumns(const Setup& setup) {
+    if (!setup.capacity) {
+        return "";
+    }
+    const CapacityAnswer& c = *setup.capacity;
+    return "," + (c.rate > 0 ? std::to_string(c.rate) : std::string()) + "," +
+           number(c.targetSeconds, 4) + "," + number(c.maxRefusedPercent, 4) + "," + c.limitedBy;
 }
 
 std::string csvOf(const Setup& setup, const std::vector<Figures>& runs) {
@@ -193,26 +240,42 @@ std::string csvOf(const Setup& setup, const std::vector<Figures>& runs) {
     for (const Metric& m : table) {
         out += std::string(",") + m.key;
     }
+    if (setup.capacity) {
+        out += ",capacity_per_5min,target_wait_mean_s,max_refused_pct,limited_by";
+    }
     out += "\n";
+    const std::string capacity = capacityColumns(setup);
     for (std::size_t r = 0; r < runs.size(); ++r) {
         out += std::to_string(r + 1) + "," + std::to_string(setup.seed + r);
-        for (double v : runs[r]) {
-            out += "," + number(v, 4);
+        for (std::size_t i = 0; i < figureCount; ++i) {
+            out += "," + runValue(i, runs[r][i], 4, "");
         }
-        out += "\n";
+        out += capacity + "\n";
     }
     const auto spread = summarise(runs);
-    const auto row = [&out, &spread](const char* name, double (*field)(const Spread&)) {
+    const auto row = [&](const char* name, double (*field)(const Spread&)) {
         out += std::string(name) + ",";
         for (const Spread& s : spread) {
-            out += "," + number(field(s), 4);
+            out += "," + number(field(s), 4, "");
         }
-        out += "\n";
+        out += capacity + "\n";
     };
     row("mean", [](const Spread& s) { return s.mean; });
     row("ci95_low", [](const Spread& s) { return s.low; });
     row("ci95_high", [](const Spread& s) { return s.high; });
     return out;
+}
+
+// A figure in JSON: null when the run lacks it, a whole number for a count
+// of one run.
+nlohmann::ordered_json jsonValue(double value, bool whole) {
+    if (!known(value)) {
+        return nullptr;
+    }
+    if (whole) {
+        return static_cast<std::int64_t>(value);
+    }
+    return value;
 }
 
 std::string jsonOf(const Setup& setup, const std::vector<Figures>& runs) {
@@ -224,12 +287,22 @@ std::string jsonOf(const Setup& setup, const std::vector<Figures>& runs) {
     doc["operator"] = setup.autopilot;
     doc["warmup_s"] = seconds(setup.warmupTicks);
     doc["duration_s"] = seconds(setup.durationTicks);
+    if (setup.capacity) {
+        const CapacityAnswer& c = *setup.capacity;
+        doc["capacity"] = {
+            {"rate_per_5min", c.rate > 0 ? nlohmann::ordered_json(c.rate) : nullptr},
+            {"target_wait_mean_s", c.targetSeconds},
+            {"max_refused_pct", c.maxRefusedPercent},
+            {"limited_by", c.limitedBy},
+            {"next_rate_per_5min", c.nextRate > 0 ? nlohmann::ordered_json(c.nextRate) : nullptr},
+            {"answer", c.sentence}};
+    }
     nlohmann::ordered_json perRun = nlohmann::ordered_json::array();
     for (std::size_t r = 0; r < runs.size(); ++r) {
         nlohmann::ordered_json one;
         one["seed"] = setup.seed + r;
         for (std::size_t i = 0; i < figureCount; ++i) {
-            one[table[i].key] = runs[r][i];
+            one[table[i].key] = jsonValue(runs[r][i], table[i].count);
         }
         perRun.push_back(one);
     }
@@ -238,8 +311,10 @@ std::string jsonOf(const Setup& setup, const std::vector<Figures>& runs) {
     nlohmann::ordered_json summary;
     for (std::size_t i = 0; i < figureCount; ++i) {
         const Spread& s = spread[i];
-        summary[table[i].key] = {
-            {"mean", s.mean}, {"ci95", {s.low, s.high}}, {"min", s.min}, {"max", s.max}};
+        summary[table[i].key] = {{"mean", jsonValue(s.mean, false)},
+                                 {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}},
+                                 {"min", jsonValue(s.min, table[i].count)},
+                                 {"max", jsonValue(s.max, table[i].count)}};
     }
     doc["summary"] = summary;
     const std::string warning = deliveryWarning(runs);

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "model.h"
 #include "tally.h"
 
 // The batch's figures: one set per run, and over the runs the mean with a
@@ -15,6 +19,7 @@ struct Metric {
     const char* key;    // in CSV and JSON
     const char* label;  // in the table
     bool count;         // a number of passengers, not a time or a share
+    bool percent;       // a share in per cent, at most 100
 };
 
 enum Figure : std::uint8_t {
@@ -22,6 +27,7 @@ enum Figure : std::uint8_t {
     delivered,
     refused,
     waitingAtEnd,
+    longestWaitingAtEnd,
     ridingAtEnd,
     waitMean,
     waitMedian,
@@ -41,23 +47,68 @@ enum Figure : std::uint8_t {
 
 const std::array<Metric, figureCount>& metrics();
 
-using Figures = std::array<double, figureCount>;
+// What a run cannot have: a waiting time with nobody delivered, a 5-minute
+// figure in a run shorter than 5 minutes. Printed "-" in the table, null in
+// JSON, nothing in CSV.
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+inline bool known(double value) {
+    return !std::isnan(value);
+}
 
-// One run's figures from its tally, the state it ended in and how long it counted.
+// One run's figures, indexed by Figure.
+struct Figures {
+    std::array<double, figureCount> values{};
+
+    double& operator[](std::size_t i) { return values[i]; }
+    const double& operator[](std::size_t i) const { return values[i]; }
+    auto begin() const { return values.begin(); }
+    auto end() const { return values.end(); }
+    // Two runs that both lack a figure agree on it.
+    friend bool operator==(const Figures& a, const Figures& b) {
+        for (std::size_t i = 0; i < figureCount; ++i) {
+            if (known(a[i]) != known(b[i]) || (known(a[i]) && a[i] != b[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    friend bool operator!=(const Figures& a, const Figures& b) { return !(a == b); }
+};
+
+// One run's figures from its tally, the state it ended in and how long it
+// counted. The 5-minute figures count the whole periods of the tally only.
+// `longestWaitingTicks` is how long the longest-waiting of the passengers
+// still waiting at the end has waited (none when nobody waits).
 Figures figuresOf(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ridingAtEnd,
-                  std::int64_t durationTicks);
+                  std::int64_t durationTicks,
+                  std::optional<std::int64_t> longestWaitingTicks = std::nullopt);
+// The same from the model a run ended in.
+Figures figuresOf(const Tally& tally, const Model& model, std::int64_t durationTicks);
 
 struct Spread {
-    double mean = 0;
-    double low = 0;  // of the 95 % confidence interval; the mean itself for one run
-    double high = 0;
-    double min = 0;
-    double max = 0;
+    double mean = none;
+    double low = none;  // of the 95 % confidence interval; the mean itself for one run
+    double high = none;
+    double min = none;
+    double max = none;
+    int runs = 0;  // the runs that have the figure
 };
+// Over the runs that have each figure; an interval never leaves the range
+// the figure can take (no count or time below 0, no share above 100 %).
 std::array<Spread, figureCount> summarise(const std::vector<Figures>& runs);
 
 // Student's t for a two-sided 95 % interval with `df` degrees of freedom.
 double studentT95(int df);
+
+// What a capacity search found, for the report's head.
+struct CapacityAnswer {
+    int rate = 0;  // 0: no rate met the limits
+    double targetSeconds = 0;
+    double maxRefusedPercent = 0;
+    std::string limitedBy;  // "waiting", "refusals", "both" or "ceiling"
+    int nextRate = 0;       // the lowest rate tried that failed; 0 at the ceiling
+    std::string sentence;   // the answer in words
+};
 
 // What the run was asked, for the report's head.
 struct Setup {
@@ -68,6 +119,7 @@ struct Setup {
     bool autopilot = true;
     std::int64_t warmupTicks = 0;
     std::int64_t durationTicks = 0;
+    std::optional<CapacityAnswer> capacity;
 };
 
 enum class Format : std::uint8_t { table, csv, json };

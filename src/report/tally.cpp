@@ -22,6 +22,7 @@ void Tally::alighted(const Journey& journey, std::int64_t now) {
     if (journey.createdAt < from) {
         return;
     }
+    closeBefore(now);
     const std::int64_t wait = journey.boardedAt - journey.createdAt;
     const std::int64_t total = now - journey.createdAt;
     ++deliveredCount;
@@ -35,10 +36,19 @@ void Tally::alighted(const Journey& journey, std::int64_t now) {
     current.toDestinationSum += total;
 }
 
-void Tally::closePeriod(std::int64_t waiting) {
-    current.waitingAtEnd = waiting;
-    closed.push_back(current);
-    current = {};
+void Tally::advance(std::int64_t ticks, std::int64_t waiting) {
+    waitingNow = waiting;
+    closeBefore(ticks);
+}
+
+// Period k (from 1) holds the events of ticks from + (k - 1) * periodTicks
+// to just before from + k * periodTicks.
+void Tally::closeBefore(std::int64_t ticks) {
+    while (ticks - from >= static_cast<std::int64_t>(closed.size() + 1) * periodTicks) {
+        current.waitingAtEnd = waitingNow;
+        closed.push_back(current);
+        current = {};
+    }
 }
 
 std::int64_t Tally::waitPercentile(double share) const {

@@ -31,8 +31,12 @@ class Tally final : public PassengerObserver {
     void created(std::int64_t now) override;
     void refused(std::int64_t now) override;
     void alighted(const Journey& journey, std::int64_t now) override;
-    // Closes the period that ends at tick `now`, with `waiting` passengers waiting.
-    void closePeriod(std::int64_t waiting);
+    // After a frame step that left `ticks` run and `waiting` passengers
+    // waiting: closes every whole period that has ended. A step of several
+    // ticks (a replay at x8) gives the waiting count at the step's end.
+    void advance(std::int64_t ticks, std::int64_t waiting);
+    // Where the counting starts: the warm-up's end.
+    std::int64_t countsFrom() const { return from; }
 
     std::int64_t arrived() const { return arrivals; }
     std::int64_t refusedCount() const { return refusals; }
@@ -58,6 +62,9 @@ class Tally final : public PassengerObserver {
     std::int64_t longestWaitTicks = 0;
     std::int64_t longestTotalTicks = 0;
     std::vector<std::uint32_t> waits;  // binnedTicks + 1 bins, allocated once
+    void closeBefore(std::int64_t ticks);
+
     Period current;
-    std::vector<Period> closed;  // a few dozen bytes per 5 minutes
+    std::vector<Period> closed;  // a few dozen bytes per 5 minutes; whole periods only
+    std::int64_t waitingNow = 0;
 };
