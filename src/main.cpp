@@ -124,31 +124,25 @@ int replayBatch(const CommandLine& line) {
         std::fprintf(stderr, "elevator: %s\n", error.c_str());
         return 2;
     }
-    Model model(played->header.options);
-    Tally tally;
-    model.observe(&tally);
-    recording::Player player(*played);
-    while (!player.done() && !model.quitRequested()) {
-        model.step(player.next());
-        tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
-        if (const auto diverged = recording::verify(*played, player.step(), model)) {
-            std::fprintf(stderr, "elevator: %s: %s\n", line.replayFile.c_str(), diverged->c_str());
-            return 3;
-        }
+    const batch::Replay replayed = batch::replay(*played);
+    if (replayed.diverged) {
+        std::fprintf(stderr, "elevator: %s: %s\n", line.replayFile.c_str(),
+                     replayed.diverged->c_str());
+        return 3;
     }
     if (!played->complete) {
         std::fprintf(stderr,
                      "elevator: %s: the end line is missing; replayed up to frame step %lld\n",
-                     line.replayFile.c_str(), static_cast<long long>(player.step()));
+                     line.replayFile.c_str(), static_cast<long long>(replayed.steps));
     }
     report::Setup setup;
     const Options& o = played->header.options;
     setup.traffic = Traffic::describe(o.traffic).keyword;
     setup.rate = o.rate > 0 ? o.rate : Traffic::describe(o.traffic).perFiveMinutes;
     setup.seed = o.seed;
-    setup.autopilot = model.autopilot().on();
-    setup.durationTicks = model.ticks();
-    printReport(line.format, setup, {report::figuresOf(tally, model, model.ticks())});
+    setup.autopilot = replayed.operatorOn;
+    setup.durationTicks = replayed.ticks;
+    printReport(line.format, setup, {replayed.run.figures});
     return 0;
 }
 

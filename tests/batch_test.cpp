@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sched.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "batch.h"
@@ -106,6 +109,19 @@ TEST(Tally, LongWaitsShareTheLastBinAndKeepTheirMaximum) {
     EXPECT_EQ(tally.waitPercentile(0.5), 20);
     EXPECT_EQ(tally.waitPercentile(1.0), 2 * Tally::binnedTicks);
     EXPECT_EQ(tally.waitedLongerThan(1800), 1);
+}
+
+// Against the standard quantiles t(0.975, df), inside the table and in the
+// expansion beyond it.
+TEST(Report, StudentsTMatchesTheStandardQuantiles) {
+    const struct {
+        int df;
+        double t;
+    } cases[] = {{1, 12.7062}, {2, 4.3027},  {10, 2.2281},  {29, 2.0452},
+                 {30, 2.0423}, {31, 2.0395}, {100, 1.9840}, {1000, 1.9623}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(report::studentT95(c.df), c.t, 0.0006) << c.df;
+    }
 }
 
 TEST(Report, ConfidenceIntervalUsesStudentsT) {
@@ -438,6 +454,139 @@ TEST(OutputFile, AnEarlierFileStaysUntilTheNewOneIsComplete) {
         EXPECT_TRUE(other == name || other.rfind(name + ".", 0) != 0)
             << "a temporary file was left: " << other;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A recording of what a batch run does (nobody at the panel) replays into
+// the figures that batch run reports, its 5-minute figures among them.
+TEST(Batch, AReplayedRecordingReportsWhatTheBatchRunReports) {
+    const batch::Plan plan = busyPlan(2 * Tally::periodTicks + 600, 1, 1);
+    const std::string path = uniqueTempFile("batch.rec");
+    std::string error;
+    auto writer = recording::Writer::create(path, {"test", plan.model}, error);
+    ASSERT_TRUE(writer) << error;
+    Model model(plan.model);
+    const FrameInput idle;
+    for (std::int64_t step = 1; step <= plan.durationTicks; ++step) {
+        model.step(idle);
+        writer->step(step, idle, model);
+    }
+    writer->finish(plan.durationTicks, model);
+    writer.reset();
+    const auto recorded = recording::read(path, error);
+    ASSERT_TRUE(recorded) << error;
+
+    const batch::Replay replayed = batch::replay(*recorded);
+    EXPECT_EQ(replayed.diverged, std::nullopt);
+    EXPECT_EQ(replayed.ticks, plan.durationTicks);
+    const report::Figures ran = batch::runOne(plan, 0).figures;
+    EXPECT_EQ(replayed.run.figures, ran);
+    EXPECT_GT(replayed.run.figures[report::worstFiveMinuteWait], 0);
+    EXPECT_GT(replayed.run.figures[report::deliveredPerFiveMinutesPeak], 0);
+}
+
+// The 5-minute figures count whole periods: none in a run shorter than 5
+// minutes, and a peak never below the mean.
+TEST(Batch, FiveMinuteFiguresCountWholePeriods) {
+    const struct {
+        std::int64_t minutes;
+        std::size_t periods;
+    } cases[] = {{4, 0}, {5, 1}, {7, 1}, {12, 2}};
+    for (const auto& c : cases) {
+        const batch::Run run = batch::runOne(busyPlan(c.minutes * 60 * 30, 1, 1), 0);
+        const report::Figures& f = run.figures;
+        EXPECT_EQ(run.periods.size(), c.periods) << c.minutes;
+        if (c.periods == 0) {
+            EXPECT_FALSE(report::known(f[report::deliveredPerFiveMinutes])) << c.minutes;
+            EXPECT_FALSE(report::known(f[report::deliveredPerFiveMinutesPeak])) << c.minutes;
+            EXPECT_FALSE(report::known(f[report::worstFiveMinuteWait])) << c.minutes;
+        } else {
+            EXPECT_GE(f[report::deliveredPerFiveMinutesPeak], f[report::deliveredPerFiveMinutes])
+                << c.minutes;
+            EXPECT_GT(f[report::worstFiveMinuteWait], 0) << c.minutes;
+        }
+    }
+}
+
+// Intervals stay within what a figure can be: no count below 0, no share
+// above 100 %.
+TEST(Report, IntervalsStayWithinWhatAFigureCanBe) {
+    const struct {
+        report::Figure figure;
+        std::vector<double> values;
+    } cases[] = {
+        {report::refused, {0, 0, 0, 3}},
+        {report::waitOver30, {0, 0, 0.2}},
+        {report::waitOver30, {100, 100, 90}},
+        {report::waitMean, {0.1, 0.1, 12}},
+    };
+    for (const auto& c : cases) {
+        std::vector<report::Figures> runs(c.values.size());
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            runs[r][c.figure] = c.values[r];
+        }
+        const report::Spread s = report::summarise(runs)[c.figure];
+        EXPECT_GE(s.low, 0) << report::metrics()[c.figure].key;
+        EXPECT_LE(s.low, s.mean);
+        EXPECT_GE(s.high, s.mean);
+        if (report::metrics()[c.figure].percent) {
+            EXPECT_LE(s.high, 100) << report::metrics()[c.figure].key;
+        }
+    }
+}
+
+// With nobody delivered the times are missing, not 0, and the longest wait
+// of those still waiting is there; counts of one run are whole numbers.
+TEST(Report, FiguresARunCannotHaveAreMissingAndCountsAreWhole) {
+    batch::Plan plan = busyPlan(Tally::periodTicks, 2, 2);
+    plan.model.autopilot = false;
+    const std::vector<report::Figures> runs = batch::figures(batch::runAll(plan));
+    ASSERT_EQ(runs[0][report::delivered], 0);
+    EXPECT_GT(runs[0][report::longestWaitingAtEnd], 200) << "20 wait from the first minutes";
+    report::Setup setup;
+    setup.runs = 2;
+
+    const std::string table = report::format(report::Format::table, setup, runs);
+    const auto lineOf = [&](const std::string& label) {
+        const std::size_t at = table.find(label);
+        return at == std::string::npos ? "" : table.substr(at, table.find('\n', at) - at);
+    };
+    EXPECT_NE(lineOf("Waiting time, maximum (s)").find(" - "), std::string::npos) << table;
+    std::istringstream counts(lineOf("Still waiting at the end").substr(40));
+    std::vector<std::string> columns{std::istream_iterator<std::string>(counts), {}};
+    ASSERT_EQ(columns.size(), 6u) << "mean, interval low, .., high, min, max";
+    EXPECT_EQ(columns[0], "20.00") << "a mean keeps its decimals";
+    EXPECT_EQ(columns[4] + " " + columns[5], "20 20") << "min and max are one run's";
+
+    const auto json = nlohmann::json::parse(report::format(report::Format::json, setup, runs));
+    EXPECT_TRUE(json["per_run"][0]["wait_max_s"].is_null());
+    EXPECT_TRUE(json["per_run"][0]["arrived"].is_number_integer());
+    EXPECT_TRUE(json["summary"]["wait_mean_s"]["mean"].is_null());
+    EXPECT_TRUE(json["summary"]["arrived"]["max"].is_number_integer());
+    EXPECT_TRUE(json["summary"]["arrived"]["mean"].is_number_float());
+
+    const std::string csv = report::format(report::Format::csv, setup, runs);
+    const std::string header = csv.substr(0, csv.find('\n'));
+    const std::string first =
+        csv.substr(header.size() + 1, csv.find('\n', header.size() + 1) - header.size() - 1);
+    const auto field = [](const std::string& row, const std::string& key,
+                          const std::string& names) {
+        std::size_t column = 0;
+        for (std::size_t at = 0; at < names.find(key); ++at) {
+            column += names[at] == ',' ? 1 : 0;
+        }
+        std::size_t start = 0;
+        for (std::size_t k = 0; k < column; ++k) {
+            start = row.find(',', start) + 1;
+        }
+        return row.substr(start, row.find(',', start) - start);
+    };
+    EXPECT_EQ(field(first, "wait_max_s", header), "");
+    EXPECT_EQ(field(first, "arrived", header).find('.'), std::string::npos)
+        << field(first, "arrived", header);
 }
 
 }  // namespace

@@ -60,6 +60,30 @@ std::vector<report::Figures> figures(const std::vector<Run>& runs) {
     return all;
 }
 
+Replay replay(const recording::Recording& recording) {
+    Replay out;
+    Model model(recording.header.options);
+    Tally tally;
+    model.observe(&tally);
+    recording::Player player(recording);
+    while (!player.done() && !model.quitRequested()) {
+        model.step(player.next());
+        tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
+        out.diverged = recording::verify(recording, player.step(), model);
+        if (out.diverged) {
+            break;
+        }
+    }
+    out.steps = player.step();
+    out.ticks = model.ticks();
+    out.operatorOn = model.autopilot().on();
+    out.run.waiting = static_cast<std::int64_t>(model.waiting().size());
+    out.run.figures = report::figuresOf(tally, model, model.ticks());
+    out.run.periods = tally.periods();
+    out.run.panel = model.statistics();
+    return out;
+}
+
 Verdict judge(const std::vector<report::Figures>& runs, const Limits& limits) {
     double arrivals = 0;
     double refusals = 0;

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "model.h"
+#include "recording.h"
 #include "report.h"
 #include "tally.h"
 
@@ -37,6 +40,17 @@ struct Progress {
 Run runOne(const Plan& plan, int index, Progress* progress = nullptr);
 std::vector<Run> runAll(const Plan& plan, Progress* progress = nullptr);
 std::vector<report::Figures> figures(const std::vector<Run>& runs);
+
+// A recording played as fast as it goes, counted as a batch run of the
+// ticks it ran: its figures, or where it diverged.
+struct Replay {
+    Run run;
+    std::int64_t steps = 0;   // frame steps played
+    std::int64_t ticks = 0;   // simulated time they ran
+    bool operatorOn = false;  // at the end
+    std::optional<std::string> diverged;
+};
+Replay replay(const recording::Recording& recording);
 
 // The limits a capacity search holds the runs to: the mean waiting time over
 // the runs at most `targetSeconds`, and the share refused at the limit of
