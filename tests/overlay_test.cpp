@@ -86,4 +86,40 @@ TEST(Overlays, KeyGuideShowsOverTheBuildingAndLeavesThePanelAlone) {
     EXPECT_EQ(s.probe.waiting().size(), 1u);
 }
 
+// The guide is opaque: the slabs behind it do not show through its rows.
+TEST(Overlays, KeyGuideHidesTheSlabsBehindIt) {
+    StillBuilding s;
+    const sf::Vector2u slab{60, 195};  // the slab of floor 3, left of the guide's text
+    ASSERT_EQ(sfml::pixel(s.base, slab.x, slab.y), sf::Color::Yellow);
+    const sf::Image frame = s.afterKey(sf::Keyboard::Key::H);
+    EXPECT_EQ(sfml::pixel(frame, slab.x, slab.y), sf::Color::Black);
+}
+
+// The statistics' traffic line and the status line share the bottom row:
+// with the widest status line (paused, x8, traffic, operator) and the
+// widest seed, they never meet, whatever the pattern.
+TEST(Overlays, TrafficLineNeverMeetsTheStatusLine) {
+    for (const Traffic::Description& d : Traffic::levels()) {
+        if (d.level == Traffic::Level::off) {
+            continue;
+        }
+        Options options;
+        options.traffic = d.level;
+        options.seed = 4294967295U;
+        options.autopilot = true;
+        options.statistics = true;
+        options.speed = 8;
+        ScriptedInput input;
+        input.eventAt(1, {WindowEvent::keyPressed, sf::Keyboard::Key::Space});
+        Elevator window(input, options);
+        ElevatorProbe p{window};
+        window.pollEvents();
+        const Overlay& o = p.overlay();
+        ASSERT_EQ(o.statusText().rfind("PAUZA   x8   ruch: ", 0), 0u) << o.statusText();
+        EXPECT_NE(o.statisticsText().find("ziarno 4294967295"), std::string::npos) << d.keyword;
+        EXPECT_LT(sfml::right(o.trafficBounds()), sfml::left(o.statusBounds()))
+            << d.keyword << ": " << o.statusText();
+    }
+}
+
 }  // namespace

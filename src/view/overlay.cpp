@@ -21,7 +21,7 @@ constexpr float statusY = 572;
 // Key guide: a box over the building, so that it hides no control of the panel.
 const sf::Vector2f guidePosition{50, 110};
 const sf::Vector2f guideSize{440, 320};
-const sf::Color guideFill{0, 0, 0, 235};
+const sf::Color guideFill{0, 0, 0, 255};  // opaque: no slab shows through its rows
 constexpr float guideOutline = 2;
 constexpr unsigned guideTitleSize = 26;
 constexpr unsigned guideLineSize = 22;
@@ -35,6 +35,7 @@ constexpr unsigned statisticsSize = 20;
 const sf::Vector2f countsPosition{610, 476};
 const sf::Vector2f timesPosition{790, 476};
 const sf::Vector2f trafficPosition{610, 574};
+constexpr float trafficGap = 12;  // at least this between the traffic line and the status line
 const sf::Vector2f chartTitlePosition{1030, 476};
 constexpr float chartLeft = 1032;
 constexpr float chartBase = 550;  // the bars stand on it
@@ -160,10 +161,19 @@ void Overlay::refreshStatistics(const Traffic& traffic, const Statistics& stats,
                     "\nNajdluzsze oczekiwanie: " + secondsText(stats.longestWait(), any) +
                     "\nSredni czas jazdy: " + secondsText(stats.meanTransit(), any) +
                     "\nSredni czas do celu: " + secondsText(stats.meanToDestination(), any));
+    const std::string seed = "ziarno " + std::to_string(traffic.seed());
     trafficLine.setString(traffic.level() == Traffic::Level::off
                               ? ""
-                              : std::string("Ruch: ") + levelName(traffic.level()) + ", ziarno " +
-                                    std::to_string(traffic.seed()));
+                              : std::string("Ruch: ") + levelName(traffic.level()) + ", " + seed);
+    // The status line on the same row names the traffic too; where a long
+    // seed would run into it, the seed alone is enough.
+    if (fontLoaded && status && traffic.level() != Traffic::Level::off) {
+        const float statusLeft = statusRight - sfml::right(statusLine.getLocalBounds());
+        if (trafficPosition.x + sfml::right(trafficLine.getLocalBounds()) + trafficGap >
+            statusLeft) {
+            trafficLine.setString(seed);
+        }
+    }
 
     // The edges in seconds under the first, the middle and the last bar.
     if (stats.chartWidth() != labelledWidth) {

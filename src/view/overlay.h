@@ -34,6 +34,9 @@ class Overlay {
     std::string statisticsText() const;
     bool guideShown() const { return guide; }
     bool statisticsShown() const { return statistics; }
+    // Where the status line and the statistics' traffic line stand, on the same row.
+    sf::FloatRect statusBounds() const { return statusLine.getGlobalBounds(); }
+    sf::FloatRect trafficBounds() const { return trafficLine.getGlobalBounds(); }
 
   private:
     void refreshStatistics(const Traffic& traffic, const Statistics& stats, std::size_t waiting,
