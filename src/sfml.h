@@ -131,10 +131,10 @@ inline std::string string(const sf::String& s) {
 }
 
 // A window event as a frame step sees it: a close request, a key press with
-// its key, pointer motion, or anything else (focus, text, a key's release,
-// the wheel, a resize, ...).
+// its key, pointer motion, a press of the left button, or anything else
+// (focus, text, a key's release, the wheel, a resize, ...).
 struct WindowEvent {
-    enum Type : std::uint8_t { closed, keyPressed, mouseMoved, other };
+    enum Type : std::uint8_t { closed, keyPressed, mouseMoved, leftPressed, other };
     Type type = other;
     sf::Keyboard::Key code = sf::Keyboard::Key::Unknown;
 };
@@ -154,6 +154,9 @@ inline bool pollEvent(sf::Window& from, WindowEvent& out) {
         out.code = key->code;
     } else if (event->is<sf::Event::MouseMoved>()) {
         out.type = WindowEvent::mouseMoved;
+    } else if (const auto* button = event->getIf<sf::Event::MouseButtonPressed>();
+               button && button->button == sf::Mouse::Button::Left) {
+        out.type = WindowEvent::leftPressed;
     }
     return true;
 #else
@@ -169,6 +172,9 @@ inline bool pollEvent(sf::Window& from, WindowEvent& out) {
         out.code = event.key.code;
     } else if (event.type == sf::Event::MouseMoved) {
         out.type = WindowEvent::mouseMoved;
+    } else if (event.type == sf::Event::MouseButtonPressed &&
+               event.mouseButton.button == sf::Mouse::Left) {
+        out.type = WindowEvent::leftPressed;
     }
     return true;
 #endif

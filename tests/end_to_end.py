@@ -149,7 +149,7 @@ def pixel(d, x, y):
     return raw[2], raw[1], raw[0]
 
 
-def click_when_lit(d, x, y, corner):
+def click_when_lit(d, x, y, corner, hold=0.3):
     """Points at a button, waits for the frames to show it lit (so that the
     program is taking input), then clicks it."""
     from xdriver import click
@@ -157,7 +157,26 @@ def click_when_lit(d, x, y, corner):
     deadline = time.monotonic() + 10
     while pixel(d, *corner) != (255, 255, 0) and time.monotonic() < deadline:
         time.sleep(0.05)
-    click(d, x, y, hold=0.3)
+    click(d, x, y, hold=hold)
+
+
+def passenger_shown(d):
+    """Whether a red passenger stands or walks anywhere in the building."""
+    image = d.screen().root.get_image(250, 250, 500, 600, X.ZPixmap, 0xFFFFFFFF).data
+    return any(image[i + 2] == 255 and image[i + 1] == 0 and image[i] == 0
+               for i in range(0, len(image), 4))
+
+
+def instant_click(d, w):
+    """A click released at once, as a touchpad's tap, shorter than a frame,
+    adds its passenger."""
+    check(not passenger_shown(d), "no passenger before the click")
+    click_when_lit(d, 1155, 45, (1122, 12), hold=0)
+    deadline = time.monotonic() + 3
+    while not passenger_shown(d) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check(passenger_shown(d), "a click of 0 ms on the add button adds a passenger")
+    return press_escape(d)
 
 
 def click_add(d, w):
@@ -258,6 +277,7 @@ elif GROUP == "window":
     run("close button", REPO, close_request)
     run("focus elsewhere", REPO, focus_elsewhere_then_escape)
     run("pointer motion ahead of a key", REPO, motion_then_space)
+    run("a click shorter than a frame", REPO, instant_click)
 else:
     # Each asset, and all of them at once, broken in one way.
     damage = {"missing": os.remove, "empty": empty, "truncated": truncated,

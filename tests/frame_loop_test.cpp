@@ -98,6 +98,40 @@ TEST(FrameLoop, ButtonAndEscapeCountOnlyWithTheFocus) {
     EXPECT_FALSE(s.sim.running());
 }
 
+// A press of the left button among the events a step reads counts as the
+// button down at its first read: a click pressed and released between two
+// frames adds its passenger once, and a press that goes on counts once too.
+TEST(FrameLoop, AClickShorterThanAFrameCountsOnce) {
+    const sf::Vector2i add = screen::addButton.centre();
+    const struct {
+        const char* what;
+        bool pressEvent;  // a left-button press queued before step 1
+        bool keyAhead;    // behind a key press, so that step 1 does not read it
+        bool held;        // the button still down through step 5
+        std::size_t afterStep1, afterStep6;
+    } cases[] = {
+        {"nothing pressed", false, false, false, 0, 0},
+        {"pressed and released between frames", true, false, false, 1, 1},
+        {"pressed and held", true, false, true, 1, 1},
+        {"behind a key, so read a step later", true, true, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        Scenario s;
+        s.input.from(1, {add, c.held, false});
+        s.input.from(6, {add, false, false});
+        if (c.keyAhead) {
+            s.input.queueEvent({WindowEvent::keyPressed, sf::Keyboard::Key::Z});
+        }
+        if (c.pressEvent) {
+            s.input.queueEvent(eventOf(WindowEvent::leftPressed));
+        }
+        s.runUntil(1);
+        EXPECT_EQ(s.probe.waiting().size(), c.afterStep1) << c.what;
+        s.runUntil(6);
+        EXPECT_EQ(s.probe.waiting().size(), c.afterStep6) << c.what;
+    }
+}
+
 // The focus leaving with the button held opens the latch as a release would,
 // so the next press after the focus returns acts.
 TEST(FrameLoop, LosingTheFocusWithTheButtonHeldReleasesTheLatch) {

@@ -61,6 +61,7 @@ FrameInput readFrame(Input& input, sf::Window& window) {
     frame.leftLater = input.leftButtonDown();
     frame.escape = input.escapeDown();
     WindowEvent event;
+    bool pressed = false;
     while (input.pollEvent(window, event)) {
         if (event.type == WindowEvent::closed) {
             frame.event = FrameInput::Event::closed;
@@ -71,6 +72,15 @@ FrameInput readFrame(Input& input, sf::Window& window) {
             frame.key = keyOf(event.code);
             break;
         }
+        pressed = pressed || event.type == WindowEvent::leftPressed;
+    }
+    // A click shorter than a frame (a touchpad's tap) is over before the
+    // button is read: its press counts as the button down at the first read,
+    // and the button as it is now stands for the later reads, so that a
+    // press that goes on is not counted twice.
+    if (pressed && !frame.leftFirst) {
+        frame.leftFirst = true;
+        frame.leftLater = input.leftButtonDown();
     }
     return frame;
 }

@@ -42,5 +42,6 @@ Key keyOf(sf::Keyboard::Key code);
 // Escape, and of the waiting events the first close request or key press.
 // The events before it (pointer motion, focus, text, key release, ...) are
 // dropped, so that however much the pointer moved, a key or the close button
-// acts in the step that takes it.
+// acts in the step that takes it; a left-button press among them counts as
+// the button down, so that a click shorter than a frame is not lost.
 FrameInput readFrame(Input& input, sf::Window& window);
