@@ -70,6 +70,15 @@ inline std::unique_ptr<sf::RenderWindow> window(unsigned width, unsigned height,
 #endif
 }
 
+// Gives the window the picture the desktop shows for it.
+inline void setIcon(sf::Window& window, const sf::Image& icon) {
+#if SFML_VERSION_MAJOR >= 3
+    window.setIcon(icon);
+#else
+    window.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
+#endif
+}
+
 inline bool loadFont(sf::Font& font, const std::string& path) {
 #if SFML_VERSION_MAJOR >= 3
     return font.openFromFile(path);

@@ -90,6 +90,19 @@ def inspect_window(d, w):
     hints = w.get_wm_normal_hints()
     fixed = (hints.min_width, hints.min_height, hints.max_width, hints.max_height)
     check(fixed == (1200, 600, 1200, 600), f"window cannot be resized (hints {fixed})")
+    icon = w.get_full_property(d.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
+    size = tuple(icon.value[:2]) if icon else None
+    check(size == (64, 64), f"window has the program's icon (got {size})")
+    wm_class = w.get_wm_class()
+    check(wm_class is not None and wm_class[0] == "elevator",
+          f"window's class is the program's name (got {wm_class})")
+    if LAUNCHER_ONLY:
+        entry = os.path.join(os.path.dirname(os.path.dirname(PROGRAM)), "share",
+                             "applications", "org.example.elevator.desktop")
+        wanted = [line.strip().split("=", 1)[1] for line in open(entry)
+                  if line.startswith("StartupWMClass=")]
+        check(wm_class is not None and wanted == [wm_class[0]],
+              f"the desktop entry's StartupWMClass names the window's class ({wanted})")
 
 
 def status_line_inked(d):

@@ -36,3 +36,15 @@ std::string assetDirectory() {
                                            [](const fs::path& p) { return holdsAssets(p); });
     return found == std::end(candidates) ? "" : found->lexically_normal().string() + "/";
 }
+
+std::string iconFile(const std::string& assets) {
+    const fs::path base = assets.empty() ? fs::path(".") : fs::path(assets);
+    for (const char* relative :
+         {"packaging/icons/elevator-64.png", "../icons/hicolor/64x64/apps/elevator.png"}) {
+        std::error_code ignored;
+        if (fs::is_regular_file(base / relative, ignored)) {
+            return (base / relative).lexically_normal().string();
+        }
+    }
+    return "";
+}

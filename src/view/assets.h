@@ -9,3 +9,7 @@
 // is and is not mended from another place. "" stands for the working
 // directory; any other answer ends in a slash.
 std::string assetDirectory();
+
+// The window's icon: a clone's own, or the one installed for the desktop
+// beside the data directory; "" when there is none.
+std::string iconFile(const std::string& assets);

@@ -87,6 +87,11 @@ void View::openWindow() {
 
 void View::loadAssets() {
     const std::string directory = assetDirectory();
+    // Without an icon the desktop shows its own; nothing is said.
+    const std::string icon = iconFile(directory);
+    if (sf::Image picture; !icon.empty() && picture.loadFromFile(icon)) {
+        sfml::setIcon(*renderWindow, picture);
+    }
     fontLoaded = sfml::loadFont(font, directory + fontFile);
     // A texture that failed to load stays empty, and its arrows invisible.
     for (const auto& [texture, file] :
