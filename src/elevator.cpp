@@ -33,21 +33,28 @@ void Elevator::pollEvents() {
     ++steps;
     if (replaying) {
         checkReplay();
+        // The recorded session's own close or Escape ends the recording, not
+        // the window: the user looks at where it ended, and takes over.
+        if (model.quitRequested() && live.event != FrameInput::Event::closed) {
+            model.cancelQuit();
+        }
     }
     if (writer) {
         writer->step(steps, frame, model);
     }
-    if ((model.quitRequested() || status != 0) && view.window().isOpen()) {
+    if (model.quitRequested() && view.window().isOpen()) {
         view.window().close();
     }
-    view.update(model);
+    view.update(model, status == 3 ? "powtorka rozbiezna" : "");
 }
 
+// On a divergence the replay stops where it is: the status line says so,
+// the user's input takes over, and the program ends with status 3.
 void Elevator::checkReplay() {
     if (const auto diverged = recording::verify(*played, steps, model)) {
         std::fprintf(stderr, "elevator: %s: %s\n", playedName.c_str(), diverged->c_str());
         status = 3;
-        player.reset();  // the window closes; nothing more of it is played
+        player.reset();
         return;
     }
     if (player && player->done() && !played->complete) {

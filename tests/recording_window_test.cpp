@@ -142,8 +142,37 @@ TEST(RecordingWindow, TheUserTakesOverWhereTheRecordingEnds) {
     EXPECT_EQ(s.probe.waiting().size(), 1u);
 }
 
-// A changed line stops the window at the next checksum, with status 3.
-TEST(RecordingWindow, ADivergingReplayClosesTheWindowWithStatusThree) {
+// A session closed with the close button replays to its end, and the
+// window stays open there for the user instead of closing.
+TEST(RecordingWindow, AReplayedCloseLeavesTheWindowToTheUser) {
+    const std::string file = path("closed.rec");
+    {
+        Scenario s;
+        script(s);
+        s.input.eventAt(100, {WindowEvent::closed, sf::Keyboard::Key::Unknown});
+        auto writer = writerFor(file);
+        s.sim.record(*writer);
+        s.runUntil(100);
+        EXPECT_FALSE(s.sim.running());
+        s.sim.finish();
+    }
+    const recording::Recording r = readBack(file);
+    ASSERT_TRUE(r.complete);
+    Scenario s;
+    s.sim.replay(r, file);
+    s.click(110, screen::addButton);
+    s.runUntil(100);
+    EXPECT_TRUE(s.sim.running()) << "the recorded close ends the recording only";
+    EXPECT_EQ(s.sim.exitStatus(), 0);
+    const std::size_t waiting = s.probe.waiting().size();
+    s.runUntil(110);
+    EXPECT_TRUE(s.sim.running());
+    EXPECT_EQ(s.probe.waiting().size(), waiting + 1) << "the user's click counts after it";
+}
+
+// A changed line stops the replay at the next checksum: the status line
+// says so, the window stays for the user, and the program ends with status 3.
+TEST(RecordingWindow, ADivergingReplayStopsAndSaysSoWithStatusThree) {
     const std::string file = path("changed.rec");
     {
         Scenario s;
@@ -167,8 +196,16 @@ TEST(RecordingWindow, ADivergingReplayClosesTheWindowWithStatusThree) {
     s.sim.replay(*r, file);
     s.runUntil(59);
     EXPECT_TRUE(s.sim.running());
+    EXPECT_EQ(s.probe.overlay().statusText().find("powtorka"), std::string::npos);
+    EXPECT_EQ(s.sim.exitStatus(), 0);
     s.runUntil(60);
-    EXPECT_FALSE(s.sim.running()) << "diverged at the checksum of step 60";
+    EXPECT_TRUE(s.sim.running()) << "the window stays where it diverged";
+    EXPECT_EQ(s.probe.overlay().statusText().rfind("powtorka rozbiezna", 0), 0u)
+        << s.probe.overlay().statusText();
+    EXPECT_EQ(s.sim.exitStatus(), 3) << "diverged at the checksum of step 60";
+    s.input.from(70, {screen::outside, false, true});  // the user's Escape ends it
+    s.runUntil(70);
+    EXPECT_FALSE(s.sim.running());
     EXPECT_EQ(s.sim.exitStatus(), 3);
 }
 

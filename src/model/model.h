@@ -49,6 +49,9 @@ class Model {
     void step(const FrameInput& input);
     // A close request was taken, or Escape was held with the focus.
     bool quitRequested() const { return quit; }
+    // Takes back a request to quit: a replayed session's own close ends the
+    // recording, and the window stays open for the user.
+    void cancelQuit() { quit = false; }
 
     // How a panel arrow looks: without an image until the first frame step.
     enum class ArrowLook : std::uint8_t { none, plain, active };

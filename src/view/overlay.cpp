@@ -116,7 +116,7 @@ void Overlay::build(bool loaded) {
     }
 }
 
-void Overlay::refresh(const Model& model) {
+void Overlay::refresh(const Model& model, const std::string& notice) {
     const Clock& clock = model.clock();
     const Traffic& traffic = model.traffic();
     guide = model.guideShown();
@@ -125,6 +125,9 @@ void Overlay::refresh(const Model& model) {
     const auto add = [&line](const std::string& item) {
         line += (line.empty() ? "" : "   ") + item;
     };
+    if (!notice.empty()) {
+        add(notice);
+    }
     if (clock.paused()) {
         add("PAUZA");
     }

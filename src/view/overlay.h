@@ -23,8 +23,10 @@ class Overlay {
     // Builds every drawable once; without the font, its texts stay blank.
     void build(bool fontLoaded);
 
-    // Rewrites what is shown from the state after a frame step.
-    void refresh(const Model& model);
+    // Rewrites what is shown from the state after a frame step; `notice`,
+    // when not empty, leads the status line (the program's own word, such
+    // as a replay that diverged).
+    void refresh(const Model& model, const std::string& notice = "");
 
     void draw(sf::RenderTarget& target) const;
 

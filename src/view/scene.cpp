@@ -161,7 +161,7 @@ void View::showCaption(sf::Text& text, std::string& shown, const std::string& wa
 
 // The first image resets the arrow's rectangle to the image's size; keeping
 // it afterwards lets the plain and the active image swap freely.
-void View::update(const Model& model) {
+void View::update(const Model& model, const std::string& notice) {
     const sf::Texture* plain[] = {&arrow1Texture, &arrow2Texture, &arrow1Texture, &arrow2Texture};
     const sf::Texture* active[] = {&arrow1ActiveTexture, &arrow2ActiveTexture, &arrow1ActiveTexture,
                                    &arrow2ActiveTexture};
@@ -183,7 +183,7 @@ void View::update(const Model& model) {
     showCaption(endFloorText, endFloorShown, model.endFloorCaption());
     showCaption(loadText, loadShown, model.loadCaptionShown());
     showCaption(passengersText, ridersShown, model.ridersCaption());
-    overlay.refresh(model);
+    overlay.refresh(model, notice);
 }
 
 // Later drawings cover earlier ones: the car hides the passengers at the shaft,

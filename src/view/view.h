@@ -25,8 +25,8 @@ class View {
     sf::RenderWindow& window() { return *renderWindow; }
     const sf::RenderWindow& window() const { return *renderWindow; }
 
-    // Takes over the state after a frame step.
-    void update(const Model& model);
+    // Takes over the state after a frame step; `notice` leads the status line.
+    void update(const Model& model, const std::string& notice = "");
     // Draws the scene into the window, without presenting it.
     void drawScene(const Model& model);
 
