@@ -164,6 +164,13 @@ check_release() {
         fail
     fi
 
+    # The run command passes its arguments on, and the paths in them are the
+    # caller's: a series named from another directory lands there.
+    STEP="run.sh with arguments"
+    chroot "$ROOT" "${env[@]}" HOME=/root bash -c \
+        'cd /tmp && ~/elevator/scripts/run.sh --batch --duration 5m --series day.csv' \
+        >>"$log" 2>&1 && [ -s "$ROOT/tmp/day.csv" ] || fail
+
     # 3. The test command.
     STEP="test.sh"
     t=$(date +%s)

@@ -56,6 +56,9 @@ for program in "$root"/bin/*; do
     [ -z "$warnings" ] || fail "man warns about $page: $warnings"
 done
 echo "ok   every program on the PATH has a manual page that renders cleanly"
+sections="$(MANWIDTH=80 man -l "$root/share/man/man1/elevator.1.gz" 2>/dev/null | grep -c '^EXIT STATUS')"
+[ "$sections" -eq 1 ] || fail "the manual page has $sections EXIT STATUS sections"
+echo "ok   the manual page has one EXIT STATUS section"
 
 for size in 48 64 128 256; do
     icon="$root/share/icons/hicolor/${size}x${size}/apps/elevator.png"
@@ -77,6 +80,9 @@ appstreamcli validate --no-net "$root/share/metainfo/org.example.elevator.metain
 }
 grep -E '^[EW]:' "$work/appstream" && fail "appstreamcli reports the lines above"
 echo "ok   appstreamcli validate: no error, no warning"
+grep -n '<url[^>]*>[^<]*example\.' "$root/share/metainfo/org.example.elevator.metainfo.xml" &&
+    fail "the AppStream data gives a placeholder address"
+echo "ok   the AppStream data gives no placeholder address"
 
 /usr/bin/python3 "$source/tests/end_to_end.py" --launcher "$root/bin/elevator"
 
