@@ -7,6 +7,15 @@ Elevator::Elevator(Input& input, const Options& options)
     view.update(model);  // what the options switched on shows from the first frame
 }
 
+int Elevator::run() {
+    while (running()) {
+        draw();
+        pollEvents();
+    }
+    finish();
+    return exitStatus();
+}
+
 bool Elevator::running() const {
     return view.window().isOpen();
 }
@@ -22,17 +31,22 @@ void Elevator::draw() {
 void Elevator::pollEvents() {
     const FrameInput live = readFrame(input, view.window());
     FrameInput frame = live;
-    const bool replaying = player && !player->done();
-    if (replaying) {
-        frame = player->next();
+    const bool played = replaying && !replaying->done();
+    if (played) {
+        frame = replaying->next();
         if (live.event == FrameInput::Event::closed) {
             frame.event = FrameInput::Event::closed;
         }
     }
     model.step(frame);
     ++steps;
-    if (replaying) {
-        checkReplay();
+    if (played) {
+        // On a divergence the replay stops where it is: the status line says
+        // so, the user's input takes over, and the program ends with status 3.
+        if (const auto said = replaying->check(model)) {
+            std::fprintf(stderr, "elevator: %s\n", said->c_str());
+        }
+        status = replaying->diverged() ? 3 : status;
         // The recorded session's own close or Escape ends the recording, not
         // the window: the user looks at where it ended, and takes over.
         if (model.quitRequested() && live.event != FrameInput::Event::closed) {
@@ -48,31 +62,12 @@ void Elevator::pollEvents() {
     view.update(model, status == 3 ? "powtorka rozbiezna" : "");
 }
 
-// On a divergence the replay stops where it is: the status line says so,
-// the user's input takes over, and the program ends with status 3.
-void Elevator::checkReplay() {
-    if (const auto diverged = recording::verify(*played, steps, model)) {
-        std::fprintf(stderr, "elevator: %s: %s\n", playedName.c_str(), diverged->c_str());
-        status = 3;
-        player.reset();
-        return;
-    }
-    if (player && player->done() && !played->complete) {
-        std::fprintf(stderr,
-                     "elevator: %s: the end line is missing; replayed up to frame step %lld, "
-                     "where the file stops\n",
-                     playedName.c_str(), static_cast<long long>(steps));
-    }
-}
-
 void Elevator::record(recording::Writer& to) {
     writer = &to;
 }
 
 void Elevator::replay(const recording::Recording& recording, std::string name) {
-    played = &recording;
-    playedName = std::move(name);
-    player.emplace(recording);
+    replaying.emplace(recording, std::move(name));
 }
 
 void Elevator::finish() {

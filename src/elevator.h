@@ -7,6 +7,7 @@
 #include "input.h"
 #include "model.h"
 #include "recording.h"
+#include "replay.h"
 #include "view.h"
 
 // The program in its window: the input, the model and the view. Each frame
@@ -17,6 +18,10 @@ class Elevator {
     explicit Elevator(Input& input, const Options& options = {});
     Elevator(const Elevator&) = delete;
     Elevator& operator=(const Elevator&) = delete;
+
+    // The application's loop: a frame drawn, then a frame step, until the
+    // window closes; returns the exit status.
+    int run();
 
     bool running() const;
     void draw();
@@ -36,15 +41,11 @@ class Elevator {
   private:
     friend struct ElevatorProbe;  // the tests' window into the state
 
-    void checkReplay();
-
     Input& input;
     Model model;
     View view;
     std::int64_t steps = 0;  // frame steps run
     recording::Writer* writer = nullptr;
-    std::optional<recording::Player> player;
-    const recording::Recording* played = nullptr;
-    std::string playedName;
+    std::optional<recording::Replay> replaying;
     int status = 0;
 };

@@ -479,8 +479,9 @@ TEST(Batch, AReplayedRecordingReportsWhatTheBatchRunReports) {
     const auto recorded = recording::read(path, error);
     ASSERT_TRUE(recorded) << error;
 
-    const batch::Replay replayed = batch::replay(*recorded);
-    EXPECT_EQ(replayed.diverged, std::nullopt);
+    const batch::Replay replayed = batch::replay(*recorded, path);
+    EXPECT_FALSE(replayed.diverged);
+    EXPECT_TRUE(replayed.said.empty());
     EXPECT_EQ(replayed.ticks, plan.durationTicks);
     const report::Figures ran = batch::runOne(plan, 0).figures;
     EXPECT_EQ(replayed.run.figures, ran);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+
 #include <thread>
+#include "replay.h"
 
 namespace batch {
 
@@ -60,21 +62,21 @@ std::vector<report::Figures> figures(const std::vector<Run>& runs) {
     return all;
 }
 
-Replay replay(const recording::Recording& recording) {
+Replay replay(const recording::Recording& recording, const std::string& name) {
     Replay out;
     Model model(recording.header.options);
     Tally tally;
     model.observe(&tally);
-    recording::Player player(recording);
-    while (!player.done() && !model.quitRequested()) {
-        model.step(player.next());
+    recording::Replay played(recording, name);
+    while (!played.done() && !model.quitRequested()) {
+        model.step(played.next());
         tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
-        out.diverged = recording::verify(recording, player.step(), model);
-        if (out.diverged) {
-            break;
+        if (auto said = played.check(model)) {
+            out.said.push_back(std::move(*said));
         }
     }
-    out.steps = player.step();
+    out.diverged = played.diverged();
+    out.steps = played.step();
     out.ticks = model.ticks();
     out.operatorOn = model.autopilot().on();
     out.run.waiting = static_cast<std::int64_t>(model.waiting().size());

@@ -42,15 +42,16 @@ std::vector<Run> runAll(const Plan& plan, Progress* progress = nullptr);
 std::vector<report::Figures> figures(const std::vector<Run>& runs);
 
 // A recording played as fast as it goes, counted as a batch run of the
-// ticks it ran: its figures, or where it diverged.
+// ticks it ran; `name` is the file's, for the lines the user is told.
 struct Replay {
     Run run;
-    std::int64_t steps = 0;   // frame steps played
-    std::int64_t ticks = 0;   // simulated time they ran
-    bool operatorOn = false;  // at the end
-    std::optional<std::string> diverged;
+    std::int64_t steps = 0;         // frame steps played
+    std::int64_t ticks = 0;         // simulated time they ran
+    bool operatorOn = false;        // at the end
+    bool diverged = false;          // and stopped there
+    std::vector<std::string> said;  // what the user is told: a divergence, a cut end
 };
-Replay replay(const recording::Recording& recording);
+Replay replay(const recording::Recording& recording, const std::string& name);
 
 // The limits a capacity search holds the runs to: the mean waiting time over
 // the runs at most `targetSeconds`, and the share refused at the limit of

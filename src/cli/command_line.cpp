@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "version.h"
+
 #include <CLI/CLI.hpp>
 
 #include <sched.h>
@@ -11,10 +13,6 @@
 #include <limits>
 #include <map>
 #include <thread>
-
-#ifndef ELEVATOR_VERSION
-#define ELEVATOR_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -100,7 +98,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
         "--batch it opens its window; with --batch it runs without one and prints a "
         "report.",
         "elevator"};
-    app.set_version_flag("--version", std::string("elevator ") + ELEVATOR_VERSION);
+    app.set_version_flag("--version", std::string("elevator ") + version);
 
     std::map<std::string, Traffic::Level> levels;
     std::vector<std::string> keywords;

@@ -1,0 +1,121 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch.h"
+#include "output_file.h"
+#include "progress.h"
+#include "recording.h"
+
+namespace batch {
+
+namespace {
+
+// The report's head, the one place it is built from what was asked.
+report::Setup setupOf(const Options& options, double rate, int runs, std::int64_t warmupTicks,
+                      std::int64_t durationTicks) {
+    report::Setup setup;
+    setup.traffic = Traffic::describe(options.traffic).keyword;
+    setup.rate = rate;
+    setup.seed = options.seed;
+    setup.runs = runs;
+    setup.autopilot = options.autopilot;
+    setup.warmupTicks = warmupTicks;
+    setup.durationTicks = durationTicks;
+    return setup;
+}
+
+// The rate the options ask for: their own, or their traffic level's.
+double rateOf(const Options& options) {
+    Traffic traffic(options.seed);
+    traffic.setLevel(options.traffic);
+    traffic.setRate(options.rate);
+    return traffic.perFiveMinutes();
+}
+
+// The report on stdout; a warning that a CSV or JSON document on its way to
+// a file would hide goes to stderr too.
+void printReport(report::Format format, const report::Setup& setup,
+                 const std::vector<report::Figures>& figures) {
+    std::fputs(report::format(format, setup, figures).c_str(), stdout);
+    const std::string warning = report::deliveryWarning(figures);
+    if (format != report::Format::table && !warning.empty()) {
+        std::fprintf(stderr, "elevator: %s\n", warning.c_str());
+    }
+}
+
+int fail(const std::string& error, int status) {
+    std::fprintf(stderr, "elevator: %s\n", error.c_str());
+    return status;
+}
+
+}  // namespace
+
+int runCommand(const CommandLine& line) {
+    // Every file asked for is opened before the first tick.
+    std::optional<OutputFile> seriesFile;
+    std::string error;
+    if (!line.seriesFile.empty()) {
+        seriesFile = OutputFile::open(line.seriesFile, report::seriesHeader(), error);
+        if (!seriesFile) {
+            return fail(error, 2);
+        }
+    }
+    const Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs};
+    std::vector<Run> runs;
+    double rate = rateOf(line.options);
+    std::optional<report::CapacityAnswer> found;
+    const Limits limits{line.targetSeconds, line.maxRefusedPercent};
+    withProgress(
+        [&](Progress& progress) {
+            if (!line.capacity) {
+                runs = runAll(plan, &progress);
+                return;
+            }
+            Capacity searched = capacity(plan, limits, highestRate, &progress);
+            found = answer(searched, limits, Traffic::describe(line.options.traffic).keyword);
+            rate = std::max(searched.rate, 1);  // a search that found none shows rate 1
+            runs = std::move(searched.runs);
+        },
+        line.capacity ? 0 : (plan.warmupTicks + plan.durationTicks) * plan.runs, plan.runs);
+
+    report::Setup setup =
+        setupOf(line.options, rate, line.runs, line.warmupTicks, line.durationTicks);
+    setup.capacity = found;
+    printReport(line.format, setup, figures(runs));
+    if (seriesFile) {
+        std::vector<std::vector<Tally::Period>> periods(runs.size());
+        std::transform(runs.begin(), runs.end(), periods.begin(),
+                       [](const Run& run) { return run.periods; });
+        if (!seriesFile->finish(report::series(periods, line.options.seed), error)) {
+            return fail(error, 1);
+        }
+    }
+    return 0;
+}
+
+int replayCommand(const CommandLine& line) {
+    std::string error;
+    const std::optional<recording::Recording> played = recording::read(line.replayFile, error);
+    if (!played) {
+        return fail(error, 2);
+    }
+    const Replay replayed = replay(*played, line.replayFile);
+    for (const std::string& said : replayed.said) {
+        std::fprintf(stderr, "elevator: %s\n", said.c_str());
+    }
+    if (replayed.diverged) {
+        return 3;
+    }
+    Options options = played->header.options;
+    options.autopilot = replayed.operatorOn;  // as it was at the end
+    printReport(line.format, setupOf(options, rateOf(options), 1, 0, replayed.ticks),
+                {replayed.run.figures});
+    return 0;
+}
+
+}  // namespace batch

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "recording.h"
+
+namespace recording {
+
+// A recording played into a model step by step and checked against its
+// checksums: the one replay that the window, the batch and the tests use.
+class Replay {
+  public:
+    // `name` is the file's, for what the user is told.
+    Replay(const Recording& recording, std::string name)
+        : recording(recording), name(std::move(name)), player(recording) {}
+
+    // Every recorded step played, or stopped where it diverged.
+    bool done() const { return stopped || player.done(); }
+    bool diverged() const { return stopped; }
+    // Frame steps played so far.
+    std::int64_t step() const { return player.step(); }
+    // The next step's input.
+    FrameInput next() { return player.next(); }
+    // After the model took the step next() gave: the line to tell the user,
+    // if any: that it diverged there (and then it stops), or that the file
+    // ends there without its end line.
+    std::optional<std::string> check(const Model& model);
+
+  private:
+    const Recording& recording;
+    std::string name;
+    Player player;
+    bool stopped = false;
+};
+
+}  // namespace recording
