@@ -5,6 +5,8 @@
 
 #include <SFML/System/Vector2.hpp>
 
+#include "ticks.h"
+
 namespace layout {
 
 // Window
@@ -12,7 +14,7 @@ constexpr unsigned windowWidth = 1200;
 constexpr unsigned windowHeight = 600;
 constexpr unsigned bitsPerPixel = 32;
 constexpr const char* windowTitle = "Elevator";
-constexpr unsigned frameRate = 30;
+constexpr unsigned frameRate = ticksPerSecond;  // one tick a frame at x1
 constexpr int windowX = 250;
 constexpr int windowY = 250;
 

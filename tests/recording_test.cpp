@@ -190,7 +190,7 @@ class RandomPerson {
         frame.event = FrameInput::Event::none;
         if (below(80) == 0) {
             frame.event = FrameInput::Event::key;
-            frame.key = static_cast<Key>(below(12));
+            frame.key = static_cast<Key>(below(keyCount));
         }
         return frame;
     }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "tally.h"
+#include "ticks.h"
 
 namespace batch {
 
@@ -15,8 +15,7 @@ namespace {
 
 // One line of stderr, redrawn in place.
 void show(const Progress& progress, std::int64_t totalTicks, int runs) {
-    const double hours =
-        static_cast<double>(progress.ticks) / static_cast<double>(Tally::ticksPerSecond * 3600);
+    const double hours = static_cast<double>(progress.ticks) / static_cast<double>(ticksPerHour);
     if (totalTicks == 0) {
         std::fprintf(stderr, "\rsearching: %.0f simulated hours run", hours);
         return;

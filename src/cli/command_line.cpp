@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr std::int64_t ticksPerSecond = Tally::ticksPerSecond;
-constexpr std::int64_t longestDuration = std::int64_t{365} * 24 * 3600 * ticksPerSecond;
+constexpr std::int64_t longestDuration = std::int64_t{365} * 24 * ticksPerHour;
 
 // A duration's number and its unit's ticks, whatever its size; nothing when
 // it is not written as one.
@@ -32,11 +31,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> durationParts(const std::st
     if (digits == 0) {
         return std::nullopt;
     }
-    const std::map<std::string, std::int64_t> ticksPer{{"", 1},
-                                                       {"t", 1},
-                                                       {"s", ticksPerSecond},
-                                                       {"m", 60 * ticksPerSecond},
-                                                       {"h", 3600 * ticksPerSecond}};
+    const std::map<std::string, std::int64_t> ticksPer{
+        {"", 1}, {"t", 1}, {"s", ticksPerSecond}, {"m", ticksPerMinute}, {"h", ticksPerHour}};
     const auto found = ticksPer.find(text.substr(digits));
     if (found == ticksPer.end()) {
         return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "model.h"
 #include "report.h"
+#include "ticks.h"
 
 // What the command line asks for: the window with some switches set before
 // the first tick, or batch runs with a report.
@@ -15,7 +16,7 @@ struct CommandLine {
     bool capacity = false;
     double targetSeconds = 25;
     double maxRefusedPercent = 0.5;  // of the arrivals over all runs, for --capacity
-    std::int64_t durationTicks = std::int64_t{3600} * 30;
+    std::int64_t durationTicks = ticksPerHour;
     std::int64_t warmupTicks = 0;
     int runs = 1;
     int jobs = 1;

@@ -2,7 +2,9 @@
 
 #include <SFML/System/Vector2.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // The keys the program knows, in its own names, so that the rules and a
 // recording do not depend on a library's key codes. Any other key is `other`:
@@ -20,7 +22,15 @@ enum class Key : std::uint8_t {
     s,
     h,
     f1,
+    count  // not a key: how many there are
 };
+constexpr std::size_t keyCount = static_cast<std::size_t>(Key::count);
+
+// Each key's name in a recording, in the order above. A new key goes last,
+// with a name of its own, so that the recorded names of the others stay.
+constexpr const char* keyNames[] = {"other", "space", "n", "1", "2", "3",
+                                    "4",     "t",     "a", "s", "h", "f1"};
+static_assert(std::size(keyNames) == keyCount, "every key has a name in a recording");
 
 // Everything one frame step reads from the outside world, read once when the
 // step starts: the pointer relative to the window, the left button, Escape,

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "ticks.h"
+
 // When a passenger appeared and when it boarded, in ticks of simulated time;
 // its record carries them for the statistics.
 struct Journey {
@@ -16,7 +18,6 @@ struct Journey {
 // distort them. Its storage is fixed, however long the building runs.
 class Statistics {
   public:
-    static constexpr int ticksPerSecond = 30;
     static constexpr int binSeconds = 10;
     static constexpr int binCount = 7;         // 0-10 s, 10-20 s, ..., 60 s and more
     static constexpr int windowSeconds = 300;  // "the last 5 minutes"

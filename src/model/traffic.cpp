@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double ticksPerFiveMinutes = 30 * 300;
+constexpr double ticksPerFiveMinutes = 5 * ticksPerMinute;
 constexpr std::uint64_t outputs = std::uint64_t{1} << 32;  // of std::mt19937
 
 // Light is one passenger per 8 s on average, the others one per 3 s.

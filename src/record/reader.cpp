@@ -12,9 +12,6 @@
 
 namespace recording {
 
-const std::array<const char*, 12> keyNames{"other", "space", "n", "1", "2", "3",
-                                           "4",     "t",     "a", "s", "h", "f1"};
-
 namespace {
 
 // The longest line the reader takes: the program writes lines of well under
@@ -270,7 +267,7 @@ bool Parser::header(Recording& r) {
     return options(r.header.options);
 }
 
-constexpr std::int64_t mostSteps = 30LL * 3600 * 24 * 31;  // a month of frame steps
+constexpr std::int64_t mostSteps = ticksPerHour * 24 * 31;  // a month of frame steps at x1
 
 bool Parser::stepLine(const std::vector<std::string_view>& w, Recording& r) {
     std::int64_t step = 0;
@@ -318,12 +315,12 @@ bool Parser::stepLine(const std::vector<std::string_view>& w, Recording& r) {
             if (!need(1)) {
                 return false;
             }
-            const auto key = std::find(keyNames.begin(), keyNames.end(), w[i + 1]);
-            if (key == keyNames.end()) {
+            const auto* const key = std::find(std::begin(keyNames), std::end(keyNames), w[i + 1]);
+            if (key == std::end(keyNames)) {
                 return fail("unknown key: " + std::string(w[i + 1]));
             }
             input.event = FrameInput::Event::key;
-            input.key = static_cast<Key>(key - keyNames.begin());
+            input.key = static_cast<Key>(key - std::begin(keyNames));
             i += 1;
         } else if (w[i] == "c") {
             input.event = FrameInput::Event::closed;

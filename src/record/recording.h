@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model.h"
+#include "ticks.h"
 
 // A session kept frame step by frame step: what every step read, and the
 // model's checksum every 30 steps, so that a replay that drifts from the
@@ -17,10 +18,8 @@
 namespace recording {
 
 constexpr int formatVersion = 1;
-constexpr std::int64_t checksumEvery = 30;  // frame steps: a second at x1
+constexpr std::int64_t checksumEvery = ticksPerSecond;  // frame steps: a second at x1
 constexpr const char* magic = "elevator-recording";
-// The keys' names in a file, in the order of the program's keys.
-extern const std::array<const char*, 12> keyNames;
 
 struct Header {
     std::string program;  // the version of the program that wrote it

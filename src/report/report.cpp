@@ -11,8 +11,6 @@ namespace report {
 
 namespace {
 
-constexpr auto ticksPerSecond = static_cast<double>(Tally::ticksPerSecond);
-
 const std::array<Metric, figureCount> table{{
     {"arrived", "Arrived", true, false},
     {"delivered", "Delivered", true, false},
@@ -36,7 +34,7 @@ const std::array<Metric, figureCount> table{{
 }};
 
 double seconds(std::int64_t ticks) {
-    return static_cast<double>(ticks) / ticksPerSecond;
+    return static_cast<double>(ticks) / static_cast<double>(ticksPerSecond);
 }
 
 double ratio(double part, double whole) {
@@ -91,10 +89,10 @@ Figures figuresOf(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ri
     f[waitP90] = any ? seconds(tally.waitPercentile(0.9)) : none;
     f[waitP95] = any ? seconds(tally.waitPercentile(0.95)) : none;
     f[waitMax] = any ? seconds(tally.longestWait()) : none;
-    f[waitOver30] =
-        meanOver(100 * static_cast<double>(tally.waitedLongerThan(30 * Tally::ticksPerSecond)), n);
-    f[waitOver60] =
-        meanOver(100 * static_cast<double>(tally.waitedLongerThan(60 * Tally::ticksPerSecond)), n);
+    f[waitOver30] = meanOver(
+        100 * static_cast<double>(tally.waitedLongerThan(std::int64_t{30} * ticksPerSecond)), n);
+    f[waitOver60] = meanOver(
+        100 * static_cast<double>(tally.waitedLongerThan(std::int64_t{60} * ticksPerSecond)), n);
     f[transitMean] = meanOver(seconds(tally.transitSum()), n);
     f[toDestinationMean] = meanOver(seconds(tally.waitSum() + tally.transitSum()), n);
     f[toDestinationMax] = any ? seconds(tally.longestToDestination()) : none;

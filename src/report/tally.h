@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "observer.h"
+#include "ticks.h"
 
 // One run's account of its passengers, for the batch report: running sums,
 // waiting times in one-tick bins (exact percentiles in fixed memory) and a
@@ -12,10 +13,9 @@
 // `from` on, so that a warm-up leaves no trace.
 class Tally final : public PassengerObserver {
   public:
-    static constexpr std::int64_t ticksPerSecond = 30;
-    static constexpr std::int64_t periodTicks = 300 * ticksPerSecond;
+    static constexpr std::int64_t periodTicks = 5 * ticksPerMinute;
     // Waits are kept to the tick up to an hour; longer ones share the last bin.
-    static constexpr std::int64_t binnedTicks = 3600 * ticksPerSecond;
+    static constexpr std::int64_t binnedTicks = ticksPerHour;
 
     // One 5-minute period: the passengers delivered in it, and the waiting
     // passengers at its end.
