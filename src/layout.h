@@ -85,4 +85,36 @@ constexpr int idleReturnTicks = 150;
 constexpr int alightPace = 10;     // ticks between two alightings
 constexpr int justAlighted = 100;  // exitTimer's mark of an alighting
 
+// Overlays. The status line: right-aligned on the bottom row of the panel.
+constexpr unsigned statusSize = 22;
+constexpr float statusRight = 1190;
+constexpr float statusY = 572;
+
+// Key guide: a box over the building, so that it hides no control of the panel.
+const sf::Vector2f guidePosition{50, 110};
+const sf::Vector2f guideSize{440, 320};
+constexpr float guideOutline = 2;
+constexpr unsigned guideTitleSize = 26;
+constexpr unsigned guideLineSize = 22;
+const sf::Vector2f guideTitlePosition{70, 122};
+const sf::Vector2f guideKeysPosition{70, 168};
+const sf::Vector2f guideActionsPosition{170, 168};
+
+// Statistics: the panel's free strip below the riders' caption, in three
+// columns (counts, times, the chart) and a bottom row for the traffic.
+constexpr unsigned statisticsSize = 20;
+const sf::Vector2f countsPosition{610, 476};
+const sf::Vector2f timesPosition{790, 476};
+const sf::Vector2f trafficPosition{610, 574};
+constexpr float trafficGap = 12;  // at least this between the traffic line and the status line
+const sf::Vector2f chartTitlePosition{1030, 476};
+constexpr float chartLeft = 1032;
+constexpr float chartBase = 550;  // the bars stand on it
+constexpr float chartHeight = 44;
+constexpr float barWidth = 18;
+constexpr float barPitch = 23;
+constexpr unsigned chartLabelSize = 18;
+const sf::Vector2f chartAxisSize{156, 1};
+const int labelledBars[] = {0, 3, 6};  // the bars whose left edges the labels name
+
 }  // namespace layout

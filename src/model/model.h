@@ -56,6 +56,16 @@ class Model {
     // How a panel arrow looks: without an image until the first frame step.
     enum class ArrowLook : std::uint8_t { none, plain, active };
     enum ArrowIndex : std::uint8_t { startUp, startDown, endUp, endDown };
+    // One arrow button: its look, its place, the selected floor it moves (the
+    // start floor or the destination) and by how much. The one table of the
+    // arrows, in their index's order, for the rules and the view alike.
+    struct Arrow {
+        ArrowIndex which = startUp;
+        sf::Vector2f position;
+        bool movesStart = true;
+        short step = 0;
+    };
+    static const std::array<Arrow, 4> arrows;
 
     // What the view draws
     float carY() const { return cabinY; }
@@ -87,16 +97,6 @@ class Model {
 
   private:
     friend struct ElevatorProbe;  // the tests' window into the state
-
-    // One arrow button: its look, its place, the selected floor it moves (the
-    // start floor or the destination) and by how much.
-    struct Arrow {
-        ArrowIndex which = startUp;
-        sf::Vector2f position;
-        bool movesStart = true;
-        short step = 0;
-    };
-    static const std::array<Arrow, 4> arrows;
 
     // Phases of the frame step that are not a single call elsewhere
     void handleWindowEvent();

@@ -5,6 +5,7 @@
 
 #include "overlay.h"
 
+#include "layout.h"
 #include "model.h"
 
 #include <algorithm>
@@ -13,40 +14,10 @@
 
 namespace {
 
-// Status line: right-aligned on the bottom row of the panel.
-constexpr unsigned statusSize = 22;
-constexpr float statusRight = 1190;
-constexpr float statusY = 572;
+using namespace layout;
 
-// Key guide: a box over the building, so that it hides no control of the panel.
-const sf::Vector2f guidePosition{50, 110};
-const sf::Vector2f guideSize{440, 320};
 const sf::Color guideFill{0, 0, 0, 255};  // opaque: no slab shows through its rows
-constexpr float guideOutline = 2;
-constexpr unsigned guideTitleSize = 26;
-constexpr unsigned guideLineSize = 22;
-const sf::Vector2f guideTitlePosition{70, 122};
-const sf::Vector2f guideKeysPosition{70, 168};
-const sf::Vector2f guideActionsPosition{170, 168};
-
-// Statistics: the panel's free strip below the riders' caption, in three
-// columns (counts, times, the chart) and a bottom row for the traffic.
-constexpr unsigned statisticsSize = 20;
-const sf::Vector2f countsPosition{610, 476};
-const sf::Vector2f timesPosition{790, 476};
-const sf::Vector2f trafficPosition{610, 574};
-constexpr float trafficGap = 12;  // at least this between the traffic line and the status line
-const sf::Vector2f chartTitlePosition{1030, 476};
-constexpr float chartLeft = 1032;
-constexpr float chartBase = 550;  // the bars stand on it
-constexpr float chartHeight = 44;
-constexpr float barWidth = 18;
-constexpr float barPitch = 23;
-constexpr unsigned chartLabelSize = 18;
 const sf::Color barColor{0, 70, 140, 255};
-const sf::Vector2f chartAxisSize{156, 1};
-const int labelledBars[] = {0, 3, 6};  // the bars whose left edges the labels name
-
 const char* const guideKeysText = "Spacja\nN\n1 2 3 4\nT\nA\nS\nH, F1\nEsc";
 const char* const guideActionsText =
     "pauza i wznowienie\n"

@@ -46,9 +46,6 @@ std::string floorLabel(int floor) {
     return " " + std::to_string(floor);
 }
 
-const std::array<sf::Vector2f, 4> arrowPositions{startUpArrowPosition, startDownArrowPosition,
-                                                 endUpArrowPosition, endDownArrowPosition};
-
 }  // namespace
 
 sf::Color fillOf(const Body& body) {
@@ -126,7 +123,7 @@ void View::buildPanel(const Model& model) {
     placeText(addLabel, font, "Dodaj pasazera", heading, addLabelPosition);
     // The arrows get their images from the panel in every frame step.
     for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
-        arrowSprites[i].setPosition(arrowPositions[i]);
+        arrowSprites[i].setPosition(Model::arrows[i].position);
         arrowSprites[i].setScale({arrowScale, arrowScale});
     }
     arrowSprites[Model::endDown].setColor(sf::Color::Yellow);
@@ -162,13 +159,14 @@ void View::showCaption(sf::Text& text, std::string& shown, const std::string& wa
 // The first image resets the arrow's rectangle to the image's size; keeping
 // it afterwards lets the plain and the active image swap freely.
 void View::update(const Model& model, const std::string& notice) {
-    const sf::Texture* plain[] = {&arrow1Texture, &arrow2Texture, &arrow1Texture, &arrow2Texture};
-    const sf::Texture* active[] = {&arrow1ActiveTexture, &arrow2ActiveTexture, &arrow1ActiveTexture,
-                                   &arrow2ActiveTexture};
     for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
         const Model::ArrowLook look = model.arrowLook(static_cast<int>(i));
         if (look != Model::ArrowLook::none) {
-            arrowSprites[i].setTexture(look == Model::ArrowLook::active ? *active[i] : *plain[i],
+            // The first image points up, the second down.
+            const bool up = Model::arrows[i].step > 0;
+            const sf::Texture& plain = up ? arrow1Texture : arrow2Texture;
+            const sf::Texture& active = up ? arrow1ActiveTexture : arrow2ActiveTexture;
+            arrowSprites[i].setTexture(look == Model::ArrowLook::active ? active : plain,
                                        !arrowShown[i]);
             arrowShown[i] = true;
         }
