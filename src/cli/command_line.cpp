@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -86,6 +87,201 @@ int usableCores() {
     return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
+// Keywords on the command line, straight into the program's enum: the
+// option's text becomes the enum's number, and any other word is refused.
+template <class Enum>
+using Keywords = std::vector<std::pair<std::string, Enum>>;
+
+template <class Enum>
+std::string listOf(const Keywords<Enum>& names) {
+    return std::accumulate(names.begin(), names.end(), std::string(),
+                           [](const std::string& list, const auto& name) {
+                               return list + (list.empty() ? "" : "|") + name.first;
+                           });
+}
+
+template <class Enum>
+CLI::Option* keywordOption(CLI::App& app, const char* name, Enum& value, const char* help,
+                           const Keywords<Enum>& names) {
+    const std::string list = listOf(names);
+    const CLI::Validator words(
+        [names, list](std::string& text) {
+            const auto found = std::find_if(names.begin(), names.end(),
+                                            [&](const auto& n) { return n.first == text; });
+            if (found == names.end()) {
+                return text + " is not one of " + list;
+            }
+            text = std::to_string(static_cast<int>(found->second));
+            return std::string();
+        },
+        "");
+    return app.add_option(name, value, help)->transform(words)->option_text(list);
+}
+
+// What the parse leaves for the checks after it: the options whose presence
+// matters, and the texts read before they are converted.
+struct Read {
+    std::string duration = "1h";
+    std::string warmup = "0";
+    bool noOperator = false;
+    CLI::Option* traffic = nullptr;
+    CLI::Option* rate = nullptr;
+    CLI::Option* seed = nullptr;
+    std::vector<CLI::Option*> batchOnly;  // meaningless in the window
+    std::vector<CLI::Option*> limits;     // the capacity search's
+};
+
+void addWindowOptions(CLI::App& app, CommandLine& out, Read& read) {
+    Keywords<Traffic::Level> levels(Traffic::levels().size());
+    std::transform(Traffic::levels().begin(), Traffic::levels().end(), levels.begin(),
+                   [](const Traffic::Description& d) {
+                       return std::pair{d.keyword, d.level};
+                   });
+    const std::string group = "Window (traffic, rate and seed serve the batch too)";
+    read.traffic = keywordOption(app, "--traffic", out.options.traffic,
+                                 "Traffic that arrives by itself", levels)
+                       ->group(group);
+    read.rate = app.add_option("--rate", out.options.rate,
+                               "Passengers per 5 minutes, in place of the traffic level's own rate")
+                    ->check(CLI::Range(1, 100000))
+                    ->group(group);
+    read.seed = app.add_option("--seed", out.options.seed,
+                               "Seed of the traffic, 0 to 4294967295, as a recording keeps it; "
+                               "batch run r uses SEED + r, so the last run's seed must fit too")
+                    ->check(CLI::Range(std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max()))
+                    ->group(group);
+    app.add_flag("--operator", out.options.autopilot, "The automatic operator, from the start")
+        ->group(group);
+    app.add_flag("--stats", out.options.statistics, "The statistics panel, from the start")
+        ->group(group);
+    app.add_option("--speed", out.options.speed, "Ticks per frame: 1, 2, 4 or 8")
+        ->check(CLI::IsMember({1, 2, 4, 8}))
+        ->group(group);
+}
+
+void addBatchOptions(CLI::App& app, CommandLine& out, Read& read) {
+    const std::string group = "Batch";
+    app.add_flag("--batch", out.batch, "Run without a window and print a report")->group(group);
+    const DurationValidator durations;
+    const PathValidator path;
+    read.batchOnly = {
+        app.add_option("--duration", read.duration,
+                       "Simulated time counted: 90m, 8h, 3600s, or ticks as a bare number (30 a "
+                       "second); at most a year (default 1h)")
+            ->check(durations),
+        app.add_option("--warmup", read.warmup,
+                       "Simulated time run before the statistics count, written as --duration")
+            ->check(durations),
+        app.add_option("--runs", out.runs, "Runs, with seeds SEED, SEED+1, ...")
+            ->check(CLI::Range(1, 100000)),
+        app.add_option("--jobs", out.jobs, "Threads (default: every core this process may use)")
+            ->check(CLI::Range(1, 1024)),
+        keywordOption<report::Format>(app, "--format", out.format,
+                                      "The report's form (default table)",
+                                      {{"table", report::Format::table},
+                                       {"csv", report::Format::csv},
+                                       {"json", report::Format::json}}),
+        app.add_option("--series", out.seriesFile,
+                       "Write a CSV row per run and 5 simulated minutes to FILE")
+            ->check(path),
+        app.add_flag("--no-operator", read.noOperator, "Nobody presses the call buttons")
+            ->excludes("--operator"),
+    };
+    app.add_flag("--capacity", out.capacity,
+                 "Find the highest rate that keeps the mean waiting time within --target and the "
+                 "share refused within --max-refused")
+        ->excludes(read.rate)
+        ->group(group);
+    read.limits = {
+        app.add_option("--target", out.targetSeconds,
+                       "Mean waiting time aimed at, in seconds (default 25)")
+            ->check(CLI::Range(0.1, 86400.0))
+            ->check(CLI::Validator(
+                [](const std::string& text) {
+                    // Range lets "nan" through: no comparison holds for it.
+                    return std::isfinite(std::strtod(text.c_str(), nullptr))
+                               ? std::string()
+                               : "not a number of seconds: " + text;
+                },
+                "SECONDS")),
+        app.add_option("--max-refused", out.maxRefusedPercent,
+                       "Share of the arrivals over all runs that may be refused at the limit of "
+                       "20, in per cent (default 0.5)")
+            ->check(CLI::Range(0.0, 100.0)),
+    };
+    for (CLI::Option* option : read.batchOnly) {
+        option->group(group);
+    }
+    for (CLI::Option* option : read.limits) {
+        option->group(group)->needs("--capacity");
+        read.batchOnly.push_back(option);
+    }
+}
+
+// A replay plays what was recorded: the options that set a session up, or
+// the batch's runs, have no say in it.
+void addRecordingOptions(CLI::App& app, CommandLine& out) {
+    const std::string group = "Recording";
+    const PathValidator path;
+    app.add_option("--record", out.recordFile, "Write every frame step of the session to FILE")
+        ->check(path)
+        ->excludes("--batch")
+        ->group(group);
+    CLI::Option* replay =
+        app.add_option("--replay", out.replayFile,
+                       "Play the session recorded in FILE (in the window, or with --batch as fast "
+                       "as it goes)")
+            ->check(path)
+            ->group(group);
+    for (const char* setting :
+         {"--traffic", "--rate", "--seed", "--operator", "--stats", "--speed", "--duration",
+          "--warmup", "--runs", "--jobs", "--series", "--no-operator", "--capacity"}) {
+        replay->excludes(setting);
+    }
+}
+
+int refuse(const char* format, const std::string& name) {
+    std::fprintf(stderr, format, name.c_str());
+    return 2;
+}
+
+// The rules CLI11 cannot state: what needs a batch, and what a batch sets.
+std::optional<int> settle(CommandLine& out, const Read& read) {
+    if (read.rate->count() > 0 && read.traffic->count() > 0 &&
+        out.options.traffic == Traffic::Level::off) {
+        return refuse("elevator: %s does not go with --traffic off, which brings nobody\n",
+                      "--rate");
+    }
+    out.batch = out.batch || out.capacity;  // the search runs batches
+    const auto given = std::find_if(read.batchOnly.begin(), read.batchOnly.end(),
+                                    [](const CLI::Option* o) { return o->count() > 0; });
+    if (!out.batch && given != read.batchOnly.end()) {
+        return refuse("elevator: %s works only with --batch\n", (*given)->get_name());
+    }
+    if (!out.batch) {
+        return std::nullopt;
+    }
+    if (read.traffic->count() == 0) {
+        out.options.traffic = Traffic::Level::busy;
+    }
+    out.options.autopilot = !read.noOperator;
+    // Both were checked as they were read.
+    out.durationTicks = parseDuration(read.duration).value_or(0);
+    out.warmupTicks = parseDuration(read.warmup).value_or(0);
+    if (out.durationTicks == 0) {
+        return refuse("elevator: %s: must be longer than 0\n", "--duration");
+    }
+    const std::uint64_t lastSeed = std::uint64_t{out.options.seed} + out.runs - 1;
+    if (read.seed->count() > 0 && lastSeed > std::numeric_limits<std::uint32_t>::max()) {
+        std::fprintf(stderr,
+                     "elevator: --seed %u with --runs %d: the last run's seed, %llu, passes "
+                     "4294967295\n",
+                     out.options.seed, out.runs, static_cast<unsigned long long>(lastSeed));
+        return 2;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& out) {
@@ -95,111 +291,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
         "report.",
         "elevator"};
     app.set_version_flag("--version", std::string("elevator ") + version);
-
-    std::map<std::string, Traffic::Level> levels;
-    std::vector<std::string> keywords;
-    for (const Traffic::Description& d : Traffic::levels()) {
-        levels[d.keyword] = d.level;
-        keywords.emplace_back(d.keyword);
-    }
-    std::string traffic = "off";
-    auto* trafficOption = app.add_option("--traffic", traffic, "Traffic that arrives by itself")
-                              ->check(CLI::IsMember(keywords).description(""))
-                              ->option_text("off|light|busy|up-peak|down-peak|lunch|interfloor");
-    auto* rateOption =
-        app.add_option("--rate", out.options.rate,
-                       "Passengers per 5 minutes, in place of the traffic level's own rate")
-            ->check(CLI::Range(1, 100000));
-    auto* seedOption =
-        app.add_option("--seed", out.options.seed,
-                       "Seed of the traffic, 0 to 4294967295, as a recording keeps it; batch run "
-                       "r uses SEED + r, so the last run's seed must fit too")
-            ->check(CLI::Range(std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max()));
-    auto* operatorFlag =
-        app.add_flag("--operator", out.options.autopilot, "The automatic operator, from the start");
-    bool noOperator = false;
-    auto* noOperatorFlag =
-        app.add_flag("--no-operator", noOperator, "In batch: nobody presses the call buttons");
-    operatorFlag->excludes(noOperatorFlag);
-    app.add_flag("--stats", out.options.statistics, "The statistics panel, from the start");
-    app.add_option("--speed", out.options.speed, "Ticks per frame: 1, 2, 4 or 8")
-        ->check(CLI::IsMember({1, 2, 4, 8}));
-
-    app.add_flag("--batch", out.batch, "Run without a window and print a report");
-    std::string duration = "1h";
-    std::string warmup = "0";
-    const DurationValidator durations;
-    auto* durationOption =
-        app.add_option("--duration", duration,
-                       "Simulated time counted: 90m, 8h, 3600s, or ticks as a bare number (30 a "
-                       "second); at most a year (default 1h)")
-            ->check(durations);
-    auto* warmupOption =
-        app.add_option("--warmup", warmup,
-                       "Simulated time run before the statistics count, written as --duration")
-            ->check(durations);
-    auto* runsOption = app.add_option("--runs", out.runs, "Runs, with seeds SEED, SEED+1, ...")
-                           ->check(CLI::Range(1, 100000));
     out.jobs = usableCores();
-    auto* jobsOption =
-        app.add_option("--jobs", out.jobs, "Threads (default: every core this process may use)")
-            ->check(CLI::Range(1, 1024));
-    const std::map<std::string, report::Format> formats{{"table", report::Format::table},
-                                                        {"csv", report::Format::csv},
-                                                        {"json", report::Format::json}};
-    std::string format = "table";
-    auto* formatOption = app.add_option("--format", format, "The report's form (default table)")
-                             ->check(CLI::IsMember({"table", "csv", "json"}).description(""))
-                             ->option_text("table|csv|json");
-    const PathValidator path;
-    auto* seriesOption = app.add_option("--series", out.seriesFile,
-                                        "Write a CSV row per run and 5 simulated minutes to FILE")
-                             ->check(path);
-    app.add_flag(
-        "--capacity", out.capacity,
-        "Find the highest rate that keeps the mean waiting time within --target and the share "
-        "refused within --max-refused");
-    auto* targetOption = app.add_option("--target", out.targetSeconds,
-                                        "Mean waiting time aimed at, in seconds (default 25)")
-                             ->check(CLI::Range(0.1, 86400.0))
-                             ->check(CLI::Validator(
-                                 [](const std::string& text) {
-                                     // Range lets "nan" through: no comparison holds for it.
-                                     return std::isfinite(std::strtod(text.c_str(), nullptr))
-                                                ? std::string()
-                                                : "not a number of seconds: " + text;
-                                 },
-                                 "SECONDS"));
-    auto* maxRefusedOption =
-        app.add_option("--max-refused", out.maxRefusedPercent,
-                       "Share of the arrivals over all runs that may be refused at the limit of "
-                       "20, in per cent (default 0.5)")
-            ->check(CLI::Range(0.0, 100.0));
-    auto* recordOption =
-        app.add_option("--record", out.recordFile, "Write every frame step of the session to FILE")
-            ->check(path);
-    auto* replayOption = app.add_option("--replay", out.replayFile,
-                                        "Play the session recorded in FILE (in the window, or with "
-                                        "--batch as fast as it goes)")
-                             ->check(path);
-    for (CLI::Option* setting :
-         {trafficOption, app.get_option("--rate"), app.get_option("--seed"), operatorFlag,
-          app.get_option("--stats"), app.get_option("--speed")}) {
-        setting->excludes(replayOption);
-    }
-    recordOption->excludes(app.get_option("--batch"));
-    rateOption->excludes(app.get_option("--capacity"));
-    const CLI::Option* replayed[] = {durationOption,
-                                     warmupOption,
-                                     runsOption,
-                                     jobsOption,
-                                     seriesOption,
-                                     noOperatorFlag,
-                                     app.get_option("--capacity")};
-    const CLI::Option* batchOnly[] = {durationOption, warmupOption, runsOption,
-                                      jobsOption,     formatOption, seriesOption,
-                                      noOperatorFlag, targetOption, maxRefusedOption};
-
+    Read read;
+    addWindowOptions(app, out, read);
+    addBatchOptions(app, out, read);
+    addRecordingOptions(app, out);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -210,58 +306,5 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
         std::fprintf(stderr, "elevator: %s\n", e.what());
         return 2;
     }
-    const auto* const clash = std::find_if(std::begin(replayed), std::end(replayed),
-                                           [](const CLI::Option* o) { return o->count() > 0; });
-    if (!out.replayFile.empty() && clash != std::end(replayed)) {
-        std::fprintf(stderr,
-                     "elevator: %s does not go with --replay, which plays what was recorded\n",
-                     (*clash)->get_name().c_str());
-        return 2;
-    }
-    out.options.traffic = levels.at(traffic);
-    if (rateOption->count() > 0 && trafficOption->count() > 0 &&
-        out.options.traffic == Traffic::Level::off) {
-        std::fprintf(stderr,
-                     "elevator: --rate does not go with --traffic off, which brings nobody\n");
-        return 2;
-    }
-    out.format = formats.at(format);
-    out.batch = out.batch || out.capacity;  // the search runs batches
-    const CLI::Option* limits[] = {targetOption, maxRefusedOption};
-    const auto* const limit = std::find_if(std::begin(limits), std::end(limits),
-                                           [](const CLI::Option* o) { return o->count() > 0; });
-    if (limit != std::end(limits) && !out.capacity) {
-        std::fprintf(stderr, "elevator: %s works only with --capacity\n",
-                     (*limit)->get_name().c_str());
-        return 2;
-    }
-    const auto* const given = std::find_if(std::begin(batchOnly), std::end(batchOnly),
-                                           [](const CLI::Option* o) { return o->count() > 0; });
-    if (!out.batch && given != std::end(batchOnly)) {
-        std::fprintf(stderr, "elevator: %s works only with --batch\n",
-                     (*given)->get_name().c_str());
-        return 2;
-    }
-    if (out.batch) {
-        if (trafficOption->count() == 0) {
-            out.options.traffic = Traffic::Level::busy;
-        }
-        out.options.autopilot = !noOperator;
-        // Both were checked as they were read.
-        out.durationTicks = parseDuration(duration).value_or(0);
-        out.warmupTicks = parseDuration(warmup).value_or(0);
-        if (out.durationTicks == 0) {
-            std::fprintf(stderr, "elevator: --duration: must be longer than 0\n");
-            return 2;
-        }
-        const std::uint64_t lastSeed = std::uint64_t{out.options.seed} + out.runs - 1;
-        if (seedOption->count() > 0 && lastSeed > std::numeric_limits<std::uint32_t>::max()) {
-            std::fprintf(stderr,
-                         "elevator: --seed %u with --runs %d: the last run's seed, %llu, passes "
-                         "4294967295\n",
-                         out.options.seed, out.runs, static_cast<unsigned long long>(lastSeed));
-            return 2;
-        }
-    }
-    return std::nullopt;
+    return settle(out, read);
 }
