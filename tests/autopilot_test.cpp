@@ -24,9 +24,7 @@ TEST(Autopilot, FullCarWithMoreWaitingDoesNotStall) {
     EXPECT_TRUE(s.probe.riding().empty());
 }
 
-// Passengers everywhere, going everywhere: every one is delivered, and the
-// operator never called the floor the car was serving (which would have sent
-// it toward floor 0 for a tick).
+// Passengers everywhere, going everywhere: every one is delivered.
 TEST(Autopilot, DeliversEveryRiderFromEveryFloor) {
     Scenario s;
     s.key(1, sf::Keyboard::Key::A);

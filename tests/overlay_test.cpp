@@ -79,7 +79,7 @@ TEST(Overlays, KeyGuideShowsOverTheBuildingAndLeavesThePanelAlone) {
         EXPECT_EQ(d.outside, 0) << "step " << s.step << ": it hides no control";
         EXPECT_EQ(isWhite(sfml::pixel(frame, 48, 270)), press.shown) << "its left edge, in white";
     }
-    // With the guide shown the panel works as ever.
+    // With the guide shown the panel still takes clicks.
     s.afterKey(sf::Keyboard::Key::H);
     s.click(s.step + 1, screen::addButton);
     s.runUntil(s.step + 1);

@@ -127,12 +127,6 @@ TEST(Statistics, ChartWidthFitsTheWaitsAndNeverShrinks) {
     }
 }
 
-// Storage fixed by its type: no container that could grow with the passengers.
-TEST(Statistics, StorageIsFixed) {
-    EXPECT_TRUE(std::is_trivially_copyable_v<Statistics>);
-    EXPECT_LT(sizeof(Statistics), 8192u);
-}
-
 TEST(Statistics, PanelShowsInTheFreeStripAndVanishes) {
     Scenario s;
     s.add(1, 0, 3);

@@ -8,7 +8,7 @@
 namespace {
 
 // What the generator alone makes in a long run at one level.
-struct Tally {
+struct Generated {
     long arrivals = 0;
     long sameFloor = 0;
     long upFromTheGround = 0;
@@ -16,12 +16,12 @@ struct Tally {
     std::array<long, 6> destinations{};
 };
 
-Tally generate(int presses, long ticks, std::uint32_t seed = Traffic::defaultSeed) {
+Generated generate(int presses, long ticks, std::uint32_t seed = Traffic::defaultSeed) {
     Traffic traffic(seed);
     for (int i = 0; i < presses; ++i) {
         traffic.press(Key::t);
     }
-    Tally tally;
+    Generated tally;
     for (long t = 0; t < ticks; ++t) {
         traffic.tick([&tally](int start, int destination) {
             ++tally.arrivals;
@@ -60,7 +60,7 @@ TEST(Traffic, ArrivalsComeAtTheirLevelsRates) {
 }
 
 TEST(Traffic, FloorsAreUniformAndTheDestinationIsAnotherFloor) {
-    const Tally busy = generate(2, day);
+    const Generated busy = generate(2, day);
     const auto n = static_cast<double>(busy.arrivals);
     EXPECT_EQ(busy.sameFloor, 0);
     for (std::size_t floor = 0; floor < 6; ++floor) {
@@ -72,7 +72,7 @@ TEST(Traffic, FloorsAreUniformAndTheDestinationIsAnotherFloor) {
 }
 
 TEST(Traffic, MorningPeakSendsFourInFiveUpFromTheGround) {
-    const Tally peak = generate(3, day);
+    const Generated peak = generate(3, day);
     const auto n = static_cast<double>(peak.arrivals);
     EXPECT_EQ(peak.sameFloor, 0);
     // 80 % start at floor 0, and a sixth of the uniform rest does too.

@@ -76,10 +76,9 @@ bool Model::escapeDown() const {
 
 // One tick of simulated time, as many per frame step as the clock says. The
 // pace counter's wrap belongs to each tick, so that a paused step leaves the
-// counter alone and a fast one wraps it as often as it ticks. At x1 it runs
-// after the panel rather than before the window-event phase, which changes
-// nothing: neither of them reads or writes the counter. Traffic and the
-// operator act first, as a click on the panel would.
+// counter alone and a fast one wraps it as often as it ticks; neither the
+// window event nor the panel reads or writes it. Traffic and the operator
+// act first, as a click on the panel would.
 void Model::tick() {
     wrapExitTimer();
     arrivals.tick([this](int start, int destination) { spawnHuman(start, destination); });

@@ -96,7 +96,7 @@ bool Model::buttonClicked(bool& lit, const sf::Vector2i& corner, const sf::Vecto
     return lit && clickAccepted();
 }
 
-// The panel's caption operations, members of the simulation as they always were.
+// The panel's caption operations are members of the simulation by their given names.
 // cppcheck-suppress functionStatic
 void Model::switchstartfloor(short floor, std::string& text) {
     showFloorCaption(text, "Pietro poczatkowe: ", floor);

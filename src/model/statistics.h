@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "ticks.h"
 
@@ -75,3 +76,7 @@ class Statistics {
     };
     std::array<Second, windowSeconds> lastSeconds{};
 };
+
+// Storage fixed by its type: no container that could grow with the passengers.
+static_assert(std::is_trivially_copyable_v<Statistics>);
+static_assert(sizeof(Statistics) < 8192);

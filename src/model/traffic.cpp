@@ -23,8 +23,8 @@ const std::array<Traffic::Description, Traffic::levelCount> table{{
     {Traffic::Level::interfloor, "interfloor", "wewnetrzny", busyRate},
 }};
 
-// Shares of the patterns: 4 out of 5 start at floor 0 in the morning, as
-// always drawn; the others out of 20 draws.
+// Shares of the patterns: 4 out of 5 start at floor 0 in the morning, drawn
+// out of 5 so that its numbers stay the recorded ones; the others out of 20.
 constexpr int morningShareOutOfFive = 4;
 constexpr int eveningShare = 16;  // 80 % go down to floor 0
 constexpr int lunchUp = 9;        // 45 % up from floor 0 at lunch,
