@@ -57,7 +57,7 @@ struct Snapshot {
         p.load() = load;
         p.exitTimer() = exitTimer;
         p.lastStop() = lastStop;
-        p.direction() = direction;
+        p.setDirection(static_cast<Model::Direction>(direction));
     }
 };
 
@@ -81,7 +81,7 @@ Snapshot heaviest(ElevatorProbe& p) {
     p.queue() = {5, 4, 3, 2, 1, 0};
     p.setCarY(480);
     p.targetY() = 0;
-    p.direction() = 3;
+    p.setDirection(Model::Direction::up);
     return Snapshot::take(p);
 }
 

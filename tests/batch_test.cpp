@@ -27,8 +27,8 @@ namespace {
 
 batch::Plan busyPlan(std::int64_t ticks, int runs, int jobs) {
     batch::Plan plan;
-    plan.model.traffic = Traffic::Level::busy;
-    plan.model.autopilot = true;
+    plan.options.traffic = Traffic::Level::busy;
+    plan.options.autopilot = true;
     plan.durationTicks = ticks;
     plan.runs = runs;
     plan.jobs = jobs;
@@ -52,7 +52,7 @@ TEST(Batch, RunsAreTheSameWhateverTheThreads) {
     EXPECT_EQ(tableOf(many, one), tableOf(threaded, batch::runAll(threaded)));
 
     batch::Plan single = busyPlan(9000, 1, 1);
-    single.model.seed = many.model.seed + 2;
+    single.options.seed = many.options.seed + 2;
     EXPECT_EQ(batch::runAll(single)[0].figures, one[2].figures);
     EXPECT_NE(one[0].figures, one[1].figures) << "each run has a seed of its own";
 }
@@ -154,12 +154,12 @@ TEST(Report, WarnsWhenFewerThanNineteenInTwentyWereDelivered) {
 // passenger per 5 minutes does not, and the answer names the limit that failed.
 TEST(Capacity, TheRateFoundMeetsTheLimitsAndTheNextDoesNot) {
     batch::Plan plan = busyPlan(9000, 2, 2);
-    plan.model.traffic = Traffic::Level::morningPeak;
+    plan.options.traffic = Traffic::Level::morningPeak;
     const batch::Limits limits{6, 0.5};
     const batch::Capacity found = batch::capacity(plan, limits);
     ASSERT_GT(found.rate, 1);
     EXPECT_TRUE(batch::judge(batch::figures(found.runs), limits).met());
-    plan.model.rate = found.rate + 1;
+    plan.options.rate = found.rate + 1;
     const batch::Verdict next = batch::judge(batch::figures(batch::runAll(plan)), limits);
     EXPECT_FALSE(next.met());
     EXPECT_EQ(found.failedRate, found.rate + 1);
@@ -466,9 +466,9 @@ TEST(Batch, AReplayedRecordingReportsWhatTheBatchRunReports) {
     const batch::Plan plan = busyPlan(2 * Tally::periodTicks + 600, 1, 1);
     const std::string path = uniqueTempFile("batch.rec");
     std::string error;
-    auto writer = recording::Writer::create(path, {"test", plan.model}, error);
+    auto writer = recording::Writer::create(path, {"test", plan.options}, error);
     ASSERT_TRUE(writer) << error;
-    Model model(plan.model);
+    Model model(plan.options);
     const FrameInput idle;
     for (std::int64_t step = 1; step <= plan.durationTicks; ++step) {
         model.step(idle);
@@ -543,7 +543,7 @@ TEST(Report, IntervalsStayWithinWhatAFigureCanBe) {
 // of those still waiting is there; counts of one run are whole numbers.
 TEST(Report, FiguresARunCannotHaveAreMissingAndCountsAreWhole) {
     batch::Plan plan = busyPlan(Tally::periodTicks, 2, 2);
-    plan.model.autopilot = false;
+    plan.options.autopilot = false;
     const std::vector<report::Figures> runs = batch::figures(batch::runAll(plan));
     ASSERT_EQ(runs[0][report::delivered], 0);
     EXPECT_GT(runs[0][report::longestWaitingAtEnd], 200) << "20 wait from the first minutes";

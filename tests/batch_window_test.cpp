@@ -33,7 +33,7 @@ TEST(BatchEqualsWindow, SameOptionsSameStatistics) {
         }
 
         batch::Plan plan;
-        plan.model = options;
+        plan.options = options;
         plan.durationTicks = steps;
         const batch::Run run = batch::runOne(plan, 0);
         const char* name = Traffic::describe(c.level).keyword;

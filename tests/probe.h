@@ -21,18 +21,19 @@ struct ElevatorProbe {
     std::vector<human>& leaving() { return m.leavingHumans; }
     int& load() { return m.load; }
     int& lastStop() { return m.lastStop; }
-    int& direction() { return m.direction; }
+    int direction() const { return static_cast<int>(m.direction); }
+    void setDirection(Model::Direction d) { m.direction = d; }
     int& exitTimer() { return m.exitTimer; }
     int idleFrames() const { return m.idleFrames; }
     bool clicked() const { return m.clicked; }
     float& targetY() { return m.elevdesty; }
     long ticks() const { return static_cast<long>(m.ticksRun); }
     const Clock& clock() const { return m.simClock; }
-    const Traffic& traffic() const { return m.arrivals; }
-    const Autopilot& autopilot() const { return m.operatorUnit; }
+    const Traffic& traffic() const { return m.simTraffic; }
+    const Autopilot& autopilot() const { return m.simAutopilot; }
     const Statistics& statistics() const { return m.stats; }
     const Overlay& overlay() const { return v.overlay; }
-    void seedTraffic(std::uint32_t seed) { m.arrivals = Traffic(seed); }
+    void seedTraffic(std::uint32_t seed) { m.simTraffic = Traffic(seed); }
     void press(sf::Keyboard::Key key) {
         m.handleKey(keyOf(key));
         v.update(m);

@@ -59,7 +59,7 @@ TEST_F(StopList, PositioningHeadsForTheFarthestStopOnTheOldestRequestsSide) {
     for (const auto& c : cases) {
         probe.setCarY(c.carY);
         probe.queue() = c.list;
-        probe.direction() = 2;
+        probe.setDirection(Model::Direction::standing);
         float target = -1;
         probe.positioning(target);
         EXPECT_FLOAT_EQ(target, c.target) << "car at " << c.carY;
@@ -69,7 +69,7 @@ TEST_F(StopList, PositioningHeadsForTheFarthestStopOnTheOldestRequestsSide) {
 
 TEST_F(StopList, PositioningWithAnEmptyListKeepsTheTarget) {
     for (float kept : {500.0f, 300.0f}) {
-        probe.direction() = 2;
+        probe.setDirection(Model::Direction::standing);
         float target = kept;
         probe.positioning(target);
         EXPECT_FLOAT_EQ(target, kept);

@@ -9,8 +9,8 @@
 namespace batch {
 
 Run runOne(const Plan& plan, int index, Progress* progress) {
-    Options options = plan.model;
-    options.seed = plan.model.seed + static_cast<std::uint32_t>(index);
+    Options options = plan.options;
+    options.seed = plan.options.seed + static_cast<std::uint32_t>(index);
     options.speed = 1;
     Model model(options);
     Tally tally(plan.warmupTicks);
@@ -108,7 +108,7 @@ Verdict judge(const std::vector<report::Figures>& runs, const Limits& limits) {
 Capacity capacity(Plan plan, const Limits& limits, int ceiling, Progress* progress) {
     Capacity best;
     const auto trial = [&](int rate) {
-        plan.model.rate = rate;
+        plan.options.rate = rate;
         std::vector<Run> runs = runAll(plan, progress);
         const Verdict v = judge(figures(runs), limits);
         if (v.met()) {

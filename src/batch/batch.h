@@ -17,7 +17,7 @@
 namespace batch {
 
 struct Plan {
-    Options model;  // its speed is ignored: a batch runs one tick per frame step
+    Options options;  // its speed is ignored: a batch runs one tick per frame step
     std::int64_t warmupTicks = 0;
     std::int64_t durationTicks = 0;
     int runs = 1;

@@ -12,16 +12,16 @@
 using namespace layout;
 
 Model::Model(const Options& options)
-    : cabinY(static_cast<float>(floorY(0))), arrivals(options.seed) {
+    : cabinY(static_cast<float>(floorY(0))), simTraffic(options.seed) {
     loadCaption = masstring(load);
     loadText = loadCaption;
     passengersText = elevatorppl(cabinHumans);
     switchstartfloor(startfloor, startFloorText);
     switchendfloor(endfloor, endFloorText);
     simClock.setSpeed(options.speed);
-    arrivals.setLevel(options.traffic);
-    arrivals.setRate(options.rate);
-    operatorUnit.setOn(options.autopilot);
+    simTraffic.setLevel(options.traffic);
+    simTraffic.setRate(options.rate);
+    simAutopilot.setOn(options.autopilot);
     statisticsPanel = options.statistics;
 }
 
@@ -53,8 +53,8 @@ void Model::handleWindowEvent() {
 // Each unit ignores the keys that are not its own.
 void Model::handleKey(Key key) {
     simClock.press(key);
-    arrivals.press(key);
-    operatorUnit.press(key);
+    simTraffic.press(key);
+    simAutopilot.press(key);
     if (key == Key::h || key == Key::f1) {
         guide = !guide;
     } else if (key == Key::s) {
@@ -81,8 +81,8 @@ bool Model::escapeDown() const {
 // act first, as a click on the panel would.
 void Model::tick() {
     wrapExitTimer();
-    arrivals.tick([this](int start, int destination) { spawnHuman(start, destination); });
-    operatorUnit.tick(waitingHumans, cabinHumans, load >= fullLoad, servingFloor(),
+    simTraffic.tick([this](int start, int destination) { spawnHuman(start, destination); });
+    simAutopilot.tick(waitingHumans, cabinHumans, load >= fullLoad, servingFloor(),
                       [this](int floor) { add_to_queue(floor); });
     updateSimulation();
     ++ticksRun;
@@ -160,8 +160,8 @@ std::uint64_t Model::checksum() const {
     h.add(simClock.paused());
     h.add(simClock.tickRequested());
     h.add(simClock.speed());
-    h.add(arrivals.level());
-    h.add(operatorUnit.on());
+    h.add(simTraffic.level());
+    h.add(simAutopilot.on());
     h.add(guide);
     h.add(statisticsPanel);
     h.add(ticksRun);

@@ -15,6 +15,19 @@
 #include "statistics.h"
 #include "traffic.h"
 
+// Names that are not ours to change: the simulator was described with them,
+// and they stay as given wherever they stand (here, in the Model below and in
+// the view): SIMWIDTH, human and its body, floor and destination, spawnHuman,
+// human_entering, human_escaping, human_delete, humanColission, add_to_queue,
+// remove_from_queue, positioning, q_condition, outers, canMove, masstring,
+// elevatorppl, switchstartfloor, switchendfloor, pollEvents, draw, running;
+// the state's waitingHumans, cabinHumans, leavingHumans, queue, direction,
+// load, lastStop, exitTimer, idleFrames, clicked, elevdesty, startfloor,
+// endfloor, startFloorText, endFloorText, loadText and passengersText; and
+// the view's cabin, floors, panel, addButton, floorButtons, buttonNumbers,
+// floorNumbers, addLabel, sendLabel and the arrows' textures. Every other
+// name is the program's own, and says what it is.
+
 // Width of the building's cross-section, left of the control panel.
 constexpr int SIMWIDTH = 600;
 
@@ -53,6 +66,10 @@ class Model {
     // recording, and the window stays open for the user.
     void cancelQuit() { quit = false; }
 
+    // Where the car heads. The numbers are hashed into the checksum that
+    // recordings keep, so they stay as they are.
+    enum class Direction : int { down = 1, standing = 2, up = 3, noStops = 4 };
+
     // How a panel arrow looks: without an image until the first frame step.
     enum class ArrowLook : std::uint8_t { none, plain, active };
     enum ArrowIndex : std::uint8_t { startUp, startDown, endUp, endDown };
@@ -82,8 +99,8 @@ class Model {
     bool guideShown() const { return guide; }
     bool statisticsShown() const { return statisticsPanel; }
     const Clock& clock() const { return simClock; }
-    const Traffic& traffic() const { return arrivals; }
-    const Autopilot& autopilot() const { return operatorUnit; }
+    const Traffic& traffic() const { return simTraffic; }
+    const Autopilot& autopilot() const { return simAutopilot; }
     const Statistics& statistics() const { return stats; }
     std::int64_t ticks() const { return ticksRun; }
 
@@ -93,7 +110,7 @@ class Model {
     std::uint64_t checksum() const;
 
     // Hands every passenger's road to `observer` too, or to nobody.
-    void observe(PassengerObserver* observer) { watcher = observer; }
+    void observe(PassengerObserver* observer) { passengerObserver = observer; }
 
   private:
     friend struct ElevatorProbe;  // the tests' window into the state
@@ -170,7 +187,7 @@ class Model {
     int idleFrames = 0;
     int exitTimer = 0;
     int lastStop = -1;
-    int direction = 2;  // 1 down, 2 standing, 3 up, 4 stop list empty
+    Direction direction = Direction::standing;
     bool clicked = false;
     int load = 0;  // kg, 70 per rider
 
@@ -184,11 +201,11 @@ class Model {
     // that arrives by itself, the automatic operator, the statistics and the
     // overlays that show them. They act only through what a click does.
     Clock simClock;
-    Traffic arrivals;
-    Autopilot operatorUnit;
+    Traffic simTraffic;
+    Autopilot simAutopilot;
     Statistics stats;
     bool guide = false;
     bool statisticsPanel = false;
     std::int64_t ticksRun = 0;  // of simulated time, run so far
-    PassengerObserver* watcher = nullptr;
+    PassengerObserver* passengerObserver = nullptr;
 };

@@ -21,8 +21,8 @@ bool humanColission(const std::vector<human>& humans, int index) {
 void Model::spawnHuman(int startFloor, int destination) {
     if (static_cast<int>(waitingHumans.size()) >= maxWaiting) {
         stats.refused();
-        if (watcher) {
-            watcher->refused(ticksRun);
+        if (passengerObserver) {
+            passengerObserver->refused(ticksRun);
         }
         return;
     }
@@ -32,8 +32,8 @@ void Model::spawnHuman(int startFloor, int destination) {
     h.floor = startFloor;
     h.body.setPosition(0, static_cast<float>(floorY(startFloor) + spawnDrop));
     Statistics::created(h.journey, ticksRun);
-    if (watcher) {
-        watcher->created(ticksRun);
+    if (passengerObserver) {
+        passengerObserver->created(ticksRun);
     }
     waitingHumans.push_back(h);
 }
@@ -63,8 +63,8 @@ void Model::human_escaping(int index, std::string caption) {
     leaver.body.look = Body::Look::walkingOut;
     leaver.body.setPosition(alightX, static_cast<float>(floorY(leaver.destination)));
     stats.alighted(leaver.journey, ticksRun);
-    if (watcher) {
-        watcher->alighted(leaver.journey, ticksRun);
+    if (passengerObserver) {
+        passengerObserver->alighted(leaver.journey, ticksRun);
     }
     cabinHumans.erase(cabinHumans.begin() + index);
     load -= humanMass;

@@ -32,7 +32,7 @@ void Model::remove_from_queue(int floor) {
 void Model::positioning(float& targetY) {
     int chosen = 0;
     if (queue.empty()) {
-        direction = 4;
+        direction = Direction::noStops;
     } else {
         const auto first = static_cast<float>(queue.front());
         const float here = currentFloor();
@@ -42,7 +42,7 @@ void Model::positioning(float& targetY) {
             chosen = *std::min_element(queue.begin(), queue.end());
         }
     }
-    if (direction != 4) {
+    if (direction != Direction::noStops) {
         targetY = static_cast<float>(floorY(chosen));
     }
 }

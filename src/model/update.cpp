@@ -35,11 +35,11 @@ void Model::updateSimulation() {
 
 void Model::aimCar() {
     if (cabinY > elevdesty) {
-        direction = 3;
+        direction = Direction::up;  // y grows downward
     } else if (elevdesty > cabinY) {
-        direction = 1;
+        direction = Direction::down;
     } else {
-        direction = 2;
+        direction = Direction::standing;
     }
 }
 
@@ -47,9 +47,9 @@ void Model::aimCar() {
 // there; a full car only while a rider still wants out.
 void Model::moveCar() {
     const bool held = load >= fullLoad ? outers() && q_condition() : !canMove() && q_condition();
-    if (!held && direction == 3) {
+    if (!held && direction == Direction::up) {
         cabinY -= carSpeed;
-    } else if (!held && direction == 1) {
+    } else if (!held && direction == Direction::down) {
         cabinY += carSpeed;
     }
 }
@@ -100,13 +100,13 @@ void Model::showRiders() {
 
 // An empty car standing still goes back to floor 0.
 void Model::returnWhenIdle() {
-    if (load == 0 && direction == 2) {
+    if (load == 0 && direction == Direction::standing) {
         ++idleFrames;
     } else {
         idleFrames = 0;
     }
     if (idleFrames >= idleReturnTicks) {
-        direction = 1;
+        direction = Direction::down;
         elevdesty = static_cast<float>(floorY(0));
         idleFrames = 0;
     }
