@@ -64,11 +64,11 @@ TEST(Statistics, SumsBinsAndTheLastFiveMinutes) {
     };
     for (const auto& t : trips) {
         Journey j;
-        Statistics::created(j, t.created);
-        Statistics::boarded(j, t.boarded);
+        j.createdAt = t.created;
+        j.boardedAt = t.boarded;
         stats.alighted(j, t.alighted);
     }
-    stats.refused();
+    stats.refused(0);
     EXPECT_EQ(stats.delivered(), 4);
     EXPECT_EQ(stats.refusedCount(), 1);
     EXPECT_DOUBLE_EQ(stats.meanWait(), (300 + 299 + 2100 + 0) * tick / 4);
@@ -118,8 +118,8 @@ TEST(Statistics, ChartWidthFitsTheWaitsAndNeverShrinks) {
         Statistics stats;
         for (double wait : c.waits) {
             Journey j;
-            Statistics::created(j, 0);
-            Statistics::boarded(j, static_cast<long>(wait * 30));
+            j.createdAt = 0;
+            j.boardedAt = static_cast<long>(wait * 30);
             stats.alighted(j, static_cast<long>(wait * 30) + 30);
         }
         EXPECT_EQ(stats.chartWidth(), c.width) << c.what;

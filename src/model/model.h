@@ -109,8 +109,9 @@ class Model {
     // the statistics and the overlays.
     std::uint64_t checksum() const;
 
-    // Hands every passenger's road to `observer` too, or to nobody.
-    void observe(PassengerObserver* observer) { passengerObserver = observer; }
+    // Hands every passenger's road to `observer` too, after the model's own
+    // statistics; the observer outlives the model.
+    void observe(PassengerObserver* observer) { observers.push_back(observer); }
 
   private:
     friend struct ElevatorProbe;  // the tests' window into the state
@@ -206,6 +207,14 @@ class Model {
     Statistics stats;
     bool guide = false;
     bool statisticsPanel = false;
-    std::int64_t ticksRun = 0;  // of simulated time, run so far
-    PassengerObserver* passengerObserver = nullptr;
+    std::int64_t ticksRun = 0;                  // of simulated time, run so far
+    std::vector<PassengerObserver*> observers;  // beside stats, which hears first
+    // Tells the statistics and every observer of a passenger's event.
+    template <class Event>
+    void tell(const Event& event) {
+        event(stats);
+        for (PassengerObserver* o : observers) {
+            event(*o);
+        }
+    }
 };

@@ -20,10 +20,7 @@ bool humanColission(const std::vector<human>& humans, int index) {
 
 void Model::spawnHuman(int startFloor, int destination) {
     if (static_cast<int>(waitingHumans.size()) >= maxWaiting) {
-        stats.refused();
-        if (passengerObserver) {
-            passengerObserver->refused(ticksRun);
-        }
+        tell([this](PassengerObserver& o) { o.refused(ticksRun); });
         return;
     }
     human h;
@@ -31,10 +28,8 @@ void Model::spawnHuman(int startFloor, int destination) {
     h.destination = destination;
     h.floor = startFloor;
     h.body.setPosition(0, static_cast<float>(floorY(startFloor) + spawnDrop));
-    Statistics::created(h.journey, ticksRun);
-    if (passengerObserver) {
-        passengerObserver->created(ticksRun);
-    }
+    h.journey.createdAt = ticksRun;
+    tell([this](PassengerObserver& o) { o.created(ticksRun); });
     waitingHumans.push_back(h);
 }
 
@@ -45,7 +40,7 @@ void Model::human_entering(int index, std::string caption) {
         return;
     }
     cabinHumans.push_back(passenger);
-    Statistics::boarded(cabinHumans.back().journey, ticksRun);
+    cabinHumans.back().journey.boardedAt = ticksRun;
     waitingHumans.erase(waitingHumans.begin() + index);
     load += humanMass;
     caption = masstring(load);
@@ -62,10 +57,7 @@ void Model::human_escaping(int index, std::string caption) {
     human& leaver = leavingHumans.back();
     leaver.body.look = Body::Look::walkingOut;
     leaver.body.setPosition(alightX, static_cast<float>(floorY(leaver.destination)));
-    stats.alighted(leaver.journey, ticksRun);
-    if (passengerObserver) {
-        passengerObserver->alighted(leaver.journey, ticksRun);
-    }
+    tell([this, &leaver](PassengerObserver& o) { o.alighted(leaver.journey, ticksRun); });
     cabinHumans.erase(cabinHumans.begin() + index);
     load -= humanMass;
     exitTimer = justAlighted;

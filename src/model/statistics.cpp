@@ -6,10 +6,7 @@
 
 void Statistics::alighted(const Journey& journey, std::int64_t now) {
     const std::int64_t wait = journey.boardedAt - journey.createdAt;
-    ++deliveredCount;
-    waitSum += wait;
-    transitSum += now - journey.boardedAt;
-    longestWaitTicks = std::max(longestWaitTicks, wait);
+    sums.add(journey, now);
     const std::int64_t bin = wait / binTicks;
     ++bins[static_cast<std::size_t>(std::min<std::int64_t>(bin, binCount - 1))];
 
@@ -20,7 +17,7 @@ void Statistics::alighted(const Journey& journey, std::int64_t now) {
         const std::int64_t inside = std::accumulate(
             waitSeconds.begin(), std::next(waitSeconds.begin(), std::ptrdiff_t{6} * candidate),
             std::int64_t{0});
-        if (candidate == 60 || 20 * inside >= 19 * deliveredCount) {
+        if (candidate == 60 || 20 * inside >= 19 * sums.count) {
             width = std::max(width, candidate);
             break;
         }

@@ -4,39 +4,31 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "observer.h"
 #include "ticks.h"
 
-// When a passenger appeared and when it boarded, in ticks of simulated time;
-// its record carries them for the statistics.
-struct Journey {
-    std::int64_t createdAt = 0;
-    std::int64_t boardedAt = 0;
-};
-
 // How well the building serves its passengers: running sums and fixed bins
-// over the delivered passengers, fed by three events, created, boarded and
-// alighted. Times are ticks of simulated time, so pause and speed do not
-// distort them. Its storage is fixed, however long the building runs.
-class Statistics {
+// over the delivered passengers, fed as an observer of their roads. Times are
+// ticks of simulated time, so pause and speed do not distort them. Its
+// storage is fixed, however long the building runs.
+class Statistics final : public PassengerObserver {
   public:
     static constexpr int binSeconds = 10;
     static constexpr int binCount = 7;         // 0-10 s, 10-20 s, ..., 60 s and more
     static constexpr int windowSeconds = 300;  // "the last 5 minutes"
     static constexpr std::int64_t binTicks = std::int64_t{binSeconds} * ticksPerSecond;
 
-    // `now` is the number of ticks run before the event.
-    static void created(Journey& journey, std::int64_t now) { journey.createdAt = now; }
-    static void boarded(Journey& journey, std::int64_t now) { journey.boardedAt = now; }
-    void alighted(const Journey& journey, std::int64_t now);
-    void refused() { ++refusals; }
+    void created(std::int64_t /*now*/) override {}
+    void refused(std::int64_t /*now*/) override { ++refusals; }
+    void alighted(const Journey& journey, std::int64_t now) override;
 
-    std::int64_t delivered() const { return deliveredCount; }
+    std::int64_t delivered() const { return sums.count; }
     std::int64_t refusedCount() const { return refusals; }
     // Over the delivered passengers, in seconds; 0 before the first.
-    double meanWait() const { return mean(waitSum); }
-    double longestWait() const { return seconds(longestWaitTicks); }
-    double meanTransit() const { return mean(transitSum); }
-    double meanToDestination() const { return mean(waitSum + transitSum); }
+    double meanWait() const { return mean(sums.waitSum); }
+    double longestWait() const { return seconds(sums.longestWait); }
+    double meanTransit() const { return mean(sums.transitSum); }
+    double meanToDestination() const { return mean(sums.waitSum + sums.transitSum); }
     // Passengers who alighted in the last 300 s of simulated time, counted
     // by whole seconds.
     std::int64_t deliveredLately(std::int64_t now) const;
@@ -55,14 +47,11 @@ class Statistics {
         return static_cast<double>(ticks) / ticksPerSecond;
     }
     double mean(std::int64_t sum) const {
-        return deliveredCount == 0 ? 0 : seconds(sum) / static_cast<double>(deliveredCount);
+        return sums.count == 0 ? 0 : seconds(sum) / static_cast<double>(sums.count);
     }
 
-    std::int64_t deliveredCount = 0;
+    Deliveries sums;
     std::int64_t refusals = 0;
-    std::int64_t waitSum = 0;
-    std::int64_t transitSum = 0;
-    std::int64_t longestWaitTicks = 0;
     std::array<std::int64_t, binCount> bins{};
     // Waits by whole seconds, the last bin 360 s and more: enough for any
     // width of the chart.
@@ -77,6 +66,7 @@ class Statistics {
     std::array<Second, windowSeconds> lastSeconds{};
 };
 
-// Storage fixed by its type: no container that could grow with the passengers.
-static_assert(std::is_trivially_copyable_v<Statistics>);
+// Storage fixed by its type: no container that could grow with the passengers
+// (a container's destructor would not be trivial).
+static_assert(std::is_trivially_destructible_v<Statistics>);
 static_assert(sizeof(Statistics) < 8192);

@@ -25,11 +25,7 @@ void Tally::alighted(const Journey& journey, std::int64_t now) {
     closeBefore(now);
     const std::int64_t wait = journey.boardedAt - journey.createdAt;
     const std::int64_t total = now - journey.createdAt;
-    ++deliveredCount;
-    waitTotal += wait;
-    transitTotal += now - journey.boardedAt;
-    longestWaitTicks = std::max(longestWaitTicks, wait);
-    longestTotalTicks = std::max(longestTotalTicks, total);
+    sums.add(journey, now);
     ++waits[static_cast<std::size_t>(std::min(wait, binnedTicks))];
     ++current.delivered;
     current.waitSum += wait;
@@ -52,19 +48,18 @@ void Tally::closeBefore(std::int64_t ticks) {
 }
 
 std::int64_t Tally::waitPercentile(double share) const {
-    if (deliveredCount == 0) {
+    if (sums.count == 0) {
         return 0;
     }
-    const auto rank =
-        static_cast<std::int64_t>(std::ceil(share * static_cast<double>(deliveredCount)));
+    const auto rank = static_cast<std::int64_t>(std::ceil(share * static_cast<double>(sums.count)));
     std::int64_t seen = 0;
     for (std::size_t t = 0; t < waits.size(); ++t) {
         seen += waits[t];
         if (seen >= std::max<std::int64_t>(rank, 1)) {
-            return t == waits.size() - 1 ? longestWaitTicks : static_cast<std::int64_t>(t);
+            return t == waits.size() - 1 ? sums.longestWait : static_cast<std::int64_t>(t);
         }
     }
-    return longestWaitTicks;
+    return sums.longestWait;
 }
 
 std::int64_t Tally::waitedLongerThan(std::int64_t ticks) const {

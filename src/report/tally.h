@@ -40,11 +40,11 @@ class Tally final : public PassengerObserver {
 
     std::int64_t arrived() const { return arrivals; }
     std::int64_t refusedCount() const { return refusals; }
-    std::int64_t delivered() const { return deliveredCount; }
-    std::int64_t waitSum() const { return waitTotal; }
-    std::int64_t transitSum() const { return transitTotal; }
-    std::int64_t longestWait() const { return longestWaitTicks; }
-    std::int64_t longestToDestination() const { return longestTotalTicks; }
+    std::int64_t delivered() const { return sums.count; }
+    std::int64_t waitSum() const { return sums.waitSum; }
+    std::int64_t transitSum() const { return sums.transitSum; }
+    std::int64_t longestWait() const { return sums.longestWait; }
+    std::int64_t longestToDestination() const { return sums.longestToDestination; }
     // The smallest wait, in ticks, that at least `share` (0..1] of the
     // delivered passengers waited at most; 0 before the first.
     std::int64_t waitPercentile(double share) const;
@@ -56,11 +56,7 @@ class Tally final : public PassengerObserver {
     std::int64_t from;
     std::int64_t arrivals = 0;
     std::int64_t refusals = 0;
-    std::int64_t deliveredCount = 0;
-    std::int64_t waitTotal = 0;
-    std::int64_t transitTotal = 0;
-    std::int64_t longestWaitTicks = 0;
-    std::int64_t longestTotalTicks = 0;
+    Deliveries sums;
     std::vector<std::uint32_t> waits;  // binnedTicks + 1 bins, allocated once
     void closeBefore(std::int64_t ticks);
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// When a passenger appeared and when it boarded, in ticks of simulated time;
+// its record carries them for the statistics.
+struct Journey {
+    std::int64_t createdAt = 0;
+    std::int64_t boardedAt = 0;
+};
+
+// The sums over the delivered passengers, kept alike by the window's
+// statistics and the batch's tally.
+struct Deliveries {
+    std::int64_t count = 0;
+    std::int64_t waitSum = 0;
+    std::int64_t transitSum = 0;
+    std::int64_t longestWait = 0;
+    std::int64_t longestToDestination = 0;
+
+    // A passenger that alighted at tick `now`.
+    void add(const Journey& journey, std::int64_t now) {
+        const std::int64_t wait = journey.boardedAt - journey.createdAt;
+        ++count;
+        waitSum += wait;
+        transitSum += now - journey.boardedAt;
+        longestWait = wait > longestWait ? wait : longestWait;
+        const std::int64_t total = now - journey.createdAt;
+        longestToDestination = total > longestToDestination ? total : longestToDestination;
+    }
+};
