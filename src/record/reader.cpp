@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace recording {
 
@@ -104,6 +106,7 @@ class Parser {
     bool header(Recording& r);
     bool options(Options& o);
     bool stepLine(const std::vector<std::string_view>& w, Recording& r);
+    bool field(const std::vector<std::string_view>& w, std::size_t& i, FrameInput& input);
 
     Lines& lines;
     std::string name;
@@ -269,6 +272,90 @@ bool Parser::header(Recording& r) {
 
 constexpr std::int64_t mostSteps = ticksPerHour * 24 * 31;  // a month of frame steps at x1
 
+// The fields of a step line that hold numbers: the letter, the names of
+// its values in messages (one or two), their range, and what they set.
+struct NumberField {
+    std::string_view letter;
+    // cppcheck-suppress unusedStructMember ; read through the table's pointer
+    std::array<const char*, 2> names;
+    std::int64_t low;
+    std::int64_t high;
+    // cppcheck-suppress unusedStructMember ; called through the table's pointer
+    void (*set)(FrameInput& input, std::int64_t first, std::int64_t second);
+};
+const NumberField numberFields[] = {
+    {"p",
+     {"pointer x", "pointer y"},
+     -100000,
+     100000,
+     [](FrameInput& in, std::int64_t x, std::int64_t y) {
+         in.pointer = {static_cast<int>(x), static_cast<int>(y)};
+     }},
+    {"b",
+     {"button", "button"},
+     0,
+     1,
+     [](FrameInput& in, std::int64_t first, std::int64_t later) {
+         in.leftFirst = first == 1;
+         in.leftLater = later == 1;
+     }},
+    {"x",
+     {"Escape", nullptr},
+     0,
+     1,
+     [](FrameInput& in, std::int64_t down, std::int64_t) { in.escape = down == 1; }},
+    {"f",
+     {"focus", nullptr},
+     0,
+     1,
+     [](FrameInput& in, std::int64_t focus, std::int64_t) { in.focus = focus == 1; }},
+};
+
+// The field at w[i] and its values, into `input`; `i` is left on its last value.
+bool Parser::field(const std::vector<std::string_view>& w, std::size_t& i, FrameInput& input) {
+    const auto need = [&](std::size_t n) {
+        return i + n < w.size() ? true
+                                : fail("\"" + std::string(w[i]) + "\" needs " + std::to_string(n) +
+                                       (n == 1 ? " value" : " values"));
+    };
+    const auto* const numbers =
+        std::find_if(std::begin(numberFields), std::end(numberFields),
+                     [&](const NumberField& f) { return f.letter == w[i]; });
+    if (numbers != std::end(numberFields)) {
+        const std::size_t count = numbers->names[1] ? 2 : 1;
+        std::int64_t values[2] = {0, 0};
+        if (!need(count)) {
+            return false;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!number(w[i + 1 + k], numbers->low, numbers->high, values[k], numbers->names[k])) {
+                return false;
+            }
+        }
+        numbers->set(input, values[0], values[1]);
+        i += count;
+        return true;
+    }
+    if (w[i] == "k") {
+        if (!need(1)) {
+            return false;
+        }
+        const auto* const key = std::find(std::begin(keyNames), std::end(keyNames), w[i + 1]);
+        if (key == std::end(keyNames)) {
+            return fail("unknown key: " + std::string(w[i + 1]));
+        }
+        input.event = FrameInput::Event::key;
+        input.key = static_cast<Key>(key - std::begin(keyNames));
+        i += 1;
+        return true;
+    }
+    if (w[i] == "c") {
+        input.event = FrameInput::Event::closed;
+        return true;
+    }
+    return fail("unknown field: " + std::string(w[i]));
+}
+
 bool Parser::stepLine(const std::vector<std::string_view>& w, Recording& r) {
     std::int64_t step = 0;
     if (!number(w[0], 1, mostSteps, step, "frame step")) {
@@ -282,50 +369,9 @@ bool Parser::stepLine(const std::vector<std::string_view>& w, Recording& r) {
     FrameInput input = state;
     input.event = FrameInput::Event::none;
     input.key = Key::other;
-    std::int64_t a = 0;
-    std::int64_t b = 0;
     for (std::size_t i = 1; i < w.size(); ++i) {
-        const auto need = [&](std::size_t n) {
-            return i + n < w.size() ? true
-                                    : fail("\"" + std::string(w[i]) + "\" needs " +
-                                           std::to_string(n) + (n == 1 ? " value" : " values"));
-        };
-        if (w[i] == "p") {
-            if (!need(2) || !number(w[i + 1], -100000, 100000, a, "pointer x") ||
-                !number(w[i + 2], -100000, 100000, b, "pointer y")) {
-                return false;
-            }
-            input.pointer = {static_cast<int>(a), static_cast<int>(b)};
-            i += 2;
-        } else if (w[i] == "b") {
-            if (!need(2) || !number(w[i + 1], 0, 1, a, "button") ||
-                !number(w[i + 2], 0, 1, b, "button")) {
-                return false;
-            }
-            input.leftFirst = a == 1;
-            input.leftLater = b == 1;
-            i += 2;
-        } else if (w[i] == "x" || w[i] == "f") {
-            if (!need(1) || !number(w[i + 1], 0, 1, a, w[i] == "x" ? "Escape" : "focus")) {
-                return false;
-            }
-            (w[i] == "x" ? input.escape : input.focus) = a == 1;
-            i += 1;
-        } else if (w[i] == "k") {
-            if (!need(1)) {
-                return false;
-            }
-            const auto* const key = std::find(std::begin(keyNames), std::end(keyNames), w[i + 1]);
-            if (key == std::end(keyNames)) {
-                return fail("unknown key: " + std::string(w[i + 1]));
-            }
-            input.event = FrameInput::Event::key;
-            input.key = static_cast<Key>(key - std::begin(keyNames));
-            i += 1;
-        } else if (w[i] == "c") {
-            input.event = FrameInput::Event::closed;
-        } else {
-            return fail("unknown field: " + std::string(w[i]));
+        if (!field(w, i, input)) {
+            return false;
         }
     }
     state = input;
