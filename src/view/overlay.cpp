@@ -7,6 +7,7 @@
 
 #include "layout.h"
 #include "model.h"
+#include "text_style.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,10 +32,7 @@ const char* const guideActionsText =
 
 void place(sf::Text& text, unsigned size, sf::Color colour, sf::Vector2f position,
            const std::string& string = "") {
-    text.setCharacterSize(size);
-    text.setFillColor(colour);
-    text.setPosition(position);
-    text.setString(string);
+    placeText(text, string, {size, sf::Text::Regular, colour}, position);
 }
 
 const char* levelName(Traffic::Level level) {

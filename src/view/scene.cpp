@@ -6,6 +6,7 @@
 
 #include "assets.h"
 #include "layout.h"
+#include "text_style.h"
 #include "view.h"
 
 using namespace layout;
@@ -20,27 +21,11 @@ constexpr const char* arrow2ActiveFile = "Images/arrow2active.png";
 
 const sf::Color panelColor{137, 196, 244, 255};
 
-// How a kind of text is written; every text uses the one font.
-struct TextStyle {
-    unsigned size = 0;
-    std::uint32_t style = 0;
-    sf::Color colour;
-};
 const TextStyle heading{headingSize, sf::Text::Bold, sf::Color::Black};
 const TextStyle floorCaption{floorCaptionSize, sf::Text::Regular, sf::Color::Black};
 const TextStyle number{numberSize, sf::Text::Bold, sf::Color::Black};
 const TextStyle floorNumber{numberSize, sf::Text::Bold, sf::Color::White};
 const TextStyle caption{captionSize, sf::Text::Regular, sf::Color::Black};
-
-void placeText(sf::Text& text, const sf::Font& font, const std::string& string,
-               const TextStyle& look, sf::Vector2f position) {
-    text.setFont(font);
-    text.setString(string);
-    text.setCharacterSize(look.size);
-    text.setStyle(look.style);
-    text.setFillColor(look.colour);
-    text.setPosition(position);
-}
 
 std::string floorLabel(int floor) {
     return " " + std::to_string(floor);
@@ -68,11 +53,6 @@ View::View(const Model& model) {
     loadAssets();
     buildPanel(model);
     overlay.build(fontLoaded);
-}
-
-// The window goes first, before the resources its drawables refer to.
-View::~View() {
-    renderWindow.reset();
 }
 
 void View::openWindow() {
@@ -110,7 +90,7 @@ void View::buildBuilding() {
     cabin.setPosition({shaftX, static_cast<float>(floorY(0))});
     walker.setSize(humanSize);
     for (int k = 0; k < floorCount; ++k) {
-        placeText(floorNumbers[k], font, floorLabel(k), floorNumber,
+        placeText(floorNumbers[k], floorLabel(k), floorNumber,
                   {floorNumberX, static_cast<float>(floorY(k) + floorNumberDrop)});
     }
 }
@@ -120,7 +100,7 @@ void View::buildPanel(const Model& model) {
     panel.setSize(panelSize);
     panel.setPosition(panelPosition);
 
-    placeText(addLabel, font, "Dodaj pasazera", heading, addLabelPosition);
+    placeText(addLabel, "Dodaj pasazera", heading, addLabelPosition);
     // The arrows get their images from the panel in every frame step.
     for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
         arrowSprites[i].setPosition(Model::arrows[i].position);
@@ -129,24 +109,24 @@ void View::buildPanel(const Model& model) {
     arrowSprites[Model::endDown].setColor(sf::Color::Yellow);
     startFloorShown = model.startFloorCaption();
     endFloorShown = model.endFloorCaption();
-    placeText(startFloorText, font, startFloorShown, floorCaption, startFloorTextPosition);
-    placeText(endFloorText, font, endFloorShown, floorCaption, endFloorTextPosition);
+    placeText(startFloorText, startFloorShown, floorCaption, startFloorTextPosition);
+    placeText(endFloorText, endFloorShown, floorCaption, endFloorTextPosition);
     addButton.setFillColor(buttonColor);
     addButton.setPosition(addButtonPosition);
     addButton.setSize(addButtonSize);
 
-    placeText(sendLabel, font, "Wyslij winde na pietro: ", heading, sendLabelPosition);
+    placeText(sendLabel, "Wyslij winde na pietro: ", heading, sendLabelPosition);
     for (int k = 0; k < floorCount; ++k) {
         floorButtons[k].setFillColor(buttonColor);
         floorButtons[k].setSize(callButtonSize);
         floorButtons[k].setPosition(callButtonPosition(k));
-        placeText(buttonNumbers[k], font, floorLabel(k), number, callButtonPosition(k));
+        placeText(buttonNumbers[k], floorLabel(k), number, callButtonPosition(k));
     }
 
     loadShown = model.loadCaptionShown();
     ridersShown = model.ridersCaption();
-    placeText(loadText, font, loadShown, caption, loadTextPosition);
-    placeText(passengersText, font, ridersShown, caption, passengersTextPosition);
+    placeText(loadText, loadShown, caption, loadTextPosition);
+    placeText(passengersText, ridersShown, caption, passengersTextPosition);
 }
 
 void View::showCaption(sf::Text& text, std::string& shown, const std::string& wanted) {

@@ -18,7 +18,6 @@ sf::Color fillOf(const Body& body);
 class View {
   public:
     explicit View(const Model& model);
-    ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
@@ -39,7 +38,6 @@ class View {
     void buildPanel(const Model& model);
     static void showCaption(sf::Text& text, std::string& shown, const std::string& wanted);
 
-    std::unique_ptr<sf::RenderWindow> renderWindow;
     // The resources first: the texts and sprites are made with them.
     sf::Font font;
     bool fontLoaded = false;  // without it, texts stay blank: nothing of them is drawn
@@ -73,4 +71,7 @@ class View {
     std::string endFloorShown;
     std::string loadShown;
     std::string ridersShown;
+
+    // Last, so that it closes first, before the resources its drawables use.
+    std::unique_ptr<sf::RenderWindow> renderWindow;
 };
