@@ -4,6 +4,7 @@
 
 Elevator::Elevator(Input& input, const Options& options)
     : input(input), model(options), view(model) {
+    input.attach(view.window());
     view.update(model);  // what the options switched on shows from the first frame
 }
 
@@ -29,7 +30,7 @@ void Elevator::draw() {
 // The model does not stop short when asked to quit: the rest of the step
 // runs, and the loop ends at its next test, before anything more is drawn.
 void Elevator::pollEvents() {
-    const FrameInput live = readFrame(input, view.window());
+    const FrameInput live = readFrame(input);
     FrameInput frame = live;
     const bool played = replaying && !replaying->done();
     if (played) {

@@ -7,7 +7,7 @@ namespace {
 // Twelve passengers on floor 0 for floors 1 to 5, the operator on: eight fill
 // the car, which leaves four behind, delivers its riders and comes back.
 TEST(Autopilot, FullCarWithMoreWaitingDoesNotStall) {
-    Scenario s;
+    RulesScenario s;
     s.key(1, sf::Keyboard::Key::A);
     for (int i = 0; i < 12; ++i) {
         s.add(1 + i, 0, 1 + i % 5);
@@ -26,7 +26,7 @@ TEST(Autopilot, FullCarWithMoreWaitingDoesNotStall) {
 
 // Passengers everywhere, going everywhere: every one is delivered.
 TEST(Autopilot, DeliversEveryRiderFromEveryFloor) {
-    Scenario s;
+    RulesScenario s;
     s.key(1, sf::Keyboard::Key::A);
     int step = 1;
     for (int start = 0; start < 6; ++start) {
@@ -49,7 +49,7 @@ TEST(Autopilot, DeliversEveryRiderFromEveryFloor) {
 }
 
 TEST(Autopilot, SwitchedOffMidTripItLeavesTheStopListAsItWas) {
-    Scenario s;
+    RulesScenario s;
     s.key(1, sf::Keyboard::Key::A);
     s.add(1, 3, 0);
     s.add(2, 5, 1);
@@ -79,7 +79,7 @@ TEST(Autopilot, SwitchedOffMidTripItLeavesTheStopListAsItWas) {
 }
 
 TEST(Autopilot, OffTheUserAloneCallsTheCar) {
-    Scenario s;
+    RulesScenario s;
     s.key(1, sf::Keyboard::Key::A);
     s.key(2, sf::Keyboard::Key::A);  // on and off again
     s.add(3, 3, 0);

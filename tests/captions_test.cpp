@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "elevator.h"
+#include "model.h"
 
 namespace {
 

@@ -19,7 +19,7 @@ class GoldenInput final : public Input {
 
     void keyAt(int step, KeyCode key) { keys[step] = key; }
 
-    sf::Vector2i pointer(const sf::Window& /*window*/) override {
+    sf::Vector2i pointer() override {
         ++step;
         pending = false;
         if (panel) {
@@ -47,8 +47,8 @@ class GoldenInput final : public Input {
     }
     bool leftButtonDown() override { return down; }
     bool escapeDown() override { return false; }
-    bool hasFocus(const sf::Window& /*window*/) override { return true; }
-    bool pollEvent(sf::Window& /*window*/, WindowEvent& event) override {
+    bool hasFocus() override { return true; }
+    bool pollEvent(WindowEvent& event) override {
         if (!pending) {
             return false;
         }

@@ -3,7 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "probe.h"
+#include "model_probe.h"
+#include "view.h"  // fillOf: how a look is painted
 
 namespace invariants {
 
@@ -14,7 +15,7 @@ inline bool onGrid(float value, int grid) {
 
 // The whole state of the simulation in one line: for a failure message, and
 // to compare two runs with each other.
-inline std::string describe(ElevatorProbe& p) {
+inline std::string describe(ModelProbe& p) {
     std::ostringstream out;
     out << "tick " << p.ticks() << ": car y " << p.carY() << ", target " << p.targetY()
         << ", direction " << p.direction() << ", load " << p.load() << ", stops {";
@@ -43,7 +44,7 @@ inline std::string describe(ElevatorProbe& p) {
 // What the rules keep true after every tick; `ticks` is how many have run.
 // Returns the broken ones, or nothing when all hold. The scenarios and the
 // soak call it after every step, so it builds a message only for a fault.
-inline std::string broken(ElevatorProbe& p, long ticks) {
+inline std::string broken(ModelProbe& p, long ticks) {
     std::string fault;
     const auto check = [&fault](bool holds, const auto& what, auto value) {
         if (!holds) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pixels.h"
-#include "scenario.h"
+#include "window_scenario.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "invariants.h"
 #include "recording.h"
-#include "scenario.h"
 #include "temp_file.h"
+#include "window_scenario.h"
 
 namespace {
 

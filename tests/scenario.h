@@ -8,14 +8,19 @@
 #include <string>
 
 #include "invariants.h"
+#include "model_sim.h"
 #include "screen.h"
-#include "sim.h"
 
-// A fresh simulator driven by a script. Steps are numbered from 1, as the
-// frame loop makes them; runUntil(n) leaves the state after frame step n, and
-// checks every invariant after every step.
-class Scenario : public Sim {
+// A fresh simulator driven by a script, the whole program (Sim) or the model
+// alone (ModelSim). Steps are numbered from 1, as the frame loop makes them;
+// runUntil(n) leaves the state after frame step n, and checks every invariant
+// after every step.
+template <class Driver>
+class ScenarioOf : public Driver {
   public:
+    using Driver::input;
+    using Driver::probe;
+
     // A quick click: pressed when the control reads the button, released by
     // the time the latch is checked, so the next step may click again.
     void click(int step, sf::Vector2i where) {
@@ -52,7 +57,7 @@ class Scenario : public Sim {
             if (action != actions.end()) {
                 action->second();
             }
-            sim.pollEvents();
+            this->stepOnce();
             ++stepsDone;
             carTrace.push_back(probe.carY());
             checkInvariants();
@@ -83,3 +88,7 @@ class Scenario : public Sim {
     std::map<int, std::function<void()>> actions;
     std::vector<float> carTrace;
 };
+
+// The rules' scenarios run on the model alone; those of the window, its
+// pixels and its frame loop on the whole program (tests/window_scenario.h).
+using RulesScenario = ScenarioOf<ModelSim>;

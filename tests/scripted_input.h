@@ -31,7 +31,7 @@ class ScriptedInput final : public Input {
 
     const InputState& state() const { return stateAt(current); }
 
-    sf::Vector2i pointer(const sf::Window& /*window*/) override {
+    sf::Vector2i pointer() override {
         ++current;
         reads = 0;
         return state().pointer;
@@ -46,9 +46,9 @@ class ScriptedInput final : public Input {
     }
 
     bool escapeDown() override { return state().escape; }
-    bool hasFocus(const sf::Window& /*window*/) override { return state().focus; }
+    bool hasFocus() override { return state().focus; }
 
-    bool pollEvent(sf::Window& /*window*/, WindowEvent& event) override {
+    bool pollEvent(WindowEvent& event) override {
         const auto now = timed.find(current);
         if (now != timed.end()) {
             event = now->second;

@@ -8,4 +8,5 @@ struct Sim {
     ScriptedInput input;
     Elevator sim{input};
     ElevatorProbe probe{sim};
+    void stepOnce() { sim.pollEvents(); }
 };

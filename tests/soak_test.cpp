@@ -35,7 +35,7 @@ class RandomInput final : public Input {
   public:
     explicit RandomInput(unsigned seed) : random(seed) {}
 
-    sf::Vector2i pointer(const sf::Window& /*window*/) override {
+    sf::Vector2i pointer() override {
         if (chance(0.2)) {
             position = randomPoint();
         }
@@ -52,8 +52,8 @@ class RandomInput final : public Input {
     }
     bool leftButtonDown() override { return down; }
     bool escapeDown() override { return false; }
-    bool hasFocus(const sf::Window& /*window*/) override { return focused; }
-    bool pollEvent(sf::Window& /*window*/, WindowEvent& event) override {
+    bool hasFocus() override { return focused; }
+    bool pollEvent(WindowEvent& event) override {
         if (motions > 0) {
             --motions;
             event = {WindowEvent::mouseMoved, sf::Keyboard::Key::Unknown};

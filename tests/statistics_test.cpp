@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "pixels.h"
-#include "scenario.h"
+#include "window_scenario.h"
 
 namespace {
 

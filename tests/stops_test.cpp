@@ -5,7 +5,7 @@
 namespace {
 
 // A simulator whose state the tests set by hand; no frame step runs.
-class StopList : public ::testing::Test, protected Sim {
+class StopList : public ::testing::Test, protected ModelSim {
   protected:
     human passenger(int floor, int destination) {
         human h;

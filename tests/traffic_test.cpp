@@ -82,9 +82,9 @@ TEST(Traffic, MorningPeakSendsFourInFiveUpFromTheGround) {
 }
 
 TEST(Traffic, TheSameSeedAndKeysGiveTheSameRunFrameForFrame) {
-    Scenario one;
-    Scenario two;
-    for (Scenario* s : {&one, &two}) {
+    RulesScenario one;
+    RulesScenario two;
+    for (RulesScenario* s : {&one, &two}) {
         s->key(1, sf::Keyboard::Key::T);
         s->key(2, sf::Keyboard::Key::T);  // busy
         s->key(3, sf::Keyboard::Key::A);
@@ -99,10 +99,10 @@ TEST(Traffic, TheSameSeedAndKeysGiveTheSameRunFrameForFrame) {
     EXPECT_GT(one.probe.statistics().delivered(), 100);
 
     // Another seed, another run.
-    Scenario same;
-    Scenario other;
+    RulesScenario same;
+    RulesScenario other;
     other.probe.seedTraffic(7);
-    for (Scenario* s : {&same, &other}) {
+    for (RulesScenario* s : {&same, &other}) {
         s->key(1, sf::Keyboard::Key::T);
         s->key(2, sf::Keyboard::Key::T);
         s->runUntil(3000);
@@ -113,7 +113,7 @@ TEST(Traffic, TheSameSeedAndKeysGiveTheSameRunFrameForFrame) {
 // Busy traffic with nobody calling the car: at most 20 wait, and the generator
 // is refused like a click on the add button.
 TEST(Traffic, RefusedAtTwentyWaitingLikeAClick) {
-    Scenario s;
+    RulesScenario s;
     s.key(1, sf::Keyboard::Key::T);
     s.key(2, sf::Keyboard::Key::T);
     s.runUntil(6000);  // the scenario checks the 20 after every step

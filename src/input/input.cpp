@@ -1,7 +1,7 @@
 #include "input.h"
 
-sf::Vector2i SfmlInput::pointer(const sf::Window& window) {
-    return sf::Mouse::getPosition(window);
+sf::Vector2i SfmlInput::pointer() {
+    return sf::Mouse::getPosition(*window);
 }
 
 bool SfmlInput::leftButtonDown() {
@@ -12,12 +12,12 @@ bool SfmlInput::escapeDown() {
     return sf::Keyboard::isKeyPressed(sf::Keyboard::Key::Escape);
 }
 
-bool SfmlInput::hasFocus(const sf::Window& window) {
-    return window.hasFocus();
+bool SfmlInput::hasFocus() {
+    return window->hasFocus();
 }
 
-bool SfmlInput::pollEvent(sf::Window& window, WindowEvent& event) {
-    return sfml::pollEvent(window, event);
+bool SfmlInput::pollEvent(WindowEvent& event) {
+    return sfml::pollEvent(*window, event);
 }
 
 Key keyOf(sf::Keyboard::Key code) {
@@ -53,16 +53,16 @@ Key keyOf(sf::Keyboard::Key code) {
     }
 }
 
-FrameInput readFrame(Input& input, sf::Window& window) {
+FrameInput readFrame(Input& input) {
     FrameInput frame;
-    frame.pointer = input.pointer(window);
-    frame.focus = input.hasFocus(window);
+    frame.pointer = input.pointer();
+    frame.focus = input.hasFocus();
     frame.leftFirst = input.leftButtonDown();
     frame.leftLater = input.leftButtonDown();
     frame.escape = input.escapeDown();
     WindowEvent event;
     bool pressed = false;
-    while (input.pollEvent(window, event)) {
+    while (input.pollEvent(event)) {
         if (event.type == WindowEvent::closed) {
             frame.event = FrameInput::Event::closed;
             break;

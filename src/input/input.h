@@ -15,23 +15,29 @@ class Input {
     Input& operator=(const Input&) = delete;
     virtual ~Input() = default;
 
+    // The window it reads, once it is open; a script needs none.
+    virtual void attach(sf::Window& /*window*/) {}
     // Pointer position relative to the window's drawing area.
-    virtual sf::Vector2i pointer(const sf::Window& window) = 0;
+    virtual sf::Vector2i pointer() = 0;
     virtual bool leftButtonDown() = 0;
     virtual bool escapeDown() = 0;
     // Whether the window has the keyboard focus.
-    virtual bool hasFocus(const sf::Window& window) = 0;
+    virtual bool hasFocus() = 0;
     // Takes the next pending event; false when none was pending.
-    virtual bool pollEvent(sf::Window& window, WindowEvent& event) = 0;
+    virtual bool pollEvent(WindowEvent& event) = 0;
 };
 
 class SfmlInput final : public Input {
   public:
-    sf::Vector2i pointer(const sf::Window& window) override;
+    void attach(sf::Window& to) override { window = &to; }
+    sf::Vector2i pointer() override;
     bool leftButtonDown() override;
     bool escapeDown() override;
-    bool hasFocus(const sf::Window& window) override;
-    bool pollEvent(sf::Window& window, WindowEvent& event) override;
+    bool hasFocus() override;
+    bool pollEvent(WindowEvent& event) override;
+
+  private:
+    sf::Window* window = nullptr;
 };
 
 // The program's name for a key, `Key::other` for one it does not use.
@@ -44,4 +50,4 @@ Key keyOf(sf::Keyboard::Key code);
 // dropped, so that however much the pointer moved, a key or the close button
 // acts in the step that takes it; a left-button press among them counts as
 // the button down, so that a click shorter than a frame is not lost.
-FrameInput readFrame(Input& input, sf::Window& window);
+FrameInput readFrame(Input& input);

@@ -114,7 +114,7 @@ class Model {
     void observe(PassengerObserver* observer) { observers.push_back(observer); }
 
   private:
-    friend struct ElevatorProbe;  // the tests' window into the state
+    friend struct ModelProbe;  // the tests' window into the state
 
     // Phases of the frame step that are not a single call elsewhere
     void handleWindowEvent();

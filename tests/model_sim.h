@@ -1,0 +1,14 @@
+#pragma once
+
+#include "input.h"
+#include "model_probe.h"
+#include "scripted_input.h"
+
+// A fresh model alone with a scripted input: the rules without a window, so
+// without an X server. A frame step reads its input as the window's does.
+struct ModelSim {
+    ScriptedInput input;
+    Model model;
+    ModelProbe probe{model};
+    void stepOnce() { model.step(readFrame(input)); }
+};
