@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "window_scenario.h"
+#include "scenario.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ const Action busyBuilding[] = {
 };
 
 // Schedules the actions up to `lastTick` for a run at `speed` ticks per step.
-void script(Scenario& s, int speed, int lastTick = 1 << 30) {
+void script(RulesScenario& s, int speed, int lastTick = 1 << 30) {
     for (const Action& a : busyBuilding) {
         if (a.tick > lastTick) {
             break;
@@ -50,7 +50,7 @@ Key speedKey(int speed) {
     }
 }
 
-std::string stateOf(Scenario& s) {
+std::string stateOf(RulesScenario& s) {
     return invariants::describe(s.probe);
 }
 
@@ -58,9 +58,9 @@ std::string stateOf(Scenario& s) {
 TEST(Clock, FastRunReachesTheStateOfTheSameTicksAtNormalSpeed) {
     for (int speed : {2, 4, 8}) {
         SCOPED_TRACE(::testing::Message() << "x" << speed);
-        Scenario normal;
+        RulesScenario normal;
         script(normal, 1);
-        Scenario fast;
+        RulesScenario fast;
         script(fast, speed);
         fast.key(1, speedKey(speed));  // already applies to step 1
         for (int step : {1, 7, 20, 45, 60, 111, 140}) {
@@ -77,9 +77,9 @@ TEST(Clock, FastRunReachesTheStateOfTheSameTicksAtNormalSpeed) {
 // the car travels and while riders alight: every invariant holds after every
 // step (the scenario checks them), and the state is that of the same ticks.
 TEST(Clock, SwitchingSpeedMidTravelAndMidAlightingChangesNothingButThePace) {
-    Scenario normal;
+    RulesScenario normal;
     script(normal, 1, 121);
-    Scenario switched;
+    RulesScenario switched;
     script(switched, 1, 121);
     // Ticks 1..121 at x1; then x8 while the full car climbs, x2, x4 and x8
     // while riders alight at floors 1 to 5, and x1 again.
@@ -98,7 +98,7 @@ TEST(Clock, SwitchingSpeedMidTravelAndMidAlightingChangesNothingButThePace) {
 }
 
 TEST(Clock, PauseFreezesTheWholeStateWhileThePanelActs) {
-    Scenario s;
+    RulesScenario s;
     script(s, 1, 121);
     s.key(130, sf::Keyboard::Key::Space);  // the car is climbing, riders inside
     s.runUntil(129);
@@ -128,7 +128,7 @@ TEST(Clock, PauseFreezesTheWholeStateWhileThePanelActs) {
 }
 
 TEST(Clock, PauseStopsTheIdleCount) {
-    Scenario s;
+    RulesScenario s;
     s.call(1, 2);
     s.key(100, sf::Keyboard::Key::Space);
     s.key(500, sf::Keyboard::Key::Space);
@@ -147,9 +147,9 @@ TEST(Clock, PauseStopsTheIdleCount) {
 }
 
 TEST(Clock, NAdvancesExactlyOneTickWhilePausedAndNothingWhileRunning) {
-    Scenario normal;
+    RulesScenario normal;
     script(normal, 1, 121);
-    Scenario s;
+    RulesScenario s;
     script(s, 1, 121);
     s.key(140, sf::Keyboard::Key::Space);
     s.key(150, sf::Keyboard::Key::N);
@@ -167,11 +167,11 @@ TEST(Clock, NAdvancesExactlyOneTickWhilePausedAndNothingWhileRunning) {
         EXPECT_EQ(stateOf(s), stateOf(normal)) << "after step " << e.step;
     }
 
-    Scenario running;
+    RulesScenario running;
     script(running, 1, 121);
     running.key(30, sf::Keyboard::Key::N);
     running.runUntil(60);
-    Scenario plain;
+    RulesScenario plain;
     script(plain, 1, 121);
     plain.runUntil(60);
     EXPECT_EQ(stateOf(running), stateOf(plain));
@@ -188,14 +188,14 @@ TEST(Clock, KeyPressedStormChangesNothingItShouldNot) {
         sf::Keyboard::Key::F1,      sf::Keyboard::Key::S,       sf::Keyboard::Key::T,
         sf::Keyboard::Key::A,       sf::Keyboard::Key::Escape,  sf::Keyboard::Key::Enter,
         sf::Keyboard::Key::Q,       sf::Keyboard::Key::Num5,    sf::Keyboard::Key::Unknown};
-    Scenario s;
+    RulesScenario s;
     script(s, 1);
     const int steps = 6000;
     for (int step = 1; step <= steps; ++step) {
         s.key(step, keys[(step * 7) % std::size(keys)]);
     }
     s.runUntil(steps);
-    EXPECT_TRUE(s.sim.running()) << "Escape as a key event is not Escape held";
+    EXPECT_TRUE(s.running()) << "Escape as a key event is not Escape held";
     EXPECT_GT(s.probe.ticks(), 0);
 }
 
@@ -203,29 +203,29 @@ TEST(Clock, KeyPressedStormChangesNothingItShouldNot) {
 // it, also while paused or at x8.
 TEST(Clock, EscapeAndTheCloseButtonActAsEverPausedOrFast) {
     for (Key mode : {sf::Keyboard::Key::Space, sf::Keyboard::Key::Num4}) {
-        Scenario escape;
+        RulesScenario escape;
         escape.key(2, mode);
         escape.input.from(10, {screen::outside, false, true});
         escape.runUntil(9);
-        EXPECT_TRUE(escape.sim.running());
+        EXPECT_TRUE(escape.running());
         escape.runUntil(10);
-        EXPECT_FALSE(escape.sim.running()) << "Escape, mode key " << static_cast<int>(mode);
+        EXPECT_FALSE(escape.running()) << "Escape, mode key " << static_cast<int>(mode);
 
-        Scenario close;
+        RulesScenario close;
         close.key(2, mode);
         const WindowEvent closed{WindowEvent::closed, sf::Keyboard::Key::Unknown};
         close.input.eventAt(10, closed);
         close.runUntil(9);
-        EXPECT_TRUE(close.sim.running());
+        EXPECT_TRUE(close.running());
         close.runUntil(10);
-        EXPECT_FALSE(close.sim.running()) << "close button, mode key " << static_cast<int>(mode);
+        EXPECT_FALSE(close.running()) << "close button, mode key " << static_cast<int>(mode);
     }
 }
 
 TEST(Clock, OtherKeysDoNothing) {
-    Scenario plain;
+    RulesScenario plain;
     script(plain, 1);
-    Scenario pressed;
+    RulesScenario pressed;
     script(pressed, 1);
     int step = 1;
     for (Key key : {sf::Keyboard::Key::B, sf::Keyboard::Key::Num0, sf::Keyboard::Key::Num5,
@@ -237,7 +237,7 @@ TEST(Clock, OtherKeysDoNothing) {
     plain.runUntil(300);
     pressed.runUntil(300);
     EXPECT_EQ(stateOf(pressed), stateOf(plain));
-    EXPECT_TRUE(pressed.sim.running());
+    EXPECT_TRUE(pressed.running());
 }
 
 }  // namespace

@@ -11,4 +11,6 @@ struct ModelSim {
     Model model;
     ModelProbe probe{model};
     void stepOnce() { model.step(readFrame(input)); }
+    // The window would be open: nothing asked the program to quit.
+    bool running() const { return !model.quitRequested(); }
 };

@@ -9,4 +9,5 @@ struct Sim {
     Elevator sim{input};
     ElevatorProbe probe{sim};
     void stepOnce() { sim.pollEvents(); }
+    bool running() const { return sim.running(); }
 };

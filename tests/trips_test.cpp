@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "window_scenario.h"
+#include "scenario.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ std::string loadOf(int kg) {
 // One passenger from floor 2 to floor 4, followed from the click that creates
 // it to the car's return to floor 0.
 TEST(Trips, TypicalTrip) {
-    Scenario s;
+    RulesScenario s;
     s.add(1, 2, 4);
     s.call(2, 2);
     s.call(120, 4);
@@ -86,7 +86,7 @@ TEST(Trips, TypicalTrip) {
 }
 
 TEST(Trips, CarPassesAFloorThatIsNotListed) {
-    Scenario s;
+    RulesScenario s;
     s.add(1, 2, 5);
     s.call(50, 4);
     s.runUntil(149);
@@ -98,7 +98,7 @@ TEST(Trips, CarPassesAFloorThatIsNotListed) {
 }
 
 TEST(Trips, PassengerOnFloorZeroBoardsAtTheStartWithoutACall) {
-    Scenario s;
+    RulesScenario s;
     s.add(1, 0, 3);
     s.call(2, 3);
     s.runUntil(1);
@@ -117,7 +117,7 @@ TEST(Trips, PassengerOnFloorZeroBoardsAtTheStartWithoutACall) {
 // Nine passengers on floor 0, eight of them bound for 5 and one for 3, two more
 // waiting on each of floors 2 and 3.
 TEST(Trips, FullCarLeavesPassengersBehind) {
-    Scenario s;
+    RulesScenario s;
     int step = 1;
     s.add(step++, 0, 3);
     for (int i = 0; i < 8; ++i) {
@@ -158,7 +158,7 @@ TEST(Trips, FullCarLeavesPassengersBehind) {
 }
 
 TEST(Trips, RidersForOneFloorAlightTenTicksApart) {
-    Scenario s;
+    RulesScenario s;
     s.add(1, 0, 2);
     s.add(2, 0, 2);
     s.call(60, 2);
@@ -189,7 +189,7 @@ TEST(Trips, RiderAlightsInPassingOnlyInAPaceStep) {
         bool alights;
     } cases[] = {{67, 141, true}, {66, 140, false}};
     for (const auto& c : cases) {
-        Scenario s;
+        RulesScenario s;
         s.add(1, 0, 3);
         s.call(c.sentIn, 5);
         s.runUntil(c.levelWithThree + 1);
@@ -203,7 +203,7 @@ TEST(Trips, RiderAlightsInPassingOnlyInAPaceStep) {
 }
 
 TEST(Trips, IdleReturnKeepsTheLastStop) {
-    Scenario s;
+    RulesScenario s;
     s.call(1, 3);
     s.add(310, 0, 2);
     s.call(400, 0);
@@ -230,7 +230,7 @@ TEST(Trips, IdleReturnKeepsTheLastStop) {
 }
 
 TEST(Trips, IdleReturnWaitsForAPassengerWalkingInOnTheLastStop) {
-    Scenario s;
+    RulesScenario s;
     s.call(1, 2);
     s.add(190, 2, 5);
     s.runUntil(200);
@@ -245,7 +245,7 @@ TEST(Trips, IdleReturnWaitsForAPassengerWalkingInOnTheLastStop) {
 }
 
 TEST(Trips, CallingTheFloorWhereTheEmptyCarStands) {
-    Scenario s;
+    RulesScenario s;
     s.call(1, 2);
     s.call(60, 2);
     s.runUntil(59);
@@ -255,7 +255,7 @@ TEST(Trips, CallingTheFloorWhereTheEmptyCarStands) {
     EXPECT_FLOAT_EQ(s.carYAfter(61), 300);
     EXPECT_TRUE(s.probe.queue().empty());
 
-    Scenario ground;
+    RulesScenario ground;
     ground.call(1, 0);
     ground.runUntil(2);
     EXPECT_EQ(ground.stepsEndedAt(500), 2);
@@ -264,7 +264,7 @@ TEST(Trips, CallingTheFloorWhereTheEmptyCarStands) {
 }
 
 TEST(Trips, TheTargetFollowsNewStopsOnTheSameSide) {
-    Scenario s;
+    RulesScenario s;
     s.call(1, 1);
     s.call(2, 4);
     s.call(3, 0);  // below the car: served after 4
