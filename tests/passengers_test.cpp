@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "window_scenario.h"
+#include "scenario.h"
 
 namespace {
 
-class Passengers : public ::testing::Test, protected Sim {
+class Passengers : public ::testing::Test, protected ModelSim {
   protected:
     const std::string scratch = "whatever the caller holds";
 };
@@ -16,7 +16,6 @@ TEST_F(Passengers, CreatedRedAtTheLeftEdgeOfTheirFloor) {
         EXPECT_EQ(h.floor, floor);
         EXPECT_EQ(h.destination, 5 - floor);
         EXPECT_EQ(h.body.getPosition(), sf::Vector2f(0, 540 - 100 * floor)) << floor;
-        EXPECT_EQ(probe.passengerShape().getSize(), sf::Vector2f(50, 50));
         EXPECT_EQ(fillOf(h.body), sf::Color::Red);
     }
 }

@@ -176,6 +176,14 @@ TEST_F(StartScreen, EveryCaptionLiesInItsBox) {
     }
 }
 
+// Every passenger is drawn as the same square.
+TEST_F(StartScreen, PassengersAreFiftyPixelSquares) {
+    for (int floor = 0; floor < 6; ++floor) {
+        probe.spawnHuman(floor, 5 - floor);
+        EXPECT_EQ(probe.passengerShape().getSize(), sf::Vector2f(50, 50));
+    }
+}
+
 TEST_F(StartScreen, WindowHasItsSizeAndPlace) {
     EXPECT_TRUE(sim.running());
     EXPECT_EQ(probe.window().getSize(), sf::Vector2u(1200, 600));
