@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "random_input.h"
 #include "recording.h"
 #include "temp_file.h"
 
@@ -172,35 +173,6 @@ TEST(Recording, StepsWithoutALineReadWhatTheLastLineSet) {
     EXPECT_FALSE(steps[7].focus);
 }
 
-// A person at the panel, drawn from a seed: pointer, button, keys, focus.
-class RandomPerson {
-  public:
-    explicit RandomPerson(unsigned seed) : random(seed) {}
-    FrameInput next() {
-        if (below(5) == 0) {
-            frame.pointer = {static_cast<int>(below(1300)) - 50, static_cast<int>(below(700)) - 50};
-        }
-        if (below(3) == 0) {
-            frame.leftFirst = below(2) == 0;
-            frame.leftLater = below(4) == 0 ? !frame.leftFirst : frame.leftFirst;
-        }
-        if (below(300) == 0) {
-            frame.focus = !frame.focus;
-        }
-        frame.event = FrameInput::Event::none;
-        if (below(80) == 0) {
-            frame.event = FrameInput::Event::key;
-            frame.key = static_cast<Key>(below(keyCount));
-        }
-        return frame;
-    }
-
-  private:
-    std::uint32_t below(std::uint32_t n) { return random() % n; }
-    std::mt19937 random;
-    FrameInput frame;
-};
-
 std::string tempPath(const char* name) {
     return uniqueTempFile(name);
 }
@@ -222,10 +194,10 @@ std::vector<std::uint64_t> record(const std::string& path, int steps, bool finis
     auto writer = recording::Writer::create(path, {"test", options}, error);
     EXPECT_TRUE(writer) << error;
     Model model(options);
-    RandomPerson person(5);
+    RandomInput person(5);
     std::vector<std::uint64_t> sums;
     for (int step = 1; step <= steps && !model.quitRequested(); ++step) {
-        const FrameInput input = person.next();
+        const FrameInput input = readFrame(person);
         model.step(input);
         writer->step(step, input, model);
         sums.push_back(model.checksum());
@@ -318,9 +290,9 @@ TEST(RecordingDeathTest, AWriteThatFailsStopsTheRecordingNotTheSession) {
         std::string error;
         auto writer = recording::Writer::create(file, {"test", Options{}}, error);
         Model model;
-        RandomPerson person(1);
+        RandomInput person(1);
         for (int step = 1; step <= 3000; ++step) {
-            const FrameInput input = person.next();
+            const FrameInput input = readFrame(person);
             model.step(input);
             writer->step(step, input, model);
         }
