@@ -1,6 +1,10 @@
 #include "elevator.h"
 
 #include <cstdio>
+#include <memory>
+
+#include "display.h"
+#include "version.h"
 
 Elevator::Elevator(Input& input, const Options& options)
     : input(input), model(options), view(model) {
@@ -75,4 +79,43 @@ void Elevator::finish() {
     if (writer) {
         writer->finish(steps, model);
     }
+}
+
+namespace {
+
+int stopWith(const std::string& error, int status) {
+    std::fprintf(stderr, "elevator: %s\n", error.c_str());
+    return status;
+}
+
+}  // namespace
+
+int runWindow(Options options, const std::string& recordFile, const std::string& replayFile) {
+    std::optional<recording::Recording> played;
+    std::string error;
+    if (!replayFile.empty()) {
+        if (!(played = recording::read(replayFile, error))) {
+            return stopWith(error, 2);
+        }
+        options = played->header.options;
+    }
+    // Without a display nothing is recorded: an earlier recording of that name stays.
+    const std::unique_ptr<DisplayConnection> display = DisplayConnection::open();
+    if (!display) {
+        return stopWith("no display to open the window on; --batch runs without one", 1);
+    }
+    std::optional<recording::Writer> writer;
+    if (!recordFile.empty() &&
+        !(writer = recording::Writer::create(recordFile, {version, options}, error))) {
+        return stopWith(error, 2);
+    }
+    SfmlInput input;
+    Elevator elevator(input, options);
+    if (played) {
+        elevator.replay(*played, replayFile);
+    }
+    if (writer) {
+        elevator.record(*writer);
+    }
+    return elevator.run();
 }

@@ -13,6 +13,11 @@
 // The program in its window: the input, the model and the view. Each frame
 // the loop calls draw() and then pollEvents(), one frame step: the input is
 // read once, the model steps, and the view takes over what it shows.
+// Opens the window with `options` (or a recording's, replayed from
+// `replayFile`), recording the session to `recordFile` when it is named, and
+// runs it; the exit status. Without a display it says so and touches no file.
+int runWindow(Options options, const std::string& recordFile, const std::string& replayFile);
+
 class Elevator {
   public:
     explicit Elevator(Input& input, const Options& options = {});
