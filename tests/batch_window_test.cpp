@@ -46,7 +46,8 @@ TEST(BatchEqualsWindow, SameOptionsSameStatistics) {
         EXPECT_DOUBLE_EQ(run.figures[report::waitMax], shown.longestWait()) << name;
         EXPECT_DOUBLE_EQ(run.figures[report::transitMean], shown.meanTransit()) << name;
         EXPECT_DOUBLE_EQ(run.figures[report::toDestinationMean], shown.meanToDestination()) << name;
-        EXPECT_EQ(run.waiting, static_cast<std::int64_t>(p.waiting().size())) << name;
+        EXPECT_EQ(run.figures[report::waitingAtEnd], static_cast<double>(p.waiting().size()))
+            << name;
         EXPECT_EQ(run.panel.waitingBins(), shown.waitingBins()) << name;
     }
 }

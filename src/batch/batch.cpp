@@ -29,7 +29,6 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
         ++progress->runs;
     }
     Run run;
-    run.waiting = static_cast<std::int64_t>(model.waiting().size());
     run.figures = report::figuresOf(tally, model, plan.durationTicks);
     run.periods = tally.periods();
     run.panel = model.statistics();
@@ -79,7 +78,6 @@ Replay replay(const recording::Recording& recording, const std::string& name) {
     out.steps = played.step();
     out.ticks = model.ticks();
     out.operatorOn = model.autopilot().on();
-    out.run.waiting = static_cast<std::int64_t>(model.waiting().size());
     out.run.figures = report::figuresOf(tally, model, model.ticks());
     out.run.periods = tally.periods();
     out.run.panel = model.statistics();

@@ -28,7 +28,6 @@ struct Run {
     report::Figures figures{};
     std::vector<Tally::Period> periods;
     Statistics panel;  // what the window's statistics panel would show at the end
-    std::int64_t waiting = 0;
 };
 
 // What the runs have done so far, for a progress bar.
