@@ -138,12 +138,19 @@ void Overlay::refreshStatistics(const Traffic& traffic, const Statistics& stats,
                               ? ""
                               : std::string("Ruch: ") + levelName(traffic.level()) + ", " + seed);
     // The status line on the same row names the traffic too; where a long
-    // seed would run into it, the seed alone is enough.
+    // seed would run into it, the seed alone is enough, and where even that
+    // would (a replay's notice leads the status line), the status line has it.
     if (fontLoaded && status && traffic.level() != Traffic::Level::off) {
         const float statusLeft = statusRight - sfml::right(statusLine.getLocalBounds());
-        if (trafficPosition.x + sfml::right(trafficLine.getLocalBounds()) + trafficGap >
-            statusLeft) {
+        const auto meets = [&] {
+            return trafficPosition.x + sfml::right(trafficLine.getLocalBounds()) + trafficGap >
+                   statusLeft;
+        };
+        if (meets()) {
             trafficLine.setString(seed);
+        }
+        if (meets()) {
+            trafficLine.setString("");
         }
     }
 
