@@ -314,6 +314,7 @@ TEST(CommandLine, RefusesWhatWouldBeIgnoredOrMisread) {
         {{"--batch", "--traffic", "off", "--rate", "100"},
          "elevator: --rate does not go with --traffic off, which brings nobody\n"},
         {{"--traffic", "off", "--rate", "100"}, "--rate does not go with --traffic off"},
+        {{"--capacity", "--traffic", "off"}, "--capacity does not go with --traffic off"},
         {{"--capacity", "--rate", "100"}, "--rate excludes --capacity"},
         {{"--capacity", "--target", "nan"}, "--target: not a number of seconds: nan"},
         {{"--batch", "--series", ""}, "--series: an empty path"},

@@ -247,10 +247,10 @@ int refuse(const char* format, const std::string& name) {
 
 // The rules CLI11 cannot state: what needs a batch, and what a batch sets.
 std::optional<int> settle(CommandLine& out, const Read& read) {
-    if (read.rate->count() > 0 && read.traffic->count() > 0 &&
-        out.options.traffic == Traffic::Level::off) {
+    const bool nobody = read.traffic->count() > 0 && out.options.traffic == Traffic::Level::off;
+    if (nobody && (read.rate->count() > 0 || out.capacity)) {
         return refuse("elevator: %s does not go with --traffic off, which brings nobody\n",
-                      "--rate");
+                      read.rate->count() > 0 ? "--rate" : "--capacity");
     }
     out.batch = out.batch || out.capacity;  // the search runs batches
     const auto given = std::find_if(read.batchOnly.begin(), read.batchOnly.end(),
