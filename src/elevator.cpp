@@ -94,7 +94,8 @@ int runWindow(Options options, const std::string& recordFile, const std::string&
     std::optional<recording::Recording> played;
     std::string error;
     if (!replayFile.empty()) {
-        if (!(played = recording::read(replayFile, error))) {
+        played = recording::read(replayFile, error);
+        if (!played) {
             return stopWith(error, 2);
         }
         options = played->header.options;
@@ -105,9 +106,11 @@ int runWindow(Options options, const std::string& recordFile, const std::string&
         return stopWith("no display to open the window on; --batch runs without one", 1);
     }
     std::optional<recording::Writer> writer;
-    if (!recordFile.empty() &&
-        !(writer = recording::Writer::create(recordFile, {version, options}, error))) {
-        return stopWith(error, 2);
+    if (!recordFile.empty()) {
+        writer = recording::Writer::create(recordFile, {version, options}, error);
+        if (!writer) {
+            return stopWith(error, 2);
+        }
     }
     SfmlInput input;
     Elevator elevator(input, options);

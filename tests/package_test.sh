@@ -30,7 +30,15 @@ for package in $sfml; do
 done
 
 # Debian's checker: no error and no warning (its overrides come with the package).
-lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || {
+# The project has no homepage and names none rather than a made-up one; the
+# lintian of Debian 13 on fails the AppStream data for that alone, which the
+# validation below checks with that one warning allowed. An older lintian
+# does not know the tag.
+quiet_tags=()
+if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
+    quiet_tags=(--suppress-tags appstream-metadata-validation-failed)
+fi
+lintian "${quiet_tags[@]}" --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || {
     cat "$work/lintian"
     fail "lintian"
 }
@@ -73,13 +81,14 @@ validation="$(desktop-file-validate "$root/share/applications/org.example.elevat
     fail "desktop-file-validate: $validation"
 grep -E 'error|warning' <<<"$validation" && fail "desktop-file-validate reports the lines above"
 echo "ok   desktop-file-validate: no error, no warning"
+# The project has no homepage, and names none rather than a made-up one;
+# AppStream 1.0 (Debian 13 on) warns of that, and of nothing else here.
 appstreamcli validate --no-net "$root/share/metainfo/org.example.elevator.metainfo.xml" \
-    >"$work/appstream" 2>&1 || {
-    cat "$work/appstream"
-    fail "appstreamcli validate"
-}
-grep -E '^[EW]:' "$work/appstream" && fail "appstreamcli reports the lines above"
-echo "ok   appstreamcli validate: no error, no warning"
+    >"$work/appstream" 2>&1
+grep -q 'Validation' "$work/appstream" || fail "appstreamcli validate did not run: $(cat "$work/appstream")"
+grep -E '^[EW]:' "$work/appstream" | grep -v -E '^W: [^ ]+ url-homepage-missing$' &&
+    fail "appstreamcli reports the lines above"
+echo "ok   appstreamcli validate: no error, no warning but the missing homepage"
 grep -n '<url[^>]*>[^<]*example\.' "$root/share/metainfo/org.example.elevator.metainfo.xml" &&
     fail "the AppStream data gives a placeholder address"
 echo "ok   the AppStream data gives no placeholder address"

@@ -149,6 +149,17 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
+// Which limit the lowest failing rate tried failed on; "ceiling" when none failed.
+const char* limitedBy(const Capacity& found) {
+    if (found.failedRate == 0) {
+        return "ceiling";
+    }
+    if (found.failed.waitingMet) {
+        return "refusals";
+    }
+    return found.failed.refusalsMet ? "waiting" : "both";
+}
+
 }  // namespace
 
 report::CapacityAnswer answer(const Capacity& found, const Limits& limits,
@@ -159,10 +170,7 @@ report::CapacityAnswer answer(const Capacity& found, const Limits& limits,
     a.maxRefusedPercent = limits.maxRefusedPercent;
     a.nextRate = found.failedRate;
     const Verdict& v = found.failed;
-    a.limitedBy = found.failedRate == 0             ? "ceiling"
-                  : !v.waitingMet && !v.refusalsMet ? "both"
-                  : !v.waitingMet                   ? "waiting"
-                                                    : "refusals";
+    a.limitedBy = limitedBy(found);
     const std::string limitsText = "the mean waiting time within " +
                                    fixed(limits.targetSeconds, 1) + " s with at most " +
                                    fixed(limits.maxRefusedPercent, 2) + " % refused";

@@ -131,12 +131,13 @@ struct Read {
     std::vector<CLI::Option*> limits;     // the capacity search's
 };
 
+std::pair<std::string, Traffic::Level> keywordOf(const Traffic::Description& level) {
+    return {level.keyword, level.level};
+}
+
 void addWindowOptions(CLI::App& app, CommandLine& out, Read& read) {
     Keywords<Traffic::Level> levels(Traffic::levels().size());
-    std::transform(Traffic::levels().begin(), Traffic::levels().end(), levels.begin(),
-                   [](const Traffic::Description& d) {
-                       return std::pair{d.keyword, d.level};
-                   });
+    std::transform(Traffic::levels().begin(), Traffic::levels().end(), levels.begin(), keywordOf);
     const std::string group = "Window (traffic, rate and seed serve the batch too)";
     read.traffic = keywordOption(app, "--traffic", out.options.traffic,
                                  "Traffic that arrives by itself", levels)

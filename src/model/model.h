@@ -68,7 +68,12 @@ class Model {
 
     // Where the car heads. The numbers are hashed into the checksum that
     // recordings keep, so they stay as they are.
-    enum class Direction : int { down = 1, standing = 2, up = 3, noStops = 4 };
+    enum class Direction : int {  // NOLINT(performance-enum-size): the checksum hashes an int
+        down = 1,
+        standing = 2,
+        up = 3,
+        noStops = 4
+    };
 
     // How a panel arrow looks: without an image until the first frame step.
     enum class ArrowLook : std::uint8_t { none, plain, active };
