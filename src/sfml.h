@@ -71,11 +71,11 @@ inline std::unique_ptr<sf::RenderWindow> window(unsigned width, unsigned height,
 }
 
 // Gives the window the picture the desktop shows for it.
-inline void setIcon(sf::Window& window, const sf::Image& icon) {
+inline void setIcon(sf::Window& shown, const sf::Image& icon) {
 #if SFML_VERSION_MAJOR >= 3
-    window.setIcon(icon.getSize(), icon.getPixelsPtr());
+    shown.setIcon(icon.getSize(), icon.getPixelsPtr());
 #else
-    window.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
+    shown.setIcon(icon.getSize().x, icon.getSize().y, icon.getPixelsPtr());
 #endif
 }
 

@@ -84,7 +84,7 @@ echo "ok   desktop-file-validate: no error, no warning"
 # The project has no homepage, and names none rather than a made-up one;
 # AppStream 1.0 (Debian 13 on) warns of that, and of nothing else here.
 appstreamcli validate --no-net "$root/share/metainfo/org.example.elevator.metainfo.xml" \
-    >"$work/appstream" 2>&1
+    >"$work/appstream" 2>&1 || true  # its status counts that warning too; the lines tell
 grep -q 'Validation' "$work/appstream" || fail "appstreamcli validate did not run: $(cat "$work/appstream")"
 grep -E '^[EW]:' "$work/appstream" | grep -v -E '^W: [^ ]+ url-homepage-missing$' &&
     fail "appstreamcli reports the lines above"

@@ -40,9 +40,9 @@ double rateOf(const Options& options) {
 // The report on stdout; a warning that a CSV or JSON document on its way to
 // a file would hide goes to stderr too.
 void printReport(report::Format format, const report::Setup& setup,
-                 const std::vector<report::Figures>& figures) {
-    std::fputs(report::format(format, setup, figures).c_str(), stdout);
-    const std::string warning = report::deliveryWarning(figures);
+                 const std::vector<report::Figures>& runs) {
+    std::fputs(report::format(format, setup, runs).c_str(), stdout);
+    const std::string warning = report::deliveryWarning(runs);
     if (format != report::Format::table && !warning.empty()) {
         std::fprintf(stderr, "elevator: %s\n", warning.c_str());
     }

@@ -277,11 +277,11 @@ constexpr std::int64_t mostSteps = ticksPerHour * 24 * 31;  // a month of frame 
 struct NumberField {
     std::string_view letter;
     // cppcheck-suppress unusedStructMember ; read through the table's pointer
-    std::array<const char*, 2> names;
-    std::int64_t low;
-    std::int64_t high;
+    std::array<const char*, 2> names{};
+    std::int64_t low = 0;
+    std::int64_t high = 0;
     // cppcheck-suppress unusedStructMember ; called through the table's pointer
-    void (*set)(FrameInput& input, std::int64_t first, std::int64_t second);
+    void (*set)(FrameInput& input, std::int64_t first, std::int64_t second) = nullptr;
 };
 const NumberField numberFields[] = {
     {"p",
