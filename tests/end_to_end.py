@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from screen import ASSETS  # noqa: E402
 from xdriver import (close_request, find_window, point, press_escape,  # noqa: E402
                      press_key, release_key)
-from Xlib import X, display  # noqa: E402
+from Xlib import X, Xutil, display  # noqa: E402
 
 LAUNCHER_ONLY = sys.argv[1] == "--launcher"
 INSTALLED = sys.argv[1] == "--installed"
@@ -90,8 +90,16 @@ def inspect_window(d, w):
     hints = w.get_wm_normal_hints()
     fixed = (hints.min_width, hints.min_height, hints.max_width, hints.max_height)
     check(fixed == (1200, 600, 1200, 600), f"window cannot be resized (hints {fixed})")
+    # SFML 2 gives the icon as _NET_WM_ICON, SFML 3 as the WM hints' pixmap.
     icon = w.get_full_property(d.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
     size = tuple(icon.value[:2]) if icon else None
+    hints = w.get_wm_hints()
+    if size is None and hints and hints.flags & Xutil.IconPixmapHint:
+        pixmap = hints.icon_pixmap  # an id, or already a Pixmap in newer python-xlib
+        if isinstance(pixmap, int):
+            pixmap = d.create_resource_object("pixmap", pixmap)
+        geometry = pixmap.get_geometry()
+        size = (geometry.width, geometry.height)
     check(size == (64, 64), f"window has the program's icon (got {size})")
     wm_class = w.get_wm_class()
     check(wm_class is not None and wm_class[0] == "elevator",
