@@ -35,8 +35,6 @@ class Tally final : public PassengerObserver {
     // waiting: closes every whole period that has ended. A step of several
     // ticks (a replay at x8) gives the waiting count at the step's end.
     void advance(std::int64_t ticks, std::int64_t waiting);
-    // Where the counting starts: the warm-up's end.
-    std::int64_t countsFrom() const { return from; }
 
     std::int64_t arrived() const { return arrivals; }
     std::int64_t refusedCount() const { return refusals; }
