@@ -4,7 +4,7 @@
 
 namespace {
 
-using Key = sf::Keyboard::Key;
+using KeyCode = sf::Keyboard::Key;
 
 // A busy building: passengers on four floors, a full car at floor 0 and calls
 // all over. Every action comes at a tick t with t % 8 == 1, the first tick of
@@ -37,7 +37,7 @@ void script(RulesScenario& s, int speed, int lastTick = 1 << 30) {
     }
 }
 
-Key speedKey(int speed) {
+KeyCode speedKey(int speed) {
     switch (speed) {
         case 2:
             return sf::Keyboard::Key::Num2;
@@ -181,7 +181,7 @@ TEST(Clock, NAdvancesExactlyOneTickWhilePausedAndNothingWhileRunning) {
 // the invariants hold after each (the scenario checks them), nothing closes,
 // and the sanitized build sees no leak.
 TEST(Clock, KeyPressedStormChangesNothingItShouldNot) {
-    const Key keys[] = {
+    const KeyCode keys[] = {
         sf::Keyboard::Key::Space,   sf::Keyboard::Key::N,       sf::Keyboard::Key::Num1,
         sf::Keyboard::Key::Num2,    sf::Keyboard::Key::Num3,    sf::Keyboard::Key::Num4,
         sf::Keyboard::Key::Numpad1, sf::Keyboard::Key::Numpad4, sf::Keyboard::Key::H,
@@ -202,7 +202,7 @@ TEST(Clock, KeyPressedStormChangesNothingItShouldNot) {
 // Escape held, or the close button, ends the program in the step that sees
 // it, also while paused or at x8.
 TEST(Clock, EscapeAndTheCloseButtonActAsEverPausedOrFast) {
-    for (Key mode : {sf::Keyboard::Key::Space, sf::Keyboard::Key::Num4}) {
+    for (KeyCode mode : {sf::Keyboard::Key::Space, sf::Keyboard::Key::Num4}) {
         RulesScenario escape;
         escape.key(2, mode);
         escape.input.from(10, {screen::outside, false, true});
@@ -228,9 +228,10 @@ TEST(Clock, OtherKeysDoNothing) {
     RulesScenario pressed;
     script(pressed, 1);
     int step = 1;
-    for (Key key : {sf::Keyboard::Key::B, sf::Keyboard::Key::Num0, sf::Keyboard::Key::Num5,
-                    sf::Keyboard::Key::Numpad5, sf::Keyboard::Key::Enter, sf::Keyboard::Key::Escape,
-                    sf::Keyboard::Key::F2, sf::Keyboard::Key::LShift, sf::Keyboard::Key::Unknown}) {
+    for (KeyCode key :
+         {sf::Keyboard::Key::B, sf::Keyboard::Key::Num0, sf::Keyboard::Key::Num5,
+          sf::Keyboard::Key::Numpad5, sf::Keyboard::Key::Enter, sf::Keyboard::Key::Escape,
+          sf::Keyboard::Key::F2, sf::Keyboard::Key::LShift, sf::Keyboard::Key::Unknown}) {
         pressed.key(step, key);
         step += 13;
     }

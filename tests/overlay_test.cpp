@@ -5,7 +5,7 @@
 
 namespace {
 
-using Key = sf::Keyboard::Key;
+using KeyCode = sf::Keyboard::Key;
 
 // How many pixels differ between two frames, inside a box and outside it.
 struct Difference {
@@ -35,7 +35,7 @@ struct StillBuilding : Scenario {
         runUntil(1);
         base = probe.drawAndCapture();
     }
-    sf::Image afterKey(Key code) {
+    sf::Image afterKey(KeyCode code) {
         ++step;
         key(step, code);
         runUntil(step);
@@ -46,7 +46,7 @@ struct StillBuilding : Scenario {
 TEST(Overlays, StatusLineStandsOnThePanelsBottomRowWhilePausedOrFast) {
     StillBuilding s;
     const struct {
-        Key key;
+        KeyCode key;
         bool shown;
     } presses[] = {
         {sf::Keyboard::Key::Space, true},   {sf::Keyboard::Key::Space, false},  // PAUZA
@@ -65,7 +65,7 @@ TEST(Overlays, StatusLineStandsOnThePanelsBottomRowWhilePausedOrFast) {
 TEST(Overlays, KeyGuideShowsOverTheBuildingAndLeavesThePanelAlone) {
     StillBuilding s;
     const struct {
-        Key key;
+        KeyCode key;
         bool shown;
     } presses[] = {{sf::Keyboard::Key::H, true},
                    {sf::Keyboard::Key::F1, false},

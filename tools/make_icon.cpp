@@ -19,7 +19,7 @@ namespace {
 constexpr unsigned sizes[] = {48, 64, 128, 256};
 constexpr int samples = 4;  // per pixel and axis
 
-const sf::Color clear{0, 0, 0, 0};
+const sf::Color transparent{0, 0, 0, 0};
 const sf::Color night{20, 20, 20, 255};
 const sf::Color slab{255, 255, 0, 255};
 const sf::Color car{0, 0, 255, 255};
@@ -36,19 +36,21 @@ const Box slabs[] = {
     {0.10f, 0.30f, 0.64f, 0.35f}, {0.10f, 0.55f, 0.64f, 0.60f}, {0.10f, 0.80f, 0.64f, 0.85f}};
 const Box cabin{0.67f, 0.35f, 0.90f, 0.60f};
 const Box waiting{0.44f, 0.64f, 0.58f, 0.80f};
-constexpr float corner = 0.16f;  // radius of the rounded square's corners
+constexpr float cornerRadius = 0.16f;  // of the rounded square, in parts of its side
 
 bool insideRoundedSquare(float x, float y) {
-    const float cx = x < corner ? corner : (x > 1 - corner ? 1 - corner : x);
-    const float cy = y < corner ? corner : (y > 1 - corner ? 1 - corner : y);
+    const float cx =
+        x < cornerRadius ? cornerRadius : (x > 1 - cornerRadius ? 1 - cornerRadius : x);
+    const float cy =
+        y < cornerRadius ? cornerRadius : (y > 1 - cornerRadius ? 1 - cornerRadius : y);
     const float dx = x - cx;
     const float dy = y - cy;
-    return x >= 0 && x < 1 && y >= 0 && y < 1 && dx * dx + dy * dy <= corner * corner;
+    return x >= 0 && x < 1 && y >= 0 && y < 1 && dx * dx + dy * dy <= cornerRadius * cornerRadius;
 }
 
 sf::Color colourAt(float x, float y) {
     if (!insideRoundedSquare(x, y)) {
-        return clear;
+        return transparent;
     }
     if (std::any_of(std::begin(slabs), std::end(slabs),
                     [x, y](const Box& b) { return b.contains(x, y); })) {
@@ -64,7 +66,7 @@ sf::Color colourAt(float x, float y) {
 }
 
 bool write(const std::string& dir, unsigned size) {
-    sf::Image image = sfml::image(size, size, clear);
+    sf::Image image = sfml::image(size, size, transparent);
     const float step = 1.0f / static_cast<float>(size * samples);
     for (unsigned py = 0; py < size; ++py) {
         for (unsigned px = 0; px < size; ++px) {
