@@ -38,8 +38,8 @@ batch::Plan busyPlan(std::int64_t ticks, int runs, int jobs) {
 std::string tableOf(const batch::Plan& plan, const std::vector<batch::Run>& runs) {
     report::Setup setup;
     setup.runs = plan.runs;
-    return report::format(report::Format::csv, setup, batch::figures(runs)) +
-           report::format(report::Format::json, setup, batch::figures(runs));
+    return report::format(report::Format::csv, setup, batch::figuresOfRuns(runs)) +
+           report::format(report::Format::json, setup, batch::figuresOfRuns(runs));
 }
 
 // The same plan gives the same bytes whatever the threads, and run r of many
@@ -61,10 +61,10 @@ TEST(Batch, RunsAreTheSameWhateverTheThreads) {
 // over the duration that follows it.
 TEST(Batch, WarmUpCountsOnlyLaterPassengers) {
     batch::Plan plan = busyPlan(18000, 1, 1);
-    const report::Figures cold = batch::runOne(plan, 0).figures;
+    const report::RunFigures cold = batch::runOne(plan, 0).figures;
     plan.warmupTicks = 9000;
     plan.durationTicks = 9000;
-    const report::Figures warm = batch::runOne(plan, 0).figures;
+    const report::RunFigures warm = batch::runOne(plan, 0).figures;
     EXPECT_LT(warm[report::arrived], cold[report::arrived]);
     EXPECT_GT(warm[report::arrived], 0.3 * cold[report::arrived]);
     EXPECT_EQ(batch::runOne(plan, 0).periods.size(), 1u);
@@ -90,7 +90,7 @@ TEST(Tally, PercentilesAreExactToOneTick) {
     EXPECT_EQ(tally.waitedLongerThan(90), 10);
     EXPECT_EQ(tally.longestToDestination(), 160);
     tally.advance(Tally::periodTicks, 0);  // the one whole period ends
-    const report::Figures f = report::figuresOf(tally, 0, 0, Tally::periodTicks);
+    const report::RunFigures f = report::measureRun(tally, 0, 0, Tally::periodTicks);
     EXPECT_DOUBLE_EQ(f[report::waitMedian], 50 / 30.0);
     EXPECT_DOUBLE_EQ(f[report::waitMean], 50.5 / 30.0);
     EXPECT_DOUBLE_EQ(f[report::transitMean], 2.0);
@@ -129,7 +129,7 @@ TEST(Report, ConfidenceIntervalUsesStudentsT) {
     EXPECT_DOUBLE_EQ(report::studentT95(30), 2.042);
     EXPECT_NEAR(report::studentT95(40), 2.021, 0.001);
     EXPECT_NEAR(report::studentT95(120), 1.980, 0.001);
-    std::vector<report::Figures> runs(3);
+    std::vector<report::RunFigures> runs(3);
     const double means[] = {2, 4, 6};
     for (std::size_t i = 0; i < 3; ++i) {
         runs[i][report::waitMean] = means[i];
@@ -142,7 +142,7 @@ TEST(Report, ConfidenceIntervalUsesStudentsT) {
 }
 
 TEST(Report, WarnsWhenFewerThanNineteenInTwentyWereDelivered) {
-    std::vector<report::Figures> runs(1);
+    std::vector<report::RunFigures> runs(1);
     runs[0][report::arrived] = 100;
     runs[0][report::delivered] = 95;
     EXPECT_EQ(report::deliveryWarning(runs), "");
@@ -158,9 +158,9 @@ TEST(Capacity, TheRateFoundMeetsTheLimitsAndTheNextDoesNot) {
     const batch::Limits limits{6, 0.5};
     const batch::Capacity found = batch::capacity(plan, limits);
     ASSERT_GT(found.rate, 1);
-    EXPECT_TRUE(batch::judge(batch::figures(found.runs), limits).met());
+    EXPECT_TRUE(batch::judge(batch::figuresOfRuns(found.runs), limits).met());
     plan.options.rate = found.rate + 1;
-    const batch::Verdict next = batch::judge(batch::figures(batch::runAll(plan)), limits);
+    const batch::Verdict next = batch::judge(batch::figuresOfRuns(batch::runAll(plan)), limits);
     EXPECT_FALSE(next.met());
     EXPECT_EQ(found.failedRate, found.rate + 1);
     const report::CapacityAnswer a = batch::answer(found, limits, "up-peak");
@@ -192,7 +192,7 @@ TEST(Capacity, JudgesTheMeanWaitAndTheShareRefused) {
         {"nobody delivered", report::none, 0, 0, false, true},
     };
     for (const auto& c : cases) {
-        std::vector<report::Figures> runs(2);
+        std::vector<report::RunFigures> runs(2);
         for (auto& r : runs) {
             r[report::arrived] = 1000;
             r[report::delivered] = report::known(c.wait) ? 900 : 0;
@@ -484,7 +484,7 @@ TEST(Batch, AReplayedRecordingReportsWhatTheBatchRunReports) {
     EXPECT_FALSE(replayed.diverged);
     EXPECT_TRUE(replayed.said.empty());
     EXPECT_EQ(replayed.ticks, plan.durationTicks);
-    const report::Figures ran = batch::runOne(plan, 0).figures;
+    const report::RunFigures ran = batch::runOne(plan, 0).figures;
     EXPECT_EQ(replayed.run.figures, ran);
     EXPECT_GT(replayed.run.figures[report::worstFiveMinuteWait], 0);
     EXPECT_GT(replayed.run.figures[report::deliveredPerFiveMinutesPeak], 0);
@@ -499,7 +499,7 @@ TEST(Batch, FiveMinuteFiguresCountWholePeriods) {
     } cases[] = {{4, 0}, {5, 1}, {7, 1}, {12, 2}};
     for (const auto& c : cases) {
         const batch::Run run = batch::runOne(busyPlan(c.minutes * 60 * 30, 1, 1), 0);
-        const report::Figures& f = run.figures;
+        const report::RunFigures& f = run.figures;
         EXPECT_EQ(run.periods.size(), c.periods) << c.minutes;
         if (c.periods == 0) {
             EXPECT_FALSE(report::known(f[report::deliveredPerFiveMinutes])) << c.minutes;
@@ -526,16 +526,16 @@ TEST(Report, IntervalsStayWithinWhatAFigureCanBe) {
         {report::waitMean, {0.1, 0.1, 12}},
     };
     for (const auto& c : cases) {
-        std::vector<report::Figures> runs(c.values.size());
+        std::vector<report::RunFigures> runs(c.values.size());
         for (std::size_t r = 0; r < runs.size(); ++r) {
             runs[r][c.figure] = c.values[r];
         }
         const report::Spread s = report::summarise(runs)[c.figure];
-        EXPECT_GE(s.low, 0) << report::metrics()[c.figure].key;
+        EXPECT_GE(s.low, 0) << report::figureDescriptions()[c.figure].key;
         EXPECT_LE(s.low, s.mean);
         EXPECT_GE(s.high, s.mean);
-        if (report::metrics()[c.figure].percent) {
-            EXPECT_LE(s.high, 100) << report::metrics()[c.figure].key;
+        if (report::figureDescriptions()[c.figure].percent) {
+            EXPECT_LE(s.high, 100) << report::figureDescriptions()[c.figure].key;
         }
     }
 }
@@ -545,7 +545,7 @@ TEST(Report, IntervalsStayWithinWhatAFigureCanBe) {
 TEST(Report, FiguresARunCannotHaveAreMissingAndCountsAreWhole) {
     batch::Plan plan = busyPlan(Tally::periodTicks, 2, 2);
     plan.options.autopilot = false;
-    const std::vector<report::Figures> runs = batch::figures(batch::runAll(plan));
+    const std::vector<report::RunFigures> runs = batch::figuresOfRuns(batch::runAll(plan));
     ASSERT_EQ(runs[0][report::delivered], 0);
     EXPECT_GT(runs[0][report::longestWaitingAtEnd], 200) << "20 wait from the first minutes";
     report::Setup setup;

@@ -39,7 +39,6 @@ TEST(BatchEqualsWindow, SameOptionsSameStatistics) {
         const char* name = Traffic::describe(c.level).keyword;
         const Statistics& shown = p.statistics();
         ASSERT_GT(shown.delivered(), 50) << name;
-        EXPECT_EQ(run.panel.delivered(), shown.delivered()) << name;
         EXPECT_EQ(run.figures[report::delivered], static_cast<double>(shown.delivered())) << name;
         EXPECT_EQ(run.figures[report::refused], static_cast<double>(shown.refusedCount())) << name;
         EXPECT_DOUBLE_EQ(run.figures[report::waitMean], shown.meanWait()) << name;
@@ -48,7 +47,13 @@ TEST(BatchEqualsWindow, SameOptionsSameStatistics) {
         EXPECT_DOUBLE_EQ(run.figures[report::toDestinationMean], shown.meanToDestination()) << name;
         EXPECT_EQ(run.figures[report::waitingAtEnd], static_cast<double>(p.waiting().size()))
             << name;
-        EXPECT_EQ(run.panel.waitingBins(), shown.waitingBins()) << name;
+        // The panel's 10-second bins, which no report gives: the model alone,
+        // stepped as a batch steps it, has the window's.
+        Model alone(options);
+        for (int step = 0; step < steps; ++step) {
+            alone.step(FrameInput{});
+        }
+        EXPECT_EQ(alone.statistics().waitingBins(), shown.waitingBins()) << name;
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-
 #include <thread>
+
 #include "replay.h"
 
 namespace batch {
@@ -29,9 +29,8 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
         ++progress->runs;
     }
     Run run;
-    run.figures = report::figuresOf(tally, model, plan.durationTicks);
+    run.figures = report::measureRun(tally, model, plan.durationTicks);
     run.periods = tally.periods();
-    run.panel = model.statistics();
     return run;
 }
 
@@ -55,8 +54,8 @@ std::vector<Run> runAll(const Plan& plan, Progress* progress) {
     return runs;
 }
 
-std::vector<report::Figures> figures(const std::vector<Run>& runs) {
-    std::vector<report::Figures> all(runs.size());
+std::vector<report::RunFigures> figuresOfRuns(const std::vector<Run>& runs) {
+    std::vector<report::RunFigures> all(runs.size());
     std::transform(runs.begin(), runs.end(), all.begin(), [](const Run& r) { return r.figures; });
     return all;
 }
@@ -78,16 +77,15 @@ Replay replay(const recording::Recording& recording, const std::string& name) {
     out.steps = played.step();
     out.ticks = model.ticks();
     out.operatorOn = model.autopilot().on();
-    out.run.figures = report::figuresOf(tally, model, model.ticks());
+    out.run.figures = report::measureRun(tally, model, model.ticks());
     out.run.periods = tally.periods();
-    out.run.panel = model.statistics();
     return out;
 }
 
-Verdict judge(const std::vector<report::Figures>& runs, const Limits& limits) {
+Verdict judge(const std::vector<report::RunFigures>& runs, const Limits& limits) {
     double arrivals = 0;
     double refusals = 0;
-    for (const report::Figures& r : runs) {
+    for (const report::RunFigures& r : runs) {
         arrivals += r[report::arrived];
         refusals += r[report::refused];
     }
@@ -108,7 +106,7 @@ Capacity capacity(Plan plan, const Limits& limits, int ceiling, Progress* progre
     const auto trial = [&](int rate) {
         plan.options.rate = rate;
         std::vector<Run> runs = runAll(plan, progress);
-        const Verdict v = judge(figures(runs), limits);
+        const Verdict v = judge(figuresOfRuns(runs), limits);
         if (v.met()) {
             best.rate = rate;
             best.runs = std::move(runs);

@@ -25,9 +25,8 @@ struct Plan {
 };
 
 struct Run {
-    report::Figures figures{};
+    report::RunFigures figures{};
     std::vector<Tally::Period> periods;
-    Statistics panel;  // what the window's statistics panel would show at the end
 };
 
 // What the runs have done so far, for a progress bar.
@@ -38,7 +37,7 @@ struct Progress {
 
 Run runOne(const Plan& plan, int index, Progress* progress = nullptr);
 std::vector<Run> runAll(const Plan& plan, Progress* progress = nullptr);
-std::vector<report::Figures> figures(const std::vector<Run>& runs);
+std::vector<report::RunFigures> figuresOfRuns(const std::vector<Run>& runs);
 
 // A recording played as fast as it goes, counted as a batch run of the
 // ticks it ran; `name` is the file's, for the lines the user is told.
@@ -68,7 +67,7 @@ struct Verdict {
     bool refusalsMet = false;
     bool met() const { return waitingMet && refusalsMet; }
 };
-Verdict judge(const std::vector<report::Figures>& runs, const Limits& limits);
+Verdict judge(const std::vector<report::RunFigures>& runs, const Limits& limits);
 
 // The highest arrival rate, in passengers per 5 minutes, that meets the
 // limits, with the runs at that rate, and what the lowest failing rate tried

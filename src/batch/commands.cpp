@@ -40,7 +40,7 @@ double rateOf(const Options& options) {
 // The report on stdout; a warning that a CSV or JSON document on its way to
 // a file would hide goes to stderr too.
 void printReport(report::Format format, const report::Setup& setup,
-                 const std::vector<report::Figures>& runs) {
+                 const std::vector<report::RunFigures>& runs) {
     std::fputs(report::format(format, setup, runs).c_str(), stdout);
     const std::string warning = report::deliveryWarning(runs);
     if (format != report::Format::table && !warning.empty()) {
@@ -86,7 +86,7 @@ int runCommand(const CommandLine& line) {
     report::Setup setup =
         setupOf(line.options, rate, line.runs, line.warmupTicks, line.durationTicks);
     setup.capacity = found;
-    printReport(line.format, setup, figures(runs));
+    printReport(line.format, setup, figuresOfRuns(runs));
     if (seriesFile) {
         std::vector<std::vector<Tally::Period>> periods(runs.size());
         std::transform(runs.begin(), runs.end(), periods.begin(),

@@ -11,7 +11,7 @@ namespace report {
 
 namespace {
 
-const std::array<Metric, figureCount> table{{
+const std::array<FigureDescription, figureCount> table{{
     {"arrived", "Arrived", true, false},
     {"delivered", "Delivered", true, false},
     {"refused", "Refused at the limit of 20", true, false},
@@ -68,14 +68,14 @@ std::string durationText(std::int64_t ticks) {
 
 }  // namespace
 
-const std::array<Metric, figureCount>& metrics() {
+const std::array<FigureDescription, figureCount>& figureDescriptions() {
     return table;
 }
 
-Figures figuresOf(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ridingAtEnd,
-                  std::int64_t durationTicks, std::optional<std::int64_t> longestWaitingTicks) {
+RunFigures measureRun(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ridingAtEnd,
+                      std::int64_t durationTicks, std::optional<std::int64_t> longestWaitingTicks) {
     static_cast<void>(durationTicks);  // the 5-minute figures count whole periods
-    Figures f{};
+    RunFigures f{};
     const auto n = static_cast<double>(tally.delivered());
     f[arrived] = static_cast<double>(tally.arrived());
     f[delivered] = n;
@@ -115,14 +115,14 @@ Figures figuresOf(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ri
     return f;
 }
 
-Figures figuresOf(const Tally& tally, const Model& model, std::int64_t durationTicks) {
+RunFigures measureRun(const Tally& tally, const Model& model, std::int64_t durationTicks) {
     std::optional<std::int64_t> longest;
     for (const human& h : model.waiting()) {
         const std::int64_t waited = model.ticks() - h.journey.createdAt;
         longest = std::max(longest.value_or(waited), waited);
     }
-    return figuresOf(tally, static_cast<std::int64_t>(model.waiting().size()),
-                     static_cast<std::int64_t>(model.riding().size()), durationTicks, longest);
+    return measureRun(tally, static_cast<std::int64_t>(model.waiting().size()),
+                      static_cast<std::int64_t>(model.riding().size()), durationTicks, longest);
 }
 
 double studentT95(int df) {
@@ -143,11 +143,11 @@ double studentT95(int df) {
            (5 * std::pow(z, 5) + 16 * z * z * z + 3 * z) / (96 * d * d);
 }
 
-std::array<Spread, figureCount> summarise(const std::vector<Figures>& runs) {
+std::array<Spread, figureCount> summarise(const std::vector<RunFigures>& runs) {
     std::array<Spread, figureCount> out{};
     for (std::size_t i = 0; i < figureCount; ++i) {
         std::vector<double> values;
-        for (const Figures& r : runs) {
+        for (const RunFigures& r : runs) {
             if (known(r[i])) {
                 values.push_back(r[i]);
             }
@@ -174,10 +174,10 @@ std::array<Spread, figureCount> summarise(const std::vector<Figures>& runs) {
     return out;
 }
 
-std::string deliveryWarning(const std::vector<Figures>& runs) {
+std::string deliveryWarning(const std::vector<RunFigures>& runs) {
     double arrivals = 0;
     double deliveries = 0;
-    for (const Figures& r : runs) {
+    for (const RunFigures& r : runs) {
         arrivals += r[arrived];
         deliveries += r[delivered];
     }
@@ -190,7 +190,7 @@ std::string deliveryWarning(const std::vector<Figures>& runs) {
 
 namespace {
 
-std::string tableOf(const Setup& setup, const std::vector<Figures>& runs) {
+std::string tableOf(const Setup& setup, const std::vector<RunFigures>& runs) {
     std::string out = setup.capacity ? setup.capacity->sentence + "\n\n" : "";
     out += "Traffic " + setup.traffic + ", " + number(setup.rate, 1) +
            " passengers per 5 min, seed " + std::to_string(setup.seed) + ", " +
@@ -233,9 +233,9 @@ std::string capacityColumns(const Setup& setup) {
            number(c.targetSeconds, 4) + "," + number(c.maxRefusedPercent, 4) + "," + c.limitedBy;
 }
 
-std::string csvOf(const Setup& setup, const std::vector<Figures>& runs) {
+std::string csvOf(const Setup& setup, const std::vector<RunFigures>& runs) {
     std::string out = "run,seed";
-    for (const Metric& m : table) {
+    for (const FigureDescription& m : table) {
         out += std::string(",") + m.key;
     }
     if (setup.capacity) {
@@ -276,7 +276,7 @@ nlohmann::ordered_json jsonValue(double value, bool whole) {
     return value;
 }
 
-std::string jsonOf(const Setup& setup, const std::vector<Figures>& runs) {
+std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
     nlohmann::ordered_json doc;
     doc["traffic"] = setup.traffic;
     doc["rate_per_5min"] = setup.rate;
@@ -324,7 +324,7 @@ std::string jsonOf(const Setup& setup, const std::vector<Figures>& runs) {
 
 }  // namespace
 
-std::string format(Format form, const Setup& setup, const std::vector<Figures>& runs) {
+std::string format(Format form, const Setup& setup, const std::vector<RunFigures>& runs) {
     switch (form) {
         case Format::csv:
             return csvOf(setup, runs);

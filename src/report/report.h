@@ -15,7 +15,7 @@
 // 95 % confidence interval (Student's t). Times are simulated seconds.
 namespace report {
 
-struct Metric {
+struct FigureDescription {
     const char* key;    // in CSV and JSON
     const char* label;  // in the table
     bool count;         // a number of passengers, not a time or a share
@@ -45,7 +45,7 @@ enum Figure : std::uint8_t {
     figureCount
 };
 
-const std::array<Metric, figureCount>& metrics();
+const std::array<FigureDescription, figureCount>& figureDescriptions();
 
 // What a run cannot have: a waiting time with nobody delivered, a 5-minute
 // figure in a run shorter than 5 minutes. Printed "-" in the table, null in
@@ -56,7 +56,7 @@ inline bool known(double value) {
 }
 
 // One run's figures, indexed by Figure.
-struct Figures {
+struct RunFigures {
     std::array<double, figureCount> values{};
 
     double& operator[](std::size_t i) { return values[i]; }
@@ -64,7 +64,7 @@ struct Figures {
     auto begin() const { return values.begin(); }
     auto end() const { return values.end(); }
     // Two runs that both lack a figure agree on it.
-    friend bool operator==(const Figures& a, const Figures& b) {
+    friend bool operator==(const RunFigures& a, const RunFigures& b) {
         for (std::size_t i = 0; i < figureCount; ++i) {
             if (known(a[i]) != known(b[i]) || (known(a[i]) && a[i] != b[i])) {
                 return false;
@@ -72,18 +72,18 @@ struct Figures {
         }
         return true;
     }
-    friend bool operator!=(const Figures& a, const Figures& b) { return !(a == b); }
+    friend bool operator!=(const RunFigures& a, const RunFigures& b) { return !(a == b); }
 };
 
 // One run's figures from its tally, the state it ended in and how long it
 // counted. The 5-minute figures count the whole periods of the tally only.
 // `longestWaitingTicks` is how long the longest-waiting of the passengers
 // still waiting at the end has waited (none when nobody waits).
-Figures figuresOf(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ridingAtEnd,
-                  std::int64_t durationTicks,
-                  std::optional<std::int64_t> longestWaitingTicks = std::nullopt);
+RunFigures measureRun(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ridingAtEnd,
+                      std::int64_t durationTicks,
+                      std::optional<std::int64_t> longestWaitingTicks = std::nullopt);
 // The same from the model a run ended in.
-Figures figuresOf(const Tally& tally, const Model& model, std::int64_t durationTicks);
+RunFigures measureRun(const Tally& tally, const Model& model, std::int64_t durationTicks);
 
 struct Spread {
     double mean = none;
@@ -95,7 +95,7 @@ struct Spread {
 };
 // Over the runs that have each figure; an interval never leaves the range
 // the figure can take (no count or time below 0, no share above 100 %).
-std::array<Spread, figureCount> summarise(const std::vector<Figures>& runs);
+std::array<Spread, figureCount> summarise(const std::vector<RunFigures>& runs);
 
 // Student's t for a two-sided 95 % interval with `df` degrees of freedom.
 double studentT95(int df);
@@ -124,9 +124,9 @@ struct Setup {
 
 enum class Format : std::uint8_t { table, csv, json };
 
-std::string format(Format form, const Setup& setup, const std::vector<Figures>& runs);
+std::string format(Format form, const Setup& setup, const std::vector<RunFigures>& runs);
 // A warning line when fewer than 95 % of the arrivals were delivered, else "".
-std::string deliveryWarning(const std::vector<Figures>& runs);
+std::string deliveryWarning(const std::vector<RunFigures>& runs);
 // The series' header row, and under it one CSV row per run and 5 simulated minutes.
 std::string seriesHeader();
 std::string series(const std::vector<std::vector<Tally::Period>>& runs, std::uint32_t firstSeed);
