@@ -180,10 +180,10 @@ std::string Overlay::statisticsText() const {
            sfml::string(trafficLine.getString());
 }
 
-void Overlay::draw(sf::RenderTarget& target) const {
-    const auto write = [this, &target](const sf::Text& text) {
+void Overlay::draw(sf::RenderTarget& target, sf::RenderStates states) const {
+    const auto write = [this, &target, &states](const sf::Text& text) {
         if (fontLoaded) {
-            target.draw(text);
+            target.draw(text, states);
         }
     };
     if (statistics) {
@@ -194,16 +194,16 @@ void Overlay::draw(sf::RenderTarget& target) const {
         for (const sf::Text& label : chartLabels) {
             write(label);
         }
-        target.draw(chartAxis);
+        target.draw(chartAxis, states);
         for (const sf::RectangleShape& bar : bars) {
-            target.draw(bar);
+            target.draw(bar, states);
         }
     }
     if (status) {
         write(statusLine);
     }
     if (guide) {
-        target.draw(guideBox);
+        target.draw(guideBox, states);
         write(guideTitle);
         write(guideKeys);
         write(guideActions);

@@ -15,7 +15,7 @@ class Model;
 // status line at the bottom of the panel (paused, speed, traffic, operator),
 // the key guide over the building, and the statistics in the panel's free
 // strip below the riders' caption. Hidden, it draws nothing at all.
-class Overlay {
+class Overlay : public sf::Drawable {
   public:
     // Its texts are written in `font`, which the program may still be loading.
     explicit Overlay(const sf::Font& font);
@@ -28,8 +28,6 @@ class Overlay {
     // as a replay that diverged).
     void refresh(const Model& model, const std::string& notice = "");
 
-    void draw(sf::RenderTarget& target) const;
-
     bool statusShown() const { return status; }
     std::string statusText() const { return sfml::string(statusLine.getString()); }
     // What the statistics panel says, its lines in reading order.
@@ -41,6 +39,7 @@ class Overlay {
     sf::FloatRect trafficBounds() const { return trafficLine.getGlobalBounds(); }
 
   private:
+    void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
     void refreshStatistics(const Traffic& traffic, const Statistics& stats, std::size_t waiting,
                            std::int64_t now);
 

@@ -213,5 +213,5 @@ void View::drawScene(const Model& model) {
     }
     write(loadText);
     write(passengersText);
-    overlay.draw(target);  // nothing while every overlay is hidden
+    target.draw(overlay);  // nothing while every overlay is hidden
 }
