@@ -61,6 +61,13 @@ void Elevator::pollEvents() {
     if (writer) {
         writer->step(steps, frame, model);
     }
+    if (script && frame.event == FrameInput::Event::key && frame.key == Key::r) {
+        loadScript();
+    }
+    if (script && model.dispatcherFailed() && !scriptFailureSaid) {
+        std::fprintf(stderr, "%s\n", script->error().c_str());
+        scriptFailureSaid = true;
+    }
     if (model.quitRequested() && view.window().isOpen()) {
         view.window().close();
     }
@@ -73,6 +80,29 @@ void Elevator::record(recording::Writer& to) {
 
 void Elevator::replay(const recording::Recording& recording, std::string name) {
     replaying.emplace(recording, std::move(name));
+}
+
+void Elevator::useScript(std::string path) {
+    scriptPath = std::move(path);
+    loadScript();
+    view.update(model);
+}
+
+void Elevator::loadScript() {
+    std::string error;
+    const std::optional<std::string> text = readScript(scriptPath, error);
+    auto loaded =
+        std::make_unique<ScriptOperator>(scriptPath, text.value_or(""), model.traffic().seed());
+    scriptFailureSaid = false;
+    if (!text || !loaded->loaded()) {
+        model.useDispatcher(loaded.get());
+        model.failDispatcher();
+        std::fprintf(stderr, "%s\n", text ? loaded->error().c_str() : error.c_str());
+        scriptFailureSaid = true;
+    } else {
+        model.useDispatcher(loaded.get());  // on again if the last one failed
+    }
+    script = std::move(loaded);
 }
 
 void Elevator::finish() {
@@ -90,7 +120,8 @@ int stopWith(const std::string& error, int status) {
 
 }  // namespace
 
-int runWindow(Options options, const std::string& recordFile, const std::string& replayFile) {
+int runWindow(Options options, const std::string& recordFile, const std::string& replayFile,
+              const std::string& operatorScript) {
     std::optional<recording::Recording> played;
     std::string error;
     if (!replayFile.empty()) {
@@ -119,6 +150,9 @@ int runWindow(Options options, const std::string& recordFile, const std::string&
     }
     if (writer) {
         elevator.record(*writer);
+    }
+    if (!operatorScript.empty()) {
+        elevator.useScript(operatorScript);
     }
     return elevator.run();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "model.h"
 #include "recording.h"
 #include "replay.h"
+#include "script_operator.h"
 #include "view.h"
 
 // The program in its window: the input, the model and the view. Each frame
@@ -16,7 +18,9 @@
 // Opens the window with `options` (or a recording's, replayed from
 // `replayFile`), recording the session to `recordFile` when it is named, and
 // runs it; the exit status. Without a display it says so and touches no file.
-int runWindow(Options options, const std::string& recordFile, const std::string& replayFile);
+// With `operatorScript`, the operator is the user's script of that file.
+int runWindow(Options options, const std::string& recordFile, const std::string& replayFile,
+              const std::string& operatorScript = "");
 
 class Elevator {
   public:
@@ -40,6 +44,10 @@ class Elevator {
     void replay(const recording::Recording& recording, std::string name);
     // Writes the end line of a recording.
     void finish();
+    // The operator is the script in `path` from now on, reloaded from it on
+    // R. One that fails to load or to run switches the operator off, says
+    // why on stderr and on the status line, and the session runs on.
+    void useScript(std::string path);
     // 0, or 3 once a replay diverged from its recording.
     int exitStatus() const { return status; }
 
@@ -53,4 +61,8 @@ class Elevator {
     recording::Writer* writer = nullptr;
     std::optional<recording::Replay> replaying;
     int status = 0;
+    std::string scriptPath;
+    std::unique_ptr<ScriptOperator> script;
+    bool scriptFailureSaid = false;
+    void loadScript();
 };

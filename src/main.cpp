@@ -20,7 +20,7 @@ int run(int argc, char** argv) {
         return *status;
     }
     if (!line.batch) {
-        return runWindow(line.options, line.recordFile, line.replayFile);
+        return runWindow(line.options, line.recordFile, line.replayFile, line.operatorScript);
     }
     return line.replayFile.empty() ? batch::runCommand(line) : batch::replayCommand(line);
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "replay.h"
+#include "script_operator.h"
 
 namespace batch {
 
@@ -13,6 +15,11 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     options.seed = plan.options.seed + static_cast<std::uint32_t>(index);
     options.speed = 1;
     Model model(options);
+    std::optional<ScriptOperator> script;
+    if (!plan.script.name.empty()) {
+        script.emplace(plan.script.name, plan.script.text, options.seed);
+        model.useDispatcher(&*script);
+    }
     Tally tally(plan.warmupTicks);
     model.observe(&tally);
     const FrameInput idle;  // the pointer outside the window, no button, no key
@@ -31,6 +38,9 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     Run run;
     run.figures = report::measureRun(tally, model, plan.durationTicks);
     run.periods = tally.periods();
+    if (script) {
+        run.error = script->error();
+    }
     return run;
 }
 
@@ -52,6 +62,12 @@ std::vector<Run> runAll(const Plan& plan, Progress* progress) {
         t.join();
     }
     return runs;
+}
+
+std::string firstError(const std::vector<Run>& runs) {
+    const auto failed =
+        std::find_if(runs.begin(), runs.end(), [](const Run& r) { return !r.error.empty(); });
+    return failed == runs.end() ? std::string() : failed->error;
 }
 
 std::vector<report::RunFigures> figuresOfRuns(const std::vector<Run>& runs) {
@@ -105,7 +121,11 @@ Capacity capacity(Plan plan, const Limits& limits, int ceiling, Progress* progre
     Capacity best;
     const auto trial = [&](int rate) {
         plan.options.rate = rate;
+        if (!best.error.empty()) {
+            return false;
+        }
         std::vector<Run> runs = runAll(plan, progress);
+        best.error = firstError(runs);
         const Verdict v = judge(figuresOfRuns(runs), limits);
         if (v.met()) {
             best.rate = rate;

@@ -16,18 +16,29 @@
 // that a single run of that seed gives, whatever the number of threads.
 namespace batch {
 
+// A user's operator script, or none for the built-in one; each run loads
+// it afresh, its math.random seeded with the run's seed.
+struct Script {
+    std::string name;  // the file's, for messages
+    std::string text;
+};
+
 struct Plan {
     Options options;  // its speed is ignored: a batch runs one tick per frame step
     std::int64_t warmupTicks = 0;
     std::int64_t durationTicks = 0;
     int runs = 1;
     int jobs = 1;
+    Script script;
 };
 
 struct Run {
     report::RunFigures figures{};
     std::vector<Tally::Period> periods;
+    std::string error;  // "FILE:LINE: reason" when the script failed; its figures are not a run's
 };
+// The first failure of the runs, in run order, or empty.
+std::string firstError(const std::vector<Run>& runs);
 
 // What the runs have done so far, for a progress bar.
 struct Progress {
@@ -74,6 +85,7 @@ Verdict judge(const std::vector<report::RunFigures>& runs, const Limits& limits)
 // failed on. Rate 0 when even one passenger per 5 minutes fails; then the
 // runs are those at rate 1.
 struct Capacity {
+    std::string error;  // a script's failure, which ends the search
     int rate = 0;
     std::vector<Run> runs;
     int failedRate = 0;  // 0 when every rate up to the ceiling met them

@@ -10,6 +10,7 @@
 #include "output_file.h"
 #include "progress.h"
 #include "recording.h"
+#include "script_operator.h"
 
 namespace batch {
 
@@ -53,6 +54,12 @@ int fail(const std::string& error, int status) {
     return status;
 }
 
+// A script's failure is its own line, "FILE:LINE: reason", as a compiler's.
+int failScript(const std::string& error, int status) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return status;
+}
+
 }  // namespace
 
 int runCommand(const CommandLine& line) {
@@ -65,10 +72,23 @@ int runCommand(const CommandLine& line) {
             return fail(error, 2);
         }
     }
-    const Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs};
+    Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs, {}};
+    if (!line.operatorScript.empty() && line.options.autopilot) {
+        const std::optional<std::string> text = readScript(line.operatorScript, error);
+        if (!text) {
+            return failScript(error, 2);
+        }
+        plan.script = {line.operatorScript, *text};
+        // One that does not load fails before any run starts.
+        const ScriptOperator tried(plan.script.name, plan.script.text, line.options.seed);
+        if (!tried.loaded()) {
+            return failScript(tried.error(), 2);
+        }
+    }
     std::vector<Run> runs;
     double rate = rateOf(line.options);
     std::optional<report::CapacityAnswer> found;
+    std::string scriptError;
     const Limits limits{line.targetSeconds, line.maxRefusedPercent};
     withProgress(
         [&](Progress& progress) {
@@ -77,15 +97,23 @@ int runCommand(const CommandLine& line) {
                 return;
             }
             Capacity searched = capacity(plan, limits, highestRate, &progress);
+            scriptError = searched.error;
             found = answer(searched, limits, Traffic::describe(line.options.traffic).keyword);
             rate = std::max(searched.rate, 1);  // a search that found none shows rate 1
             runs = std::move(searched.runs);
         },
         line.capacity ? 0 : (plan.warmupTicks + plan.durationTicks) * plan.runs, plan.runs);
 
+    if (scriptError.empty()) {
+        scriptError = firstError(runs);
+    }
+    if (!scriptError.empty()) {
+        return failScript(scriptError, 1);  // no report of runs that did not run as asked
+    }
     report::Setup setup =
         setupOf(line.options, rate, line.runs, line.warmupTicks, line.durationTicks);
     setup.capacity = found;
+    setup.script = plan.script.name;
     printReport(line.format, setup, figuresOfRuns(runs));
     if (seriesFile) {
         std::vector<std::vector<Tally::Period>> periods(runs.size());

@@ -127,6 +127,7 @@ struct Read {
     CLI::Option* traffic = nullptr;
     CLI::Option* rate = nullptr;
     CLI::Option* seed = nullptr;
+    CLI::Option* operatorOption = nullptr;
     std::vector<CLI::Option*> batchOnly;  // meaningless in the window
     std::vector<CLI::Option*> limits;     // the capacity search's
 };
@@ -151,8 +152,13 @@ void addWindowOptions(CLI::App& app, CommandLine& out, Read& read) {
                                "batch run r uses SEED + r, so the last run's seed must fit too")
                     ->check(CLI::Range(std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max()))
                     ->group(group);
-    app.add_flag("--operator", out.options.autopilot, "The automatic operator, from the start")
-        ->group(group);
+    read.operatorOption =
+        app.add_option("--operator", out.operatorScript,
+                       "The automatic operator, from the start: the built-in one, or the "
+                       "script FILE.lua (docs/operators.md)")
+            ->expected(0, 1)
+            ->type_name("[FILE.lua]")
+            ->group(group);
     app.add_flag("--stats", out.options.statistics, "The statistics panel, from the start")
         ->group(group);
     app.add_option("--speed", out.options.speed, "Ticks per frame: 1, 2, 4 or 8")
@@ -254,6 +260,13 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
                       read.rate->count() > 0 ? "--rate" : "--capacity");
     }
     out.batch = out.batch || out.capacity;  // the search runs batches
+    out.options.autopilot = read.operatorOption->count() > 0;
+    if (!out.operatorScript.empty() && (!out.recordFile.empty() || !out.replayFile.empty())) {
+        return refuse(
+            "elevator: %s does not go with --record or --replay yet: a recording "
+            "does not keep the script\n",
+            "--operator FILE.lua");
+    }
     const auto given = std::find_if(read.batchOnly.begin(), read.batchOnly.end(),
                                     [](const CLI::Option* o) { return o->count() > 0; });
     if (!out.batch && given != read.batchOnly.end()) {

@@ -22,8 +22,9 @@ struct CommandLine {
     int jobs = 1;
     report::Format format = report::Format::table;
     std::string seriesFile;
-    std::string recordFile;  // write the session there
-    std::string replayFile;  // play this recording
+    std::string recordFile;      // write the session there
+    std::string replayFile;      // play this recording
+    std::string operatorScript;  // a user's operator in Lua, in place of the built-in one
 };
 
 // Reads the command line into `out`. Returns the exit status to end with at

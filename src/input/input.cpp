@@ -48,6 +48,8 @@ Key keyOf(sf::Keyboard::Key code) {
             return Key::h;
         case sf::Keyboard::Key::F1:
             return Key::f1;
+        case sf::Keyboard::Key::R:
+            return Key::r;
         default:
             return Key::other;
     }

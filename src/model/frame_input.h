@@ -22,14 +22,15 @@ enum class Key : std::uint8_t {
     s,
     h,
     f1,
+    r,     // reloads the operator's script
     count  // not a key: how many there are
 };
 constexpr std::size_t keyCount = static_cast<std::size_t>(Key::count);
 
 // Each key's name in a recording, in the order above. A new key goes last,
 // with a name of its own, so that the recorded names of the others stay.
-constexpr const char* keyNames[] = {"other", "space", "n", "1", "2", "3",
-                                    "4",     "t",     "a", "s", "h", "f1"};
+constexpr const char* keyNames[] = {"other", "space", "n", "1", "2",  "3", "4",
+                                    "t",     "a",     "s", "h", "f1", "r"};
 static_assert(std::size(keyNames) == keyCount, "every key has a name in a recording");
 
 // Everything one frame step reads from the outside world, read once when the

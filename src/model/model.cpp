@@ -55,6 +55,9 @@ void Model::handleKey(Key key) {
     simClock.press(key);
     simTraffic.press(key);
     simAutopilot.press(key);
+    if (key == Key::a) {
+        failedDispatcher = false;  // switched on again, it tries again
+    }
     if (key == Key::h || key == Key::f1) {
         guide = !guide;
     } else if (key == Key::s) {
@@ -82,8 +85,12 @@ bool Model::escapeDown() const {
 void Model::tick() {
     wrapExitTimer();
     simTraffic.tick([this](int start, int destination) { spawnHuman(start, destination); });
-    simAutopilot.tick(waitingHumans, cabinHumans, load >= fullLoad, servingFloor(),
-                      [this](int floor) { add_to_queue(floor); });
+    const auto call = [this](int floor) { add_to_queue(floor); };
+    if (dispatcher == nullptr) {
+        simAutopilot.tick(waitingHumans, cabinHumans, load >= fullLoad, servingFloor(), call);
+    } else if (simAutopilot.on() && !dispatcher->tick(*this, call)) {
+        failDispatcher();
+    }
     updateSimulation();
     ++ticksRun;
 }

@@ -9,6 +9,7 @@
 
 #include "autopilot.h"
 #include "clock.h"
+#include "dispatcher.h"
 #include "frame_input.h"
 #include "human.h"
 #include "observer.h"
@@ -108,6 +109,37 @@ class Model {
     const Autopilot& autopilot() const { return simAutopilot; }
     const Statistics& statistics() const { return stats; }
     std::int64_t ticks() const { return ticksRun; }
+
+    // What an operator sees beside the passengers: the stop list, oldest
+    // request first; the floor the rules hold the car at, or -1; where it
+    // heads; its load in kg; the car's height in floors (whole when level).
+    const std::vector<int>& stopList() const { return queue; }
+    int floorServed() const { return servingFloor(); }
+    Direction heading() const { return direction; }
+    int carLoad() const { return load; }
+    float carFloor() const { return currentFloor(); }
+    // The floor the car served last, 0 before any.
+    int lastServed() const { return lastStop == -1 ? 0 : lastStop; }
+
+    // A user's operator in place of the built-in one while the operator is
+    // on, or none; it outlives the model. It does not enter the checksum.
+    // One that takes the place of a failed one starts at once.
+    void useDispatcher(Dispatcher* user) {
+        dispatcher = user;
+        if (failedDispatcher) {
+            simAutopilot.setOn(true);
+            failedDispatcher = false;
+        }
+    }
+    // The operator went off because the user's failed.
+    bool dispatcherFailed() const { return failedDispatcher; }
+    // Switches the operator off, as a failure of the user's does.
+    void failDispatcher() {
+        simAutopilot.setOn(false);
+        failedDispatcher = true;
+    }
+    // The operator as the status line names it.
+    std::string operatorLabel() const { return dispatcher ? dispatcher->label() : "operator"; }
 
     // A hash of the whole state, to tell two runs apart: the car, the stop
     // list, every passenger, the panel, the clock, the traffic, the operator,
@@ -209,6 +241,8 @@ class Model {
     Clock simClock;
     Traffic simTraffic;
     Autopilot simAutopilot;
+    Dispatcher* dispatcher = nullptr;
+    bool failedDispatcher = false;
     Statistics stats;
     bool guide = false;
     bool statisticsPanel = false;

@@ -196,8 +196,8 @@ std::string tableOf(const Setup& setup, const std::vector<RunFigures>& runs) {
            " passengers per 5 min, seed " + std::to_string(setup.seed) + ", " +
            std::to_string(setup.runs) + (setup.runs == 1 ? " run" : " runs") + " of " +
            durationText(setup.durationTicks) + " after a warm-up of " +
-           durationText(setup.warmupTicks) + ", operator " + (setup.autopilot ? "on" : "off") +
-           "\n\n";
+           durationText(setup.warmupTicks) + ", operator " +
+           (setup.autopilot ? (setup.script.empty() ? "on" : setup.script) : "off") + "\n\n";
     const auto spread = summarise(runs);
     char line[256];
     if (runs.size() == 1) {
@@ -283,6 +283,9 @@ std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
     doc["seed"] = setup.seed;
     doc["runs"] = setup.runs;
     doc["operator"] = setup.autopilot;
+    if (setup.autopilot && !setup.script.empty()) {
+        doc["operator_script"] = setup.script;
+    }
     doc["warmup_s"] = seconds(setup.warmupTicks);
     doc["duration_s"] = seconds(setup.durationTicks);
     if (setup.capacity) {

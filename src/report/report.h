@@ -117,6 +117,7 @@ struct Setup {
     std::uint32_t seed = 0;
     int runs = 1;
     bool autopilot = true;
+    std::string script;  // the operator's script file, when it is a user's
     std::int64_t warmupTicks = 0;
     std::int64_t durationTicks = 0;
     std::optional<CapacityAnswer> capacity;

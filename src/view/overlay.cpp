@@ -107,7 +107,9 @@ void Overlay::refresh(const Model& model, const std::string& notice) {
         add(std::string("ruch: ") + levelName(traffic.level()));
     }
     if (model.autopilot().on()) {
-        add("operator");
+        add(model.operatorLabel());
+    } else if (model.dispatcherFailed()) {
+        add("operator: blad");
     }
     status = !line.empty();
     if (status && sfml::string(statusLine.getString()) != line) {

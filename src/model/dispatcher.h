@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class Model;
+
+// A user's operator, in place of the built-in rule while the operator is on.
+// It acts where the built-in one does, at the start of each tick after the
+// traffic, and presses through the same call a click makes. It returns false
+// when it failed: the operator then goes off and it says why itself.
+class Dispatcher {
+  public:
+    Dispatcher() = default;
+    Dispatcher(const Dispatcher&) = delete;
+    Dispatcher& operator=(const Dispatcher&) = delete;
+    virtual ~Dispatcher() = default;
+
+    virtual bool tick(const Model& model, const std::function<void(int)>& call) = 0;
+    // What the status line calls it while it is on.
+    virtual std::string label() const = 0;
+};

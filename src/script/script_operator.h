@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dispatcher.h"
+
+struct lua_State;
+
+// A user's operator written in Lua: the script defines `decide(state)`, which
+// gets what a person at the panel can see and returns the floors whose call
+// buttons to press. It runs in a state of its own with the base, table,
+// string and math libraries only, within a budget of instructions per call
+// and a cap on memory, and it is called only at the moments when something
+// it can see changed (`Moment`).
+class ScriptOperator : public Dispatcher {
+  public:
+    static constexpr std::int64_t instructionBudget = 10'000'000;  // per call
+    static constexpr std::size_t memoryCap = 64u << 20;            // bytes, for the whole state
+    static constexpr std::size_t maxPresses = 64;                  // floors one call may return
+
+    // Loads the script `text`, which messages name `name`; `seed` seeds its
+    // math.random. Whether it loaded, and why not, say loaded() and error().
+    ScriptOperator(std::string name, const std::string& text, std::uint32_t seed);
+    ~ScriptOperator() override;
+
+    bool loaded() const { return state != nullptr && error().empty(); }
+    // "NAME:LINE: reason" for the first failure, or empty.
+    const std::string& error() const { return failure; }
+    const std::string& name() const { return scriptName; }
+
+    bool tick(const Model& model, const std::function<void(int)>& call) override;
+    std::string label() const override;
+
+    // The times decide() was called, for the tests and the docs' claim.
+    std::int64_t calls() const { return callCount; }
+
+    // What the script sees change: a passenger created, boarding or
+    // alighting, the car reaching or leaving a floor, the stop list changing.
+    struct Moment {
+        std::vector<int> stops;
+        int served = -1;
+        int heading = 0;
+        std::size_t waiting = 0;
+        std::size_t riders = 0;
+        std::size_t leaving = 0;
+        int load = 0;
+        bool operator==(const Moment& other) const;
+    };
+    static Moment momentOf(const Model& model);
+
+    struct Limits;  // what the state spends of its budgets
+
+  private:
+    bool fail(std::string why);
+    bool call(const Model& model, const std::function<void(int)>& press);
+    void pushState(const Model& model);
+    bool protectedCall(int arguments, int results);
+
+    std::string scriptName;
+    std::string failure;
+    lua_State* state = nullptr;
+    std::unique_ptr<Limits> limits;
+    std::optional<Moment> last;
+    std::int64_t callCount = 0;
+};
+
+// Reads a script file whole, up to a size no operator needs; nothing, with
+// "PATH: reason" in `error`, when it cannot.
+std::optional<std::string> readScript(const std::string& path, std::string& error);
+
+// The name a script goes by on the status line: its file's name.
+std::string scriptLabel(const std::string& path);

@@ -1,0 +1,75 @@
+// A user's operator script in the window: the status line names it, a
+// failure switches it off and says so, and R reloads it from its file.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "sim.h"
+#include "temp_file.h"
+
+namespace {
+
+void write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::trunc) << text;
+}
+
+struct ScriptedWindow {
+    ScriptedInput input;
+    Elevator sim;
+    ElevatorProbe probe{sim};
+    explicit ScriptedWindow(bool operatorOn) : sim(input, optionsOf(operatorOn)) {}
+    static Options optionsOf(bool operatorOn) {
+        Options options;
+        options.traffic = Traffic::Level::busy;
+        options.autopilot = operatorOn;
+        return options;
+    }
+    std::string status() const { return probe.overlay().statusText(); }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            sim.pollEvents();
+        }
+    }
+};
+
+TEST(OperatorScript, TheStatusLineNamesTheScriptAndItDelivers) {
+    ScriptedWindow w(true);
+    w.sim.useScript("operators/builtin.lua");
+    EXPECT_EQ(w.status(), "ruch: duzy   operator: builtin.lua");
+    w.steps(3000);
+    EXPECT_GT(w.probe.statistics().delivered(), 10);
+    EXPECT_TRUE(w.probe.autopilot().on());
+}
+
+// A script that fails: the operator goes off, the status line says "blad",
+// stderr has the one line; after an edit, R brings it back on.
+TEST(OperatorScript, AFailureSwitchesItOffAndRReloadsIt) {
+    const std::string path = uniqueTempFile("operator");
+    write(path, "function decide(state)\n  return {9}\nend\n");
+    ScriptedWindow w(true);
+    testing::internal::CaptureStderr();
+    w.sim.useScript(path);
+    w.steps(2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, path + ":1: decide(state) returned 9, not a floor 0-5\n");
+    EXPECT_FALSE(w.probe.autopilot().on());
+    EXPECT_EQ(w.status(), "ruch: duzy   operator: blad");
+
+    write(path, "function decide(state) return {} end\n");
+    w.input.eventAt(3, {WindowEvent::keyPressed, sf::Keyboard::Key::R});
+    w.steps(2);
+    EXPECT_TRUE(w.probe.autopilot().on());
+    EXPECT_NE(w.status().find("operator: operator."), std::string::npos) << w.status();
+
+    write(path, "function decide(state) return {\n");  // a reload that fails stays off
+    w.input.eventAt(5, {WindowEvent::keyPressed, sf::Keyboard::Key::R});
+    testing::internal::CaptureStderr();
+    w.steps(2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(path + ":2: ", 0), 0u);
+    EXPECT_FALSE(w.probe.autopilot().on());
+    EXPECT_EQ(w.status(), "ruch: duzy   operator: blad");
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// A user's operator in Lua, with no window: the shipped scripts, the
+// snapshot a script sees, the moments it is called at, and what an untrusted
+// script cannot do.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "batch.h"
+#include "model.h"
+#include "script_operator.h"
+
+namespace {
+
+std::string shipped(const std::string& name) {
+    std::ifstream in(std::string(ELEVATOR_SOURCE_DIR) + "/operators/" + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << name;
+    return text.str();
+}
+
+batch::Plan planOf(Traffic::Level level, const batch::Script& script) {
+    batch::Plan plan;
+    plan.options.traffic = level;
+    plan.options.autopilot = true;
+    plan.durationTicks = 20 * ticksPerMinute;
+    plan.runs = 2;
+    plan.script = script;
+    return plan;
+}
+
+// builtin.lua is the built-in rule: the same figures, run for run, for
+// every pattern, although it is called only at its moments.
+TEST(ScriptOperator, TheShippedBuiltinGivesTheBuiltinFiguresForEveryPattern) {
+    const batch::Script builtin{"builtin.lua", shipped("builtin.lua")};
+    for (const Traffic::Description& level : Traffic::levels()) {
+        if (level.level == Traffic::Level::off) {
+            continue;
+        }
+        const auto own = batch::runAll(planOf(level.level, {}));
+        const auto scripted = batch::runAll(planOf(level.level, builtin));
+        for (std::size_t r = 0; r < own.size(); ++r) {
+            EXPECT_EQ(scripted[r].error, "") << level.keyword;
+            EXPECT_EQ(own[r].figures, scripted[r].figures) << level.keyword << " run " << r;
+            EXPECT_GT(own[r].figures[report::delivered], 0) << level.keyword;
+        }
+    }
+}
+
+// The other shipped scripts load, run a busy hour without failing, deliver,
+// and differ from the built-in rule.
+TEST(ScriptOperator, TheOtherShippedScriptsRunAndDeliver) {
+    const auto own = batch::runAll(planOf(Traffic::Level::morningPeak, {}));
+    for (const char* name : {"nearest.lua", "home-ground.lua"}) {
+        const auto runs = batch::runAll(planOf(Traffic::Level::morningPeak, {name, shipped(name)}));
+        EXPECT_EQ(runs[0].error, "") << name;
+        EXPECT_GT(runs[0].figures[report::delivered], 50) << name;
+        EXPECT_NE(runs[0].figures, own[0].figures) << name;
+    }
+}
+
+// A fixture: a model with the script as its operator, stepped by ticks.
+struct Scripted {
+    Model model;
+    ScriptOperator script;
+    explicit Scripted(const std::string& text, Traffic::Level level = Traffic::Level::busy)
+        : model(optionsOf(level)), script("test.lua", text, 7) {
+        model.useDispatcher(&script);
+    }
+    static Options optionsOf(Traffic::Level level) {
+        Options options;
+        options.traffic = level;
+        options.autopilot = true;
+        return options;
+    }
+    void run(int ticks) {
+        for (int t = 0; t < ticks && !model.dispatcherFailed(); ++t) {
+            model.step(FrameInput{});
+        }
+    }
+};
+
+// Called when something it can see changes, far less often than every tick,
+// and at the first tick.
+TEST(ScriptOperator, ItIsCalledAtItsMomentsOnly) {
+    Scripted s(shipped("builtin.lua"));
+    s.run(1);
+    EXPECT_EQ(s.script.calls(), 1);
+    s.run(3 * ticksPerMinute);
+    EXPECT_GT(s.script.calls(), 20);
+    EXPECT_LT(s.script.calls(), 3 * ticksPerMinute / 4);
+    EXPECT_TRUE(s.model.autopilot().on());
+}
+
+// The snapshot's fields, as the docs name them; a script that finds one
+// missing or of another type fails with its line.
+TEST(ScriptOperator, TheSnapshotHasTheDocumentedFields) {
+    Scripted s(R"(
+        function decide(s)
+          assert(math.type(s.tick) == "integer" and type(s.seconds) == "number")
+          assert(math.type(s.refused) == "integer")
+          local c = s.car
+          assert(type(c.position) == "number" and math.type(c.floor) == "integer")
+          assert(c.serving == nil or math.type(c.serving) == "integer")
+          assert(type(c.moving) == "boolean" and type(c.full) == "boolean")
+          assert(c.direction == "up" or c.direction == "down" or c.direction == "none")
+          assert(math.type(c.load) == "integer" and c.free >= 0 and c.free <= 8)
+          assert(type(s.calls) == "table" and type(s.riders) == "table")
+          for _, p in ipairs(s.waiting) do
+            assert(p.floor ~= p.destination and p.waited >= 0 and p.since <= s.seconds)
+          end
+          seen = (seen or 0) + #s.waiting
+          return {}
+        end)");
+    s.run(2 * ticksPerMinute);
+    EXPECT_FALSE(s.model.dispatcherFailed()) << s.script.error();
+    EXPECT_GT(s.script.calls(), 5);
+}
+
+// Every way a script can fail: it goes off with one line naming the file and
+// the line, and a limit cannot be caught with pcall.
+TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
+    const struct {
+        const char* text;
+        const char* said;  // the start of the message
+    } cases[] = {
+        {"function decide(s) return {", "test.lua:1: "},
+        {"x = 1\nfunction decide(s) return nil + 1 end", "test.lua:2: attempt to perform"},
+        {"function decide(s) return {} end\nerror('at load')", "test.lua:2: at load"},
+        {"function other(s) end", "test.lua:1: the script defines no function decide"},
+        {"\nfunction decide(s) return {7} end",
+         "test.lua:2: decide(state) returned 7, not a floor"},
+        {"function decide(s) return {1.5} end", "test.lua:1: decide(state) returned 1.5"},
+        {"function decide(s) return 'up' end", "test.lua:1: decide(state) returned a string"},
+        {"function decide(s) local t = {} for i = 1, 100 do t[i] = 0 end return t end",
+         "test.lua:1: decide(state) returned 100 floors, more than 64"},
+        {"function decide(s)\n while true do end\nend", "test.lua:2: instruction limit reached"},
+        {"function decide(s) local t = {} while true do t[#t + 1] = ('x'):rep(1000) .. #t end "
+         "end",
+         "test.lua:1: memory limit reached"},
+        {"function decide(s) return io.open('x') end", "test.lua:1: attempt to index a nil value"},
+        {"function decide(s) return os.exit(1) end", "test.lua:1: attempt to index a nil value"},
+        {"function decide(s) require('io') end", "test.lua:1: attempt to call a nil value"},
+        {"function decide(s) dofile('/etc/passwd') end", "test.lua:1: attempt to call a nil"},
+        {"function decide(s) loadfile('/etc/passwd') end", "test.lua:1: attempt to call a nil"},
+        {"function decide(s) collectgarbage('stop') end", "test.lua:1: attempt to call a nil"},
+        {"function decide(s) debug.sethook() end", "test.lua:1: attempt to index a nil value"},
+        {"function decide(s) string.dump(decide) end", "test.lua:1: attempt to call a nil"},
+        {"function decide(s) assert(load('\\27Lua')) end", "test.lua:1: "},
+    };
+    for (const auto& c : cases) {
+        Scripted s(c.text);
+        s.run(ticksPerMinute);
+        EXPECT_TRUE(s.model.dispatcherFailed()) << c.text;
+        EXPECT_FALSE(s.model.autopilot().on()) << c.text;
+        EXPECT_EQ(s.script.error().rfind(c.said, 0), 0u)
+            << c.text << "\n said: " << s.script.error();
+        EXPECT_EQ(s.script.error().find('\n'), std::string::npos) << s.script.error();
+    }
+}
+
+// A limit reached inside pcall still ends the script: the message names a
+// limit, not whatever the script did next.
+TEST(ScriptOperator, APcallCannotCatchALimit) {
+    for (const char* text :
+         {"function decide(s) while true do pcall(function() while true do end end) end end",
+          "function decide(s) local t = {} while true do pcall(function() t[#t + 1] = "
+          "('x'):rep(4096) .. #t end) end end"}) {
+        Scripted s(text);
+        s.run(5);
+        EXPECT_TRUE(s.model.dispatcherFailed()) << text;
+        EXPECT_NE(s.script.error().find("limit reached"), std::string::npos) << s.script.error();
+    }
+}
+
+// math.random follows the run's seed: the same seed, the same presses.
+TEST(ScriptOperator, RandomFollowsTheSeed) {
+    const std::string text = R"(
+        function decide(s) return { math.random(0, 5) } end)";
+    const auto figuresWith = [&](std::uint32_t seed) {
+        batch::Plan plan = planOf(Traffic::Level::busy, {"random.lua", text});
+        plan.options.seed = seed;
+        plan.runs = 1;
+        return batch::runAll(plan)[0].figures;
+    };
+    EXPECT_EQ(figuresWith(3), figuresWith(3));
+    EXPECT_NE(figuresWith(3), figuresWith(4));
+}
+
+TEST(ScriptOperator, ScriptFilesAreReadWithCare) {
+    std::string error;
+    EXPECT_FALSE(readScript("/nonexistent/x.lua", error));
+    EXPECT_EQ(error, "/nonexistent/x.lua: cannot read the script");
+    EXPECT_FALSE(readScript("/dev/zero", error));
+    EXPECT_EQ(error, "/dev/zero: not a regular file, not a script");
+    EXPECT_FALSE(readScript("/tmp", error));
+    EXPECT_EQ(error, "/tmp: not a regular file, not a script");
+    EXPECT_TRUE(readScript(std::string(ELEVATOR_SOURCE_DIR) + "/operators/nearest.lua", error));
+    EXPECT_EQ(scriptLabel("/home/me/operators/nearest.lua"), "nearest.lua");
+    EXPECT_EQ(scriptLabel("a-very-long-operator-name.lua"), "a-very-long-op..");
+}
+
+}  // namespace
