@@ -592,3 +592,56 @@ TEST(Report, FiguresARunCannotHaveAreMissingAndCountsAreWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The paired comparison on a small fixture: differences of -1, 0 and -2 s
+// in the mean wait; a figure that neither operator can do better on has no
+// share; every format is one document.
+TEST(Comparison, PairsTheRunsOfTheSameSeed) {
+    std::vector<report::RunFigures> first(3);
+    std::vector<report::RunFigures> second(3);
+    const double ours[] = {1, 2, 3};
+    const double theirs[] = {2, 2, 5};
+    for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t i = 0; i < report::figureCount; ++i) {
+            first[r][i] = second[r][i] = 10;
+        }
+        first[r][report::waitMean] = ours[r];
+        second[r][report::waitMean] = theirs[r];
+        second[r][report::delivered] = 9;
+    }
+    first[2][report::waitMax] = report::none;  // a run without the figure is left out
+    const auto paired = report::pair(first, second);
+    const report::Paired& wait = paired[report::waitMean];
+    EXPECT_DOUBLE_EQ(wait.difference, -1);
+    EXPECT_NEAR(wait.low, -1 - 4.303 / std::sqrt(3.0), 1e-3);
+    EXPECT_NEAR(wait.high, -1 + 4.303 / std::sqrt(3.0), 1e-3);
+    EXPECT_NEAR(wait.firstBetterPercent, 200.0 / 3, 1e-9) << "lower is better for a wait";
+    EXPECT_DOUBLE_EQ(paired[report::delivered].firstBetterPercent, 100) << "higher is better";
+    EXPECT_FALSE(report::known(paired[report::arrived].firstBetterPercent));
+    EXPECT_EQ(paired[report::waitMax].runs, 2);
+
+    report::Setup setup;
+    setup.runs = 3;
+    const std::string csv =
+        report::comparison(report::Format::csv, setup, "builtin", first, second);
+    std::istringstream rows(csv);
+    std::string row;
+    int count = 0;
+    while (std::getline(rows, row)) {
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 7) << row;
+        ++count;
+    }
+    EXPECT_EQ(count, 1 + static_cast<int>(report::figureCount));
+    const auto doc = nlohmann::json::parse(
+        report::comparison(report::Format::json, setup, "builtin", first, second));
+    EXPECT_EQ(doc["compared_with"], "builtin");
+    EXPECT_DOUBLE_EQ(doc["comparison"]["wait_mean_s"]["difference_mean"].get<double>(), -1);
+    EXPECT_TRUE(doc["comparison"]["arrived"]["first_better_pct"].is_null());
+    EXPECT_NE(report::comparison(report::Format::table, setup, "builtin", first, second)
+                  .find("compared with builtin on the same passengers"),
+              std::string::npos);
+}
+
+}  // namespace

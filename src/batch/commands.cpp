@@ -60,6 +60,60 @@ int failScript(const std::string& error, int status) {
     return status;
 }
 
+// Reads the script at `path` into the plan; one that does not load fails
+// before any run starts.
+bool loadScript(const std::string& path, Plan& plan, std::string& error) {
+    const std::optional<std::string> text = readScript(path, error);
+    if (!text) {
+        return false;
+    }
+    plan.script = {path, *text};
+    const ScriptOperator tried(plan.script.name, plan.script.text, plan.options.seed);
+    error = tried.error();
+    return tried.loaded();
+}
+
+std::string nameOf(const Plan& plan) {
+    if (!plan.options.autopilot) {
+        return "none";
+    }
+    return plan.script.name.empty() ? "builtin" : plan.script.name;
+}
+
+// Every run twice on its seed, once with each operator, and the paired report.
+int compareCommand(const CommandLine& line, const Plan& first, const Plan& second,
+                   std::optional<OutputFile>& seriesFile) {
+    std::vector<Run> ours;
+    std::vector<Run> theirs;
+    withProgress(
+        [&](Progress& progress) {
+            ours = runAll(first, &progress);
+            theirs = runAll(second, &progress);
+        },
+        2 * (first.warmupTicks + first.durationTicks) * first.runs, 2 * first.runs);
+    std::string error = firstError(ours);
+    error = error.empty() ? firstError(theirs) : error;
+    if (!error.empty()) {
+        return failScript(error, 1);
+    }
+    report::Setup setup = setupOf(first.options, rateOf(first.options), first.runs,
+                                  first.warmupTicks, first.durationTicks);
+    setup.script = first.script.name;
+    std::fputs(report::comparison(line.format, setup, nameOf(second), figuresOfRuns(ours),
+                                  figuresOfRuns(theirs))
+                   .c_str(),
+               stdout);
+    if (seriesFile) {
+        std::vector<std::vector<Tally::Period>> periods(ours.size());
+        std::transform(ours.begin(), ours.end(), periods.begin(),
+                       [](const Run& run) { return run.periods; });
+        if (!seriesFile->finish(report::series(periods, first.options.seed), error)) {
+            return fail(error, 1);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int runCommand(const CommandLine& line) {
@@ -73,17 +127,19 @@ int runCommand(const CommandLine& line) {
         }
     }
     Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs, {}};
-    if (!line.operatorScript.empty() && line.options.autopilot) {
-        const std::optional<std::string> text = readScript(line.operatorScript, error);
-        if (!text) {
+    if (!line.operatorScript.empty() && line.options.autopilot &&
+        !loadScript(line.operatorScript, plan, error)) {
+        return failScript(error, 2);
+    }
+    if (!line.compare.empty()) {
+        Plan other = plan;
+        other.script = {};
+        other.options.autopilot = line.compare != "none";
+        if (line.compare != "builtin" && line.compare != "none" &&
+            !loadScript(line.compare, other, error)) {
             return failScript(error, 2);
         }
-        plan.script = {line.operatorScript, *text};
-        // One that does not load fails before any run starts.
-        const ScriptOperator tried(plan.script.name, plan.script.text, line.options.seed);
-        if (!tried.loaded()) {
-            return failScript(tried.error(), 2);
-        }
+        return compareCommand(line, plan, other, seriesFile);
     }
     std::vector<Run> runs;
     double rate = rateOf(line.options);

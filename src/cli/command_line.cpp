@@ -193,11 +193,17 @@ void addBatchOptions(CLI::App& app, CommandLine& out, Read& read) {
             ->check(path),
         app.add_flag("--no-operator", read.noOperator, "Nobody presses the call buttons")
             ->excludes("--operator"),
+        app.add_option("--compare", out.compare,
+                       "Make every run again on the same seed with OPERATOR (builtin, none or "
+                       "FILE.lua) and report the paired differences")
+            ->type_name("OPERATOR")
+            ->check(path),
     };
     app.add_flag("--capacity", out.capacity,
                  "Find the highest rate that keeps the mean waiting time within --target and the "
                  "share refused within --max-refused")
         ->excludes(read.rate)
+        ->excludes("--compare")
         ->group(group);
     read.limits = {
         app.add_option("--target", out.targetSeconds,

@@ -25,6 +25,7 @@ struct CommandLine {
     std::string recordFile;      // write the session there
     std::string replayFile;      // play this recording
     std::string operatorScript;  // a user's operator in Lua, in place of the built-in one
+    std::string compare;         // "builtin", "none" or a script: each run made again with it
 };
 
 // Reads the command line into `out`. Returns the exit status to end with at

@@ -11,26 +11,27 @@ namespace report {
 
 namespace {
 
+using B = FigureDescription::Better;
 const std::array<FigureDescription, figureCount> table{{
-    {"arrived", "Arrived", true, false},
-    {"delivered", "Delivered", true, false},
-    {"refused", "Refused at the limit of 20", true, false},
-    {"waiting_at_end", "Still waiting at the end", true, false},
-    {"waiting_at_end_longest_s", "Still waiting, longest so far (s)", false, false},
-    {"riding_at_end", "Still riding at the end", true, false},
-    {"wait_mean_s", "Waiting time, mean (s)", false, false},
-    {"wait_median_s", "Waiting time, median (s)", false, false},
-    {"wait_p90_s", "Waiting time, 90th percentile (s)", false, false},
-    {"wait_p95_s", "Waiting time, 95th percentile (s)", false, false},
-    {"wait_max_s", "Waiting time, maximum (s)", false, false},
-    {"wait_over_30s_pct", "Waiting longer than 30 s (%)", false, true},
-    {"wait_over_60s_pct", "Waiting longer than 60 s (%)", false, true},
-    {"transit_mean_s", "Transit time, mean (s)", false, false},
-    {"to_destination_mean_s", "Time to destination, mean (s)", false, false},
-    {"to_destination_max_s", "Time to destination, maximum (s)", false, false},
-    {"worst_5min_wait_mean_s", "Worst 5 minutes, mean waiting time (s)", false, false},
-    {"delivered_per_5min_mean", "Delivered per 5 minutes, mean", false, false},
-    {"delivered_per_5min_peak", "Delivered per 5 minutes, peak", true, false},
+    {"arrived", "Arrived", true, false, B::neither},
+    {"delivered", "Delivered", true, false, B::higher},
+    {"refused", "Refused at the limit of 20", true, false, B::lower},
+    {"waiting_at_end", "Still waiting at the end", true, false, B::lower},
+    {"waiting_at_end_longest_s", "Still waiting, longest so far (s)", false, false, B::lower},
+    {"riding_at_end", "Still riding at the end", true, false, B::neither},
+    {"wait_mean_s", "Waiting time, mean (s)", false, false, B::lower},
+    {"wait_median_s", "Waiting time, median (s)", false, false, B::lower},
+    {"wait_p90_s", "Waiting time, 90th percentile (s)", false, false, B::lower},
+    {"wait_p95_s", "Waiting time, 95th percentile (s)", false, false, B::lower},
+    {"wait_max_s", "Waiting time, maximum (s)", false, false, B::lower},
+    {"wait_over_30s_pct", "Waiting longer than 30 s (%)", false, true, B::lower},
+    {"wait_over_60s_pct", "Waiting longer than 60 s (%)", false, true, B::lower},
+    {"transit_mean_s", "Transit time, mean (s)", false, false, B::lower},
+    {"to_destination_mean_s", "Time to destination, mean (s)", false, false, B::lower},
+    {"to_destination_max_s", "Time to destination, maximum (s)", false, false, B::lower},
+    {"worst_5min_wait_mean_s", "Worst 5 minutes, mean waiting time (s)", false, false, B::lower},
+    {"delivered_per_5min_mean", "Delivered per 5 minutes, mean", false, false, B::higher},
+    {"delivered_per_5min_peak", "Delivered per 5 minutes, peak", true, false, B::higher},
 }};
 
 double seconds(std::int64_t ticks) {
@@ -190,14 +191,22 @@ std::string deliveryWarning(const std::vector<RunFigures>& runs) {
 
 namespace {
 
-std::string tableOf(const Setup& setup, const std::vector<RunFigures>& runs) {
-    std::string out = setup.capacity ? setup.capacity->sentence + "\n\n" : "";
-    out += "Traffic " + setup.traffic + ", " + number(setup.rate, 1) +
+std::string operatorOf(const Setup& setup) {
+    return setup.autopilot ? (setup.script.empty() ? "on" : setup.script) : "off";
+}
+
+// What was run, in one line.
+std::string headLine(const Setup& setup, const std::string& operatorText) {
+    return "Traffic " + setup.traffic + ", " + number(setup.rate, 1) +
            " passengers per 5 min, seed " + std::to_string(setup.seed) + ", " +
            std::to_string(setup.runs) + (setup.runs == 1 ? " run" : " runs") + " of " +
            durationText(setup.durationTicks) + " after a warm-up of " +
-           durationText(setup.warmupTicks) + ", operator " +
-           (setup.autopilot ? (setup.script.empty() ? "on" : setup.script) : "off") + "\n\n";
+           durationText(setup.warmupTicks) + ", operator " + operatorText + "\n\n";
+}
+
+std::string tableOf(const Setup& setup, const std::vector<RunFigures>& runs) {
+    std::string out = setup.capacity ? setup.capacity->sentence + "\n\n" : "";
+    out += headLine(setup, operatorOf(setup));
     const auto spread = summarise(runs);
     char line[256];
     if (runs.size() == 1) {
@@ -276,7 +285,7 @@ nlohmann::ordered_json jsonValue(double value, bool whole) {
     return value;
 }
 
-std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
+nlohmann::ordered_json headOf(const Setup& setup) {
     nlohmann::ordered_json doc;
     doc["traffic"] = setup.traffic;
     doc["rate_per_5min"] = setup.rate;
@@ -288,6 +297,11 @@ std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
     }
     doc["warmup_s"] = seconds(setup.warmupTicks);
     doc["duration_s"] = seconds(setup.durationTicks);
+    return doc;
+}
+
+std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
+    nlohmann::ordered_json doc = headOf(setup);
     if (setup.capacity) {
         const CapacityAnswer& c = *setup.capacity;
         doc["capacity"] = {
@@ -339,6 +353,126 @@ std::string format(Format form, const Setup& setup, const std::vector<RunFigures
     std::string out = tableOf(setup, runs);
     const std::string warning = deliveryWarning(runs);
     return warning.empty() ? out : out + "\n" + warning + "\n";
+}
+
+std::array<Paired, figureCount> pair(const std::vector<RunFigures>& first,
+                                     const std::vector<RunFigures>& second) {
+    const auto a = summarise(first);
+    const auto b = summarise(second);
+    std::array<Paired, figureCount> out{};
+    for (std::size_t i = 0; i < figureCount; ++i) {
+        Paired& p = out[i];
+        p.firstMean = a[i].mean;
+        p.secondMean = b[i].mean;
+        std::vector<double> differences;
+        int better = 0;
+        for (std::size_t r = 0; r < std::min(first.size(), second.size()); ++r) {
+            const double x = first[r][i];
+            const double y = second[r][i];
+            if (known(x) && known(y)) {
+                differences.push_back(x - y);
+                const B way = table[i].better;
+                better += (way == B::lower && x < y) || (way == B::higher && x > y) ? 1 : 0;
+            }
+        }
+        p.runs = static_cast<int>(differences.size());
+        if (differences.empty()) {
+            continue;
+        }
+        const auto n = static_cast<double>(differences.size());
+        p.difference = std::accumulate(differences.begin(), differences.end(), 0.0) / n;
+        const double squares = std::accumulate(
+            differences.begin(), differences.end(), 0.0,
+            [&](double sum, double d) { return sum + (d - p.difference) * (d - p.difference); });
+        const double half =
+            p.runs > 1 ? studentT95(p.runs - 1) * std::sqrt(squares / (n - 1)) / std::sqrt(n) : 0;
+        p.low = p.difference - half;
+        p.high = p.difference + half;
+        if (table[i].better != B::neither) {
+            p.firstBetterPercent = 100.0 * better / n;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string comparisonTable(const Setup& setup, const std::string& secondName,
+                            const std::array<Paired, figureCount>& paired) {
+    std::string out = headLine(
+        setup, operatorOf(setup) + ", compared with " + secondName + " on the same passengers");
+    char line[256];
+    std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %8s\n", "", "first", "second",
+                  "difference", "95 % confidence", "first");
+    out += line;
+    std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %8s\n", "", "mean", "mean",
+                  "mean", "of the difference", "better");
+    out += line;
+    for (std::size_t i = 0; i < figureCount; ++i) {
+        const Paired& p = paired[i];
+        const std::string interval = known(p.low) ? number(p.low) + " .. " + number(p.high) : "-";
+        const std::string better =
+            known(p.firstBetterPercent) ? number(p.firstBetterPercent, 0) + " %" : "-";
+        std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %8s\n", table[i].label,
+                      number(p.firstMean).c_str(), number(p.secondMean).c_str(),
+                      number(p.difference).c_str(), interval.c_str(), better.c_str());
+        out += line;
+    }
+    return out;
+}
+
+std::string comparisonCsv(const std::array<Paired, figureCount>& paired) {
+    std::string out =
+        "figure,first_mean,second_mean,difference_mean,difference_ci95_low,difference_ci95_high,"
+        "first_better_pct,runs\n";
+    for (std::size_t i = 0; i < figureCount; ++i) {
+        const Paired& p = paired[i];
+        out += std::string(table[i].key) + "," + number(p.firstMean, 4, "") + "," +
+               number(p.secondMean, 4, "") + "," + number(p.difference, 4, "") + "," +
+               number(p.low, 4, "") + "," + number(p.high, 4, "") + "," +
+               number(p.firstBetterPercent, 2, "") + "," + std::to_string(p.runs) + "\n";
+    }
+    return out;
+}
+
+nlohmann::ordered_json orNull(double value) {
+    return known(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
+std::string comparisonJson(const Setup& setup, const std::string& secondName,
+                           const std::array<Paired, figureCount>& paired) {
+    nlohmann::ordered_json doc = headOf(setup);
+    doc["compared_with"] = secondName;
+    nlohmann::ordered_json figures = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < figureCount; ++i) {
+        const Paired& p = paired[i];
+        figures[table[i].key] = {{"first_mean", orNull(p.firstMean)},
+                                 {"second_mean", orNull(p.secondMean)},
+                                 {"difference_mean", orNull(p.difference)},
+                                 {"difference_ci95_low", orNull(p.low)},
+                                 {"difference_ci95_high", orNull(p.high)},
+                                 {"first_better_pct", orNull(p.firstBetterPercent)},
+                                 {"runs", p.runs}};
+    }
+    doc["comparison"] = figures;
+    return doc.dump(2) + "\n";
+}
+
+}  // namespace
+
+std::string comparison(Format form, const Setup& setup, const std::string& secondName,
+                       const std::vector<RunFigures>& first,
+                       const std::vector<RunFigures>& second) {
+    const auto paired = pair(first, second);
+    switch (form) {
+        case Format::csv:
+            return comparisonCsv(paired);
+        case Format::json:
+            return comparisonJson(setup, secondName, paired);
+        case Format::table:
+            break;
+    }
+    return comparisonTable(setup, secondName, paired);
 }
 
 std::string seriesHeader() {

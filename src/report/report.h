@@ -20,6 +20,9 @@ struct FigureDescription {
     const char* label;  // in the table
     bool count;         // a number of passengers, not a time or a share
     bool percent;       // a share in per cent, at most 100
+    // Which way an operator does better on it: fewer waiting, more delivered;
+    // neither for what the traffic alone decides.
+    enum class Better : std::uint8_t { lower, higher, neither } better;
 };
 
 enum Figure : std::uint8_t {
@@ -126,6 +129,25 @@ struct Setup {
 enum class Format : std::uint8_t { table, csv, json };
 
 std::string format(Format form, const Setup& setup, const std::vector<RunFigures>& runs);
+
+// Two operators on the same passengers: run r of `first` and of `second` had
+// the same seed. For every figure both means, the paired difference (first
+// minus second) with its 95 % confidence interval, and the share of the runs
+// where the first did better. `setup` is the first's; `secondName` names the
+// other ("builtin", "none" or its script).
+struct Paired {
+    double firstMean = none;
+    double secondMean = none;
+    double difference = none;
+    double low = none;
+    double high = none;
+    double firstBetterPercent = none;  // none for a figure neither can do better on
+    int runs = 0;                      // the runs where both have the figure
+};
+std::array<Paired, figureCount> pair(const std::vector<RunFigures>& first,
+                                     const std::vector<RunFigures>& second);
+std::string comparison(Format form, const Setup& setup, const std::string& secondName,
+                       const std::vector<RunFigures>& first, const std::vector<RunFigures>& second);
 // A warning line when fewer than 95 % of the arrivals were delivered, else "".
 std::string deliveryWarning(const std::vector<RunFigures>& runs);
 // The series' header row, and under it one CSV row per run and 5 simulated minutes.
