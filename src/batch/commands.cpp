@@ -73,6 +73,19 @@ bool loadScript(const std::string& path, Plan& plan, std::string& error) {
     return tried.loaded();
 }
 
+// The series file, put in place once the runs are complete.
+int finishSeries(std::optional<OutputFile>& file, const std::vector<Run>& runs,
+                 std::uint32_t seed) {
+    if (!file) {
+        return 0;
+    }
+    std::vector<std::vector<Tally::Period>> periods(runs.size());
+    std::transform(runs.begin(), runs.end(), periods.begin(),
+                   [](const Run& run) { return run.periods; });
+    std::string error;
+    return file->finish(report::series(periods, seed), error) ? 0 : fail(error, 1);
+}
+
 std::string nameOf(const Plan& plan) {
     if (!plan.options.autopilot) {
         return "none";
@@ -81,8 +94,16 @@ std::string nameOf(const Plan& plan) {
 }
 
 // Every run twice on its seed, once with each operator, and the paired report.
-int compareCommand(const CommandLine& line, const Plan& first, const Plan& second,
+int compareCommand(const CommandLine& line, const Plan& first,
                    std::optional<OutputFile>& seriesFile) {
+    Plan second = first;
+    second.script = {};
+    second.options.autopilot = line.compare != "none";
+    std::string error;
+    if (line.compare != "builtin" && line.compare != "none" &&
+        !loadScript(line.compare, second, error)) {
+        return failScript(error, 2);
+    }
     std::vector<Run> ours;
     std::vector<Run> theirs;
     withProgress(
@@ -91,7 +112,7 @@ int compareCommand(const CommandLine& line, const Plan& first, const Plan& secon
             theirs = runAll(second, &progress);
         },
         2 * (first.warmupTicks + first.durationTicks) * first.runs, 2 * first.runs);
-    std::string error = firstError(ours);
+    error = firstError(ours);
     error = error.empty() ? firstError(theirs) : error;
     if (!error.empty()) {
         return failScript(error, 1);
@@ -103,15 +124,7 @@ int compareCommand(const CommandLine& line, const Plan& first, const Plan& secon
                                   figuresOfRuns(theirs))
                    .c_str(),
                stdout);
-    if (seriesFile) {
-        std::vector<std::vector<Tally::Period>> periods(ours.size());
-        std::transform(ours.begin(), ours.end(), periods.begin(),
-                       [](const Run& run) { return run.periods; });
-        if (!seriesFile->finish(report::series(periods, first.options.seed), error)) {
-            return fail(error, 1);
-        }
-    }
-    return 0;
+    return finishSeries(seriesFile, ours, first.options.seed);
 }
 
 }  // namespace
@@ -132,14 +145,7 @@ int runCommand(const CommandLine& line) {
         return failScript(error, 2);
     }
     if (!line.compare.empty()) {
-        Plan other = plan;
-        other.script = {};
-        other.options.autopilot = line.compare != "none";
-        if (line.compare != "builtin" && line.compare != "none" &&
-            !loadScript(line.compare, other, error)) {
-            return failScript(error, 2);
-        }
-        return compareCommand(line, plan, other, seriesFile);
+        return compareCommand(line, plan, seriesFile);
     }
     std::vector<Run> runs;
     double rate = rateOf(line.options);
@@ -171,15 +177,7 @@ int runCommand(const CommandLine& line) {
     setup.capacity = found;
     setup.script = plan.script.name;
     printReport(line.format, setup, figuresOfRuns(runs));
-    if (seriesFile) {
-        std::vector<std::vector<Tally::Period>> periods(runs.size());
-        std::transform(runs.begin(), runs.end(), periods.begin(),
-                       [](const Run& run) { return run.periods; });
-        if (!seriesFile->finish(report::series(periods, line.options.seed), error)) {
-            return fail(error, 1);
-        }
-    }
-    return 0;
+    return finishSeries(seriesFile, runs, line.options.seed);
 }
 
 int replayCommand(const CommandLine& line) {

@@ -166,6 +166,37 @@ void addWindowOptions(CLI::App& app, CommandLine& out, Read& read) {
         ->group(group);
 }
 
+// The capacity search and its limits, which mean something only with it.
+void addCapacityOptions(CLI::App& app, CommandLine& out, Read& read, const std::string& group) {
+    app.add_flag("--capacity", out.capacity,
+                 "Find the highest rate that keeps the mean waiting time within --target and the "
+                 "share refused within --max-refused")
+        ->excludes(read.rate)
+        ->excludes("--compare")
+        ->group(group);
+    read.limits = {
+        app.add_option("--target", out.targetSeconds,
+                       "Mean waiting time aimed at, in seconds (default 25)")
+            ->check(CLI::Range(0.1, 86400.0))
+            ->check(CLI::Validator(
+                [](const std::string& text) {
+                    // Range lets "nan" through: no comparison holds for it.
+                    return std::isfinite(std::strtod(text.c_str(), nullptr))
+                               ? std::string()
+                               : "not a number of seconds: " + text;
+                },
+                "SECONDS")),
+        app.add_option("--max-refused", out.maxRefusedPercent,
+                       "Share of the arrivals over all runs that may be refused at the limit of "
+                       "20, in per cent (default 0.5)")
+            ->check(CLI::Range(0.0, 100.0)),
+    };
+    for (CLI::Option* option : read.limits) {
+        option->group(group)->needs("--capacity");
+        read.batchOnly.push_back(option);
+    }
+}
+
 void addBatchOptions(CLI::App& app, CommandLine& out, Read& read) {
     const std::string group = "Batch";
     app.add_flag("--batch", out.batch, "Run without a window and print a report")->group(group);
@@ -199,36 +230,10 @@ void addBatchOptions(CLI::App& app, CommandLine& out, Read& read) {
             ->type_name("OPERATOR")
             ->check(path),
     };
-    app.add_flag("--capacity", out.capacity,
-                 "Find the highest rate that keeps the mean waiting time within --target and the "
-                 "share refused within --max-refused")
-        ->excludes(read.rate)
-        ->excludes("--compare")
-        ->group(group);
-    read.limits = {
-        app.add_option("--target", out.targetSeconds,
-                       "Mean waiting time aimed at, in seconds (default 25)")
-            ->check(CLI::Range(0.1, 86400.0))
-            ->check(CLI::Validator(
-                [](const std::string& text) {
-                    // Range lets "nan" through: no comparison holds for it.
-                    return std::isfinite(std::strtod(text.c_str(), nullptr))
-                               ? std::string()
-                               : "not a number of seconds: " + text;
-                },
-                "SECONDS")),
-        app.add_option("--max-refused", out.maxRefusedPercent,
-                       "Share of the arrivals over all runs that may be refused at the limit of "
-                       "20, in per cent (default 0.5)")
-            ->check(CLI::Range(0.0, 100.0)),
-    };
     for (CLI::Option* option : read.batchOnly) {
         option->group(group);
     }
-    for (CLI::Option* option : read.limits) {
-        option->group(group)->needs("--capacity");
-        read.batchOnly.push_back(option);
-    }
+    addCapacityOptions(app, out, read, group);
 }
 
 // A replay plays what was recorded: the options that set a session up, or
@@ -248,7 +253,7 @@ void addRecordingOptions(CLI::App& app, CommandLine& out) {
             ->group(group);
     for (const char* setting :
          {"--traffic", "--rate", "--seed", "--operator", "--stats", "--speed", "--duration",
-          "--warmup", "--runs", "--jobs", "--series", "--no-operator", "--capacity"}) {
+          "--warmup", "--runs", "--jobs", "--series", "--no-operator", "--capacity", "--compare"}) {
         replay->excludes(setting);
     }
 }

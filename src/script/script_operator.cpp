@@ -196,9 +196,9 @@ ScriptOperator::~ScriptOperator() {
     }
 }
 
-bool ScriptOperator::fail(std::string why) {
+bool ScriptOperator::fail(const std::string& why) {
     if (failure.empty()) {
-        failure = std::move(why);
+        failure = why;
     }
     return false;
 }
@@ -317,7 +317,7 @@ void ScriptOperator::pushState(const Model& model) {
     lua_createtable(state, static_cast<int>(stops.size()), 0);
     for (std::size_t i = 0; i < stops.size(); ++i) {
         lua_pushinteger(state, stops[i]);
-        lua_seti(state, -2, static_cast<lua_Integer>(i + 1));
+        lua_seti(state, -2, static_cast<lua_Integer>(i) + 1);
     }
     lua_setfield(state, -2, "calls");
 
@@ -325,7 +325,7 @@ void ScriptOperator::pushState(const Model& model) {
     lua_createtable(state, static_cast<int>(riders.size()), 0);
     for (std::size_t i = 0; i < riders.size(); ++i) {
         lua_pushinteger(state, riders[i].destination);
-        lua_seti(state, -2, static_cast<lua_Integer>(i + 1));
+        lua_seti(state, -2, static_cast<lua_Integer>(i) + 1);
     }
     lua_setfield(state, -2, "riders");
 
@@ -337,7 +337,7 @@ void ScriptOperator::pushState(const Model& model) {
         setInteger(state, "destination", waiting[i].destination);
         setNumber(state, "since", seconds(waiting[i].journey.createdAt));
         setNumber(state, "waited", seconds(model.ticks() - waiting[i].journey.createdAt));
-        lua_seti(state, -2, static_cast<lua_Integer>(i + 1));
+        lua_seti(state, -2, static_cast<lua_Integer>(i) + 1);
     }
     lua_setfield(state, -2, "waiting");
 }
@@ -371,7 +371,8 @@ std::string scriptLabel(const std::string& path) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     constexpr std::size_t longest = 16;
     if (name.size() > longest) {
-        name = name.substr(0, longest - 2) + "..";
+        name.resize(longest - 2);
+        name += "..";
     }
     return name;
 }

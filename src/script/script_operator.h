@@ -34,7 +34,7 @@ class ScriptOperator : public Dispatcher {
     const std::string& error() const { return failure; }
     const std::string& name() const { return scriptName; }
 
-    bool tick(const Model& model, const std::function<void(int)>& call) override;
+    bool tick(const Model& model, const std::function<void(int)>& press) override;
     std::string label() const override;
 
     // The times decide() was called, for the tests and the docs' claim.
@@ -57,7 +57,7 @@ class ScriptOperator : public Dispatcher {
     struct Limits;  // what the state spends of its budgets
 
   private:
-    bool fail(std::string why);
+    bool fail(const std::string& why);
     bool call(const Model& model, const std::function<void(int)>& press);
     void pushState(const Model& model);
     bool protectedCall(int arguments, int results);
