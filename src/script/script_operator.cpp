@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -148,14 +149,16 @@ lua_Number seconds(std::int64_t ticks) {
 }  // namespace
 
 bool ScriptOperator::Moment::operator==(const Moment& other) const {
-    return stops == other.stops && served == other.served && heading == other.heading &&
-           waiting == other.waiting && riders == other.riders && leaving == other.leaving &&
-           load == other.load;
+    return stopCount == other.stopCount && stops == other.stops && served == other.served &&
+           heading == other.heading && waiting == other.waiting && riders == other.riders &&
+           leaving == other.leaving && load == other.load;
 }
 
 ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
     Moment m;
-    m.stops = model.stopList();
+    const std::vector<int>& stops = model.stopList();
+    m.stopCount = std::min(stops.size(), m.stops.size());
+    std::copy_n(stops.begin(), m.stopCount, m.stops.begin());
     m.served = model.floorServed();
     m.heading = static_cast<int>(model.heading());
     m.waiting = model.waiting().size();

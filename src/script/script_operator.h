@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,7 +44,8 @@ class ScriptOperator : public Dispatcher {
     // What the script sees change: a passenger created, boarding or
     // alighting, the car reaching or leaving a floor, the stop list changing.
     struct Moment {
-        std::vector<int> stops;
+        std::array<int, 6> stops{};  // the stop list holds each floor once at most
+        std::size_t stopCount = 0;
         int served = -1;
         int heading = 0;
         std::size_t waiting = 0;
