@@ -232,11 +232,11 @@ bool ScriptOperator::tick(const Model& model, const std::function<void(int)>& pr
     if (!loaded()) {
         return false;
     }
-    Moment now = momentOf(model);
+    const Moment now = momentOf(model);
     if (last && *last == now) {
         return true;
     }
-    last = std::move(now);
+    last = now;
     return call(model, press);
 }
 
