@@ -150,8 +150,7 @@ lua_Number seconds(std::int64_t ticks) {
 
 bool ScriptOperator::Moment::operator==(const Moment& other) const {
     return stopCount == other.stopCount && stops == other.stops && served == other.served &&
-           heading == other.heading && waiting == other.waiting && riders == other.riders &&
-           leaving == other.leaving && load == other.load;
+           heading == other.heading && waiting == other.waiting && riders == other.riders;
 }
 
 ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
@@ -163,8 +162,6 @@ ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
     m.heading = static_cast<int>(model.heading());
     m.waiting = model.waiting().size();
     m.riders = model.riding().size();
-    m.leaving = model.leavingPassengers().size();
-    m.load = model.carLoad();
     return m;
 }
 
@@ -243,46 +240,46 @@ bool ScriptOperator::tick(const Model& model, const std::function<void(int)>& pr
 bool ScriptOperator::call(const Model& model, const std::function<void(int)>& press) {
     ++callCount;
     lua_getglobal(state, "decide");
-    lua_Debug defined{};
-    lua_pushvalue(state, -1);
-    lua_getinfo(state, ">S", &defined);
-    const std::string where = scriptName + ":" + std::to_string(defined.linedefined) + ": ";
     pushState(model);
     if (!protectedCall(1, 1)) {
         return false;
     }
-    std::vector<int> floors;
-    bool good = lua_isnil(state, -1) || lua_istable(state, -1);
-    std::string wrong = "decide(state) returned a " + std::string(luaL_typename(state, -1)) +
-                        ", not a list of floors";
-    if (lua_istable(state, -1)) {
+    std::array<int, maxPresses> floors{};
+    std::size_t pressed = 0;
+    std::string wrong;  // why the value returned is not a list of floors
+    if (!lua_isnil(state, -1) && !lua_istable(state, -1)) {
+        wrong = "decide(state) returned a " + std::string(luaL_typename(state, -1)) +
+                ", not a list of floors";
+    } else if (lua_istable(state, -1)) {
         const lua_Integer count = luaL_len(state, -1);
         if (count > static_cast<lua_Integer>(maxPresses)) {
-            good = false;
             wrong = "decide(state) returned " + std::to_string(count) + " floors, more than " +
                     std::to_string(maxPresses);
         }
-        for (lua_Integer i = 1; good && i <= count; ++i) {
+        for (lua_Integer i = 1; wrong.empty() && i <= count; ++i) {
             lua_geti(state, -1, i);
             int isInteger = 0;
             const lua_Integer floor = lua_tointegerx(state, -1, &isInteger);
             if (isInteger == 0 || floor < 0 || floor >= layout::floorCount) {
-                good = false;
                 wrong = "decide(state) returned " +
                         std::string(luaL_tolstring(state, -1, nullptr)) + ", not a floor 0-5";
                 lua_pop(state, 1);
             } else {
-                floors.push_back(static_cast<int>(floor));
+                floors[pressed++] = static_cast<int>(floor);
             }
             lua_pop(state, 1);
         }
     }
     lua_pop(state, 1);
-    if (!good) {
-        return fail(where + wrong);
+    if (!wrong.empty()) {
+        // Named by the line that defines decide, which returned it.
+        lua_getglobal(state, "decide");
+        lua_Debug defined{};
+        lua_getinfo(state, ">S", &defined);
+        return fail(scriptName + ":" + std::to_string(defined.linedefined) + ": " + wrong);
     }
-    for (int floor : floors) {
-        press(floor);
+    for (std::size_t i = 0; i < pressed; ++i) {
+        press(floors[i]);
     }
     return true;
 }

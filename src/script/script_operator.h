@@ -49,9 +49,7 @@ class ScriptOperator : public Dispatcher {
         int served = -1;
         int heading = 0;
         std::size_t waiting = 0;
-        std::size_t riders = 0;
-        std::size_t leaving = 0;
-        int load = 0;
+        std::size_t riders = 0;  // the load follows them
         bool operator==(const Moment& other) const;
     };
     static Moment momentOf(const Model& model);
