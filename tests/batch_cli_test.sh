@@ -1,7 +1,8 @@
 #!/bin/sh
 # The batch as a user runs it: its documents parse as they are, a warning a
 # document cannot carry goes to stderr, and an output path that cannot be
-# written stops it before any run, with nothing on stdout.
+# written stops it before any run, with nothing on stdout; so does an
+# operator script that fails. Run from the repository, beside operators/.
 set -u
 program="$1"
 fail=0
@@ -40,4 +41,32 @@ for path in / /dev/full "$work/no/such/folder/day.csv"; do
         grep -q "^elevator: $path: " "$work/err"
     check $? "--series $path: status 2 before a year is run, one line ($(cat "$work/err"))"
 done
+
+# An operator script: one that does not load stops before any run with
+# status 2; one that fails in a run stops with status 1; either way one line
+# FILE:LINE: reason, and no report. The comparison is one document each way.
+printf 'function decide(state)\n  return {\n' >"$work/syntax.lua"
+printf 'function decide(state)\n  if state.seconds > 60 then return {6} end\n  return {}\nend\n' \
+    >"$work/late.lua"
+for case in "syntax.lua 2 syntax.lua:3: unexpected symbol near <eof>" \
+    "late.lua 1 late.lua:1: decide(state) returned 6, not a floor 0-5"; do
+    set -- $case
+    file="$1" expected="$2"
+    shift 2
+    out="$("$program" --batch --duration 10m --operator "$work/$file" 2>"$work/err")"
+    status=$?
+    [ $status -eq "$expected" ] && [ -z "$out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
+        [ "$(cat "$work/err")" = "$work/$*" ]
+    check $? "--operator $file: status $expected, one line, no report (status $status: $(cat "$work/err"))"
+done
+"$program" --batch --duration 10m --runs 3 --operator operators/nearest.lua --compare builtin \
+    --format json >"$work/compare.json" 2>/dev/null
+python3 -c '
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert doc["compared_with"] == "builtin" and doc["operator_script"] == "operators/nearest.lua", doc
+wait = doc["comparison"]["wait_mean_s"]
+assert wait["runs"] == 3 and wait["difference_ci95_low"] <= wait["difference_mean"], wait
+' "$work/compare.json"
+check $? "--compare --format json is one JSON document with the paired figures"
 exit $fail

@@ -2,7 +2,8 @@
 """Starts the real program and ends it from outside, as a person would: with
 Escape, and with the window's close button (a WM_DELETE_WINDOW request). Also
 starts it beside missing and broken assets, presses Escape in another window
-that has the focus, and piles up pointer motion ahead of a key. Run it under tools/with-xvfb.sh:
+that has the focus, piles up pointer motion ahead of a key, and fixes a
+failing operator script on disk and reloads it with R. Run it under tools/with-xvfb.sh:
 the server must be its own, so that no other test's window or key press
 interferes.
 
@@ -23,7 +24,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from screen import ASSETS  # noqa: E402
 from xdriver import (close_request, find_window, point, press_escape,  # noqa: E402
-                     press_key, release_key)
+                     press_key, release_key, tap)
 from Xlib import X, Xutil, display  # noqa: E402
 
 LAUNCHER_ONLY = sys.argv[1] == "--launcher"
@@ -261,6 +262,30 @@ def random_bytes(path):
         f.write(random.Random(path).randbytes(4096))
 
 
+def operator_fixed_and_reloaded():
+    """A script that fails at its first call switches the operator off; fixed
+    on disk and reloaded with R, it takes over: it says so on stderr."""
+    where = tempfile.mkdtemp(prefix="elevator-e2e-")
+    script = os.path.join(where, "mine.lua")
+    with open(script, "w") as f:
+        f.write("function decide(state)\n  return {9}\nend\n")
+
+    def fix_and_reload(d, w):
+        with open(script, "w") as f:
+            f.write("function decide(state)\n  if not said then print('taken over') said = true end\n"
+                    "  return {}\nend\n")
+        tap(d, "r")
+        time.sleep(0.5)  # its frames, and a call at the first moment
+
+    err = run("a script fixed and reloaded with R", REPO, lambda d, w: press_escape(d),
+              fix_and_reload, args=("--operator", script, "--traffic", "busy"))
+    failed = f"{script}:1: decide(state) returned 9, not a floor 0-5"
+    check(err is not None and failed in err, f"the failure is one line: {failed} (said: {err!r})")
+    check(err is not None and "taken over" in err.split(failed)[-1],
+          "the fixed script takes over after R")
+    shutil.rmtree(where)
+
+
 def installed_with_relative_paths():
     """The installed launcher from a directory of the user's: the files it is
     named land there, not where the program's assets are."""
@@ -299,6 +324,7 @@ elif GROUP == "window":
     run("focus elsewhere", REPO, focus_elsewhere_then_escape)
     run("pointer motion ahead of a key", REPO, motion_then_space)
     run("a click shorter than a frame", REPO, instant_click)
+    operator_fixed_and_reloaded()
 else:
     # Each asset, and all of them at once, broken in one way.
     damage = {"missing": os.remove, "empty": empty, "truncated": truncated,

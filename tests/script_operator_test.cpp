@@ -121,44 +121,63 @@ TEST(ScriptOperator, TheSnapshotHasTheDocumentedFields) {
 }
 
 // Every way a script can fail: it goes off with one line naming the file and
-// the line, and a limit cannot be caught with pcall.
+// the line, whatever the script tried.
 TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
     const struct {
         const char* text;
-        const char* said;  // the start of the message
+        const char* said;
     } cases[] = {
-        {"function decide(s) return {", "test.lua:1: "},
-        {"x = 1\nfunction decide(s) return nil + 1 end", "test.lua:2: attempt to perform"},
+        {"function decide(s) return {", "test.lua:1: unexpected symbol near <eof>"},
+        {"x = 1\nfunction decide(s) return nil + 1 end",
+         "test.lua:2: attempt to perform arithmetic on a nil value"},
         {"function decide(s) return {} end\nerror('at load')", "test.lua:2: at load"},
-        {"function other(s) end", "test.lua:1: the script defines no function decide"},
+        {"function other(s) end", "test.lua:1: the script defines no function decide(state)"},
         {"\nfunction decide(s) return {7} end",
-         "test.lua:2: decide(state) returned 7, not a floor"},
-        {"function decide(s) return {1.5} end", "test.lua:1: decide(state) returned 1.5"},
-        {"function decide(s) return 'up' end", "test.lua:1: decide(state) returned a string"},
-        {"function decide(s) local t = {} for i = 1, 100 do t[i] = 0 end return t end",
-         "test.lua:1: decide(state) returned 100 floors, more than 64"},
-        {"function decide(s)\n while true do end\nend", "test.lua:2: instruction limit reached"},
+         "test.lua:2: decide(state) returned 7, not a floor 0-5"},
+        {"function decide(s) return {6} end",
+         "test.lua:1: decide(state) returned 6, not a floor 0-5"},
+        {"function decide(s) return {-1} end",
+         "test.lua:1: decide(state) returned -1, not a floor 0-5"},
+        {"function decide(s) return {2.5} end",
+         "test.lua:1: decide(state) returned 2.5, not a floor 0-5"},
+        {"function decide(s) return 'up' end",
+         "test.lua:1: decide(state) returned a string, not a list of floors"},
+        {"function decide(s) local t = {} for i = 1, 1000000 do t[i] = 1 end return t end",
+         "test.lua:1: decide(state) returned 1000000 floors, more than 64"},
+        {"function decide(s)\n while true do end\nend",
+         "test.lua:2: instruction limit reached (10000000 per call)"},
+        {"function decide(s) return decide(s) end",  // a tail call: an endless loop
+         "test.lua:1: instruction limit reached (10000000 per call)"},
+        {"function decide(s) local function f() return f() + 1 end return f() end",
+         "test.lua:1: memory limit reached (64 MiB)"},
         {"function decide(s) local t = {} while true do t[#t + 1] = ('x'):rep(1000) .. #t end "
          "end",
-         "test.lua:1: memory limit reached"},
-        {"function decide(s) return io.open('x') end", "test.lua:1: attempt to index a nil value"},
-        {"function decide(s) return os.exit(1) end", "test.lua:1: attempt to index a nil value"},
-        {"function decide(s) require('io') end", "test.lua:1: attempt to call a nil value"},
-        {"function decide(s) dofile('/etc/passwd') end", "test.lua:1: attempt to call a nil"},
-        {"function decide(s) loadfile('/etc/passwd') end", "test.lua:1: attempt to call a nil"},
-        {"function decide(s) collectgarbage('stop') end", "test.lua:1: attempt to call a nil"},
-        {"function decide(s) debug.sethook() end", "test.lua:1: attempt to index a nil value"},
-        {"function decide(s) string.dump(decide) end", "test.lua:1: attempt to call a nil"},
-        {"function decide(s) assert(load('\\27Lua')) end", "test.lua:1: "},
+         "test.lua:1: memory limit reached (64 MiB)"},
+        {"function decide(s) return io.open('x') end",
+         "test.lua:1: attempt to index a nil value (global 'io')"},
+        {"function decide(s) os.execute('ls') end",
+         "test.lua:1: attempt to index a nil value (global 'os')"},
+        {"function decide(s) require('io') end",
+         "test.lua:1: attempt to call a nil value (global 'require')"},
+        {"function decide(s) dofile('/etc/passwd') end",
+         "test.lua:1: attempt to call a nil value (global 'dofile')"},
+        {"function decide(s) loadfile('/etc/passwd') end",
+         "test.lua:1: attempt to call a nil value (global 'loadfile')"},
+        {"function decide(s) collectgarbage('stop') end",
+         "test.lua:1: attempt to call a nil value (global 'collectgarbage')"},
+        {"function decide(s) debug.sethook() end",
+         "test.lua:1: attempt to index a nil value (global 'debug')"},
+        {"function decide(s) string.dump(decide) end",
+         "test.lua:1: attempt to call a nil value (field 'dump')"},
+        {"function decide(s) assert(load('\\27Lua')) end",
+         "test.lua:1: attempt to load a binary chunk (mode is 't')"},
     };
     for (const auto& c : cases) {
         Scripted s(c.text);
         s.run(ticksPerMinute);
         EXPECT_TRUE(s.model.dispatcherFailed()) << c.text;
         EXPECT_FALSE(s.model.autopilot().on()) << c.text;
-        EXPECT_EQ(s.script.error().rfind(c.said, 0), 0u)
-            << c.text << "\n said: " << s.script.error();
-        EXPECT_EQ(s.script.error().find('\n'), std::string::npos) << s.script.error();
+        EXPECT_EQ(s.script.error(), c.said) << c.text;
     }
 }
 
@@ -173,6 +192,19 @@ TEST(ScriptOperator, APcallCannotCatchALimit) {
         s.run(5);
         EXPECT_TRUE(s.model.dispatcherFailed()) << text;
         EXPECT_NE(s.script.error().find("limit reached"), std::string::npos) << s.script.error();
+    }
+}
+
+// A script's runs are the same whatever the threads.
+TEST(ScriptOperator, RunsAreTheSameWhateverTheThreads) {
+    batch::Plan plan = planOf(Traffic::Level::busy, {"nearest.lua", shipped("nearest.lua")});
+    plan.runs = 4;
+    plan.jobs = 1;
+    const auto one = batch::runAll(plan);
+    plan.jobs = 8;
+    const auto eight = batch::runAll(plan);
+    for (std::size_t r = 0; r < one.size(); ++r) {
+        EXPECT_EQ(one[r].figures, eight[r].figures) << "run " << r;
     }
 }
 
