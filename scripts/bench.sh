@@ -38,3 +38,23 @@ for duration in 1h 24h; do
     /usr/bin/time -f "  one run of $duration: %e s wall, peak RSS %M KiB" \
         "$program" --batch --duration "$duration" --jobs 1 >/dev/null
 done
+
+echo
+echo "== the operator as a script (operators/builtin.lua against the built-in one)"
+# The same figures byte for byte: every pattern, three seeds, 8 hours each,
+# the JSON's per-run figures compared whole (the head names the script).
+same=0 differ=0
+for pattern in light busy up-peak down-peak lunch interfloor; do
+    for seed in 1 2 3; do
+        ours="$("$program" --batch --traffic "$pattern" --seed "$seed" --duration 8h --format json |
+            grep -v operator_script)"
+        scripted="$("$program" --batch --traffic "$pattern" --seed "$seed" --duration 8h \
+            --format json --operator operators/builtin.lua | grep -v operator_script)"
+        if [ "$ours" = "$scripted" ]; then same=$((same + 1)); else differ=$((differ + 1)); echo "  DIFFERS: $pattern seed $seed"; fi
+    done
+done
+echo "  $same of $((same + differ)) runs of 8 h give the same figures"
+for operator in "" operators/builtin.lua; do
+    /usr/bin/time -f "  busy 24 h, one core, ${operator:-built-in}: %e s wall, %U s user, peak RSS %M KiB" \
+        taskset -c 0 "$program" --batch --duration 24h --jobs 1 ${operator:+--operator "$operator"} >/dev/null
+done

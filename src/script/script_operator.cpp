@@ -159,7 +159,9 @@ ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
     m.stopCount = std::min(stops.size(), m.stops.size());
     std::copy_n(stops.begin(), m.stopCount, m.stops.begin());
     m.served = model.floorServed();
-    m.heading = static_cast<int>(model.heading());
+    // Up, down or neither, as the snapshot tells it.
+    const Model::Direction heading = model.heading();
+    m.heading = heading == Model::Direction::up ? 1 : (heading == Model::Direction::down ? -1 : 0);
     m.waiting = model.waiting().size();
     m.riders = model.riding().size();
     return m;
@@ -174,6 +176,8 @@ ScriptOperator::ScriptOperator(std::string name, const std::string& text, std::u
     }
     limitsOf(state) = limits.get();
     openLibraries(state, seed);
+    // Each call's snapshot is garbage by the next: the young die young.
+    lua_gc(state, LUA_GCGEN, 0, 0);
     const std::string chunk = "@" + scriptName;
     if (luaL_loadbufferx(state, text.data(), text.size(), chunk.c_str(), "t") != LUA_OK) {
         fail(lua_tostring(state, -1));
