@@ -347,7 +347,7 @@ void ScriptOperator::pushState(const Model& model) {
 }
 
 std::optional<std::string> readScript(const std::string& path, std::string& error) {
-    struct stat info {};
+    struct stat info = {};
     if (::stat(path.c_str(), &info) != 0) {
         error = path + ": cannot read the script";
         return std::nullopt;
