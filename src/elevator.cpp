@@ -43,6 +43,11 @@ void Elevator::pollEvents() {
             frame.event = FrameInput::Event::closed;
         }
     }
+    // R is the script operator's key; without a script it is any other key,
+    // and a recording keeps it so.
+    if (!script && frame.key == Key::r) {
+        frame.key = Key::other;
+    }
     model.step(frame);
     ++steps;
     if (played) {

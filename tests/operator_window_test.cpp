@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "recording.h"
 #include "sim.h"
 #include "temp_file.h"
 
@@ -70,6 +72,25 @@ TEST(OperatorScript, AFailureSwitchesItOffAndRReloadsIt) {
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(path + ":2: ", 0), 0u);
     EXPECT_FALSE(w.probe.autopilot().on());
     EXPECT_EQ(w.status(), "ruch: duzy   operator: blad");
+}
+
+// Without a script R does nothing, and a recording keeps it as any other key,
+// as a recording of the same keys always did.
+TEST(OperatorScript, WithoutAScriptRIsAnyOtherKey) {
+    const std::string path = uniqueTempFile("r-key.rec");
+    std::string error;
+    auto writer = recording::Writer::create(path, {"test", Options{}}, error);
+    ASSERT_TRUE(writer) << error;
+    ScriptedWindow w(false);
+    w.sim.record(*writer);
+    w.input.eventAt(2, {WindowEvent::keyPressed, sf::Keyboard::Key::R});
+    w.steps(3);
+    w.sim.finish();
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\n2 k other\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" k r"), std::string::npos) << text;
+    EXPECT_FALSE(w.probe.autopilot().on());
 }
 
 }  // namespace
