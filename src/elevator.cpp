@@ -56,6 +56,9 @@ void Elevator::pollEvents() {
         if (const auto said = replaying->check(model)) {
             std::fprintf(stderr, "elevator: %s\n", said->c_str());
         }
+        if (const auto said = replaying->operate(model)) {
+            std::fprintf(stderr, "%s\n", said->c_str());
+        }
         status = replaying->diverged() ? 3 : status;
         // The recorded session's own close or Escape ends the recording, not
         // the window: the user looks at where it ended, and takes over.
@@ -85,6 +88,10 @@ void Elevator::record(recording::Writer& to) {
 
 void Elevator::replay(const recording::Recording& recording, std::string name) {
     replaying.emplace(recording, std::move(name));
+    if (const auto said = replaying->operate(model)) {  // a script loaded before the first step
+        std::fprintf(stderr, "%s\n", said->c_str());
+    }
+    view.update(model);
 }
 
 void Elevator::useScript(std::string path) {
@@ -99,6 +106,9 @@ void Elevator::loadScript() {
     auto loaded =
         std::make_unique<ScriptOperator>(scriptPath, text.value_or(""), model.traffic().seed());
     scriptFailureSaid = false;
+    if (writer) {
+        writer->script(steps, {scriptPath, text.value_or("")});
+    }
     if (!text || !loaded->loaded()) {
         model.useDispatcher(loaded.get());
         model.failDispatcher();
@@ -143,7 +153,8 @@ int runWindow(Options options, const std::string& recordFile, const std::string&
     }
     std::optional<recording::Writer> writer;
     if (!recordFile.empty()) {
-        writer = recording::Writer::create(recordFile, {version, options}, error);
+        writer = recording::Writer::create(recordFile, {version, options, !operatorScript.empty()},
+                                           error);
         if (!writer) {
             return stopWith(error, 2);
         }

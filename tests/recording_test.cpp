@@ -19,6 +19,9 @@
 
 namespace {
 
+const char* const scripted =
+    "elevator-recording 2\nprogram test\noptions traffic=off rate=0 seed=1 operator=1 stats=0 "
+    "speed=1\n";
 const char* const header =
     "elevator-recording 1\nprogram 1.0\n"
     "options traffic=busy rate=0 seed=7 operator=1 stats=0 speed=1\n";
@@ -37,8 +40,8 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
     } cases[] = {
         {"empty", "", "f.rec:1: empty"},
         {"wrong magic", "hello 1\n", "f.rec:1: not a recording"},
-        {"another version", "elevator-recording 2\n",
-         "f.rec:1: format version 2, this program reads version 1"},
+        {"another version", "elevator-recording 3\n",
+         "f.rec:1: format version 3, this program reads versions 1 and 2"},
         {"absurd version", "elevator-recording 99999999999999999999\n",
          "f.rec:1: format version out of range"},
         {"cut in the header", "elevator-recording 1\nprogram 1.0\nopt",
@@ -80,6 +83,20 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
              "3 p 10 20 b 1 0\n7 k space\nh 30 0123456789abcdef\nend 31 0000000000000000\n",
          ""},
         {"cut in a step line", std::string(header) + "3 p 10 20\n7 k sp", ""},
+        {"a script in version 1", std::string(header) + "script 0 1 a.lua\n|x\n",
+         "f.rec:4: a script in a recording of version 1"},
+        {"a script without its name", std::string(scripted) + "script 0 1\n|x\n",
+         "f.rec:4: \"script\" takes a frame step, a number of lines and a name"},
+        {"a script cut short", std::string(scripted) + "script 0 2 a.lua\n|x\n",
+         "f.rec:5: the script is cut short"},
+        {"a script line without its mark", std::string(scripted) + "script 0 1 a.lua\nx\n",
+         "f.rec:5: a line of the script should start with \"|\" or \"+\""},
+        {"a bad escape", std::string(scripted) + "script 0 1 a.lua\n|\\q1\n",
+         "f.rec:5: a backslash that is not \\xHH"},
+        {"a script behind a step", std::string(scripted) + "5 k r\nscript 3 0 a.lua\n",
+         "f.rec:5: frame step 3 does not come after 5"},
+        {"a good scripted one",
+         std::string(scripted) + "script 0 1 my file.lua\n|x = 1\n5 k r\nscript 5 0 b.lua\n", ""},
     };
     for (const auto& c : cases) {
         const std::string fault = readFault(c.text);
@@ -89,6 +106,34 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
             EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << c.what << ": " << fault;
         }
     }
+}
+
+// A script's text comes back byte for byte: a byte that is not printable
+// ASCII, a backslash, a line longer than a recording's, and the lines' ends
+// (a text without a last line end gets one, which Lua reads alike).
+TEST(Recording, AScriptIsKeptWhole) {
+    const std::string path = uniqueTempFile("scripted.rec");
+    const std::string text = "-- za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 \\ \t\r\n\n" +
+                             std::string(5000, 'x') + "\nfunction decide(s) return {} end";
+    const recording::Script loaded{"my operator.lua", text};
+    {
+        std::string error;
+        auto writer = recording::Writer::create(path, {"test", Options{}, true}, error);
+        ASSERT_TRUE(writer) << error;
+        writer->script(0, loaded);
+        writer->step(1, FrameInput{}, Model{});
+        writer->script(1, {"second.lua", ""});
+        writer->finish(1, Model{});
+    }
+    std::string error;
+    const auto r = recording::read(path, error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_TRUE(r->header.scripted);
+    ASSERT_EQ(r->scripts.size(), 2u);
+    EXPECT_EQ(r->scripts.at(0).name, loaded.name);
+    EXPECT_EQ(r->scripts.at(0).text, text + "\n");
+    EXPECT_EQ(r->scripts.at(1).name, "second.lua");
+    EXPECT_EQ(r->scripts.at(1).text, "");
 }
 
 // What is not a regular file, or has a line past the limit, is refused at

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "batch.h"
 #include "invariants.h"
 #include "recording.h"
 #include "temp_file.h"
@@ -207,6 +208,51 @@ TEST(RecordingWindow, ADivergingReplayStopsAndSaysSoWithStatusThree) {
     s.runUntil(70);
     EXPECT_FALSE(s.sim.running());
     EXPECT_EQ(s.sim.exitStatus(), 3);
+}
+
+// A session with an operator script, reloaded with R on the way, keeps the
+// script in its recording: the batch replays it into the window's
+// statistics, and the window into the same checksums to the end.
+TEST(RecordingWindow, AScriptedSessionReplaysInTheBatchAndInTheWindow) {
+    const std::string file = path("scripted.rec");
+    Options options;
+    options.traffic = Traffic::Level::busy;
+    options.autopilot = true;
+    std::string error;
+    auto writer = recording::Writer::create(file, {"test", options, true}, error);
+    ASSERT_TRUE(writer) << error;
+    ScriptedInput input;
+    Elevator session(input, options);
+    ElevatorProbe probe{session};
+    session.record(*writer);
+    session.useScript("operators/nearest.lua");
+    input.eventAt(900, {WindowEvent::keyPressed, sf::Keyboard::Key::R});
+    const int steps = 1800;
+    for (int step = 0; step < steps; ++step) {
+        session.pollEvents();
+    }
+    session.finish();
+    ASSERT_GT(probe.statistics().delivered(), 10);
+
+    const recording::Recording played = readBack(file);
+    ASSERT_EQ(played.scripts.size(), 2u) << "the script at the start and after the reload";
+    EXPECT_EQ(played.scripts.begin()->second.name, "operators/nearest.lua");
+    const batch::Replay batched = batch::replay(played, file);
+    EXPECT_FALSE(batched.diverged);
+    EXPECT_TRUE(batched.said.empty());
+    EXPECT_EQ(batched.run.figures[report::delivered],
+              static_cast<double>(probe.statistics().delivered()));
+    EXPECT_DOUBLE_EQ(batched.run.figures[report::waitMean], probe.statistics().meanWait());
+
+    ScriptedInput idle;
+    Elevator again(idle, played.header.options);
+    ElevatorProbe replayed{again};
+    again.replay(played, file);
+    for (int step = 0; step < steps; ++step) {
+        again.pollEvents();
+    }
+    EXPECT_EQ(again.exitStatus(), 0) << "no divergence";
+    EXPECT_EQ(replayed.statistics().delivered(), probe.statistics().delivered());
 }
 
 }  // namespace

@@ -82,10 +82,16 @@ Replay replay(const recording::Recording& recording, const std::string& name) {
     Tally tally;
     model.observe(&tally);
     recording::Replay played(recording, name);
+    if (auto said = played.operate(model)) {
+        out.said.push_back(std::move(*said));
+    }
     while (!played.done() && !model.quitRequested()) {
         model.step(played.next());
         tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
         if (auto said = played.check(model)) {
+            out.said.push_back(std::move(*said));
+        }
+        if (auto said = played.operate(model)) {
             out.said.push_back(std::move(*said));
         }
     }

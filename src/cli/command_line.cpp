@@ -272,12 +272,6 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
     }
     out.batch = out.batch || out.capacity;  // the search runs batches
     out.options.autopilot = read.operatorOption->count() > 0;
-    if (!out.operatorScript.empty() && (!out.recordFile.empty() || !out.replayFile.empty())) {
-        return refuse(
-            "elevator: %s does not go with --record or --replay yet: a recording "
-            "does not keep the script\n",
-            "--operator FILE.lua");
-    }
     const auto given = std::find_if(read.batchOnly.begin(), read.batchOnly.end(),
                                     [](const CLI::Option* o) { return o->count() > 0; });
     if (!out.batch && given != read.batchOnly.end()) {

@@ -106,6 +106,8 @@ class Parser {
     bool header(Recording& r);
     bool options(Options& o);
     bool stepLine(const std::vector<std::string_view>& w, Recording& r);
+    bool scriptBlock(const std::vector<std::string_view>& w, Recording& r);
+    bool unescape(std::string_view text, std::string& out);
     bool field(const std::vector<std::string_view>& w, std::size_t& i, FrameInput& input);
 
     Lines& lines;
@@ -244,10 +246,12 @@ bool Parser::header(Recording& r) {
     if (!number(first[1], 0, 1000000, version, "format version")) {
         return false;
     }
-    if (version != formatVersion) {
-        return fail("format version " + std::to_string(version) + ", this program reads version " +
-                    std::to_string(formatVersion));
+    if (version != formatVersion && version != scriptedFormatVersion) {
+        return fail("format version " + std::to_string(version) + ", this program reads versions " +
+                    std::to_string(formatVersion) + " and " +
+                    std::to_string(scriptedFormatVersion));
     }
+    r.header.scripted = version == scriptedFormatVersion;
     if (!nextLine() || lastLineCut) {
         if (tooLong) {
             return false;
@@ -380,6 +384,79 @@ bool Parser::stepLine(const std::vector<std::string_view>& w, Recording& r) {
     return true;
 }
 
+bool Parser::unescape(std::string_view text, std::string& out) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        unsigned value = 0;
+        const char* first = text.data() + i + 2;
+        const char* last = first + 2;
+        if (i + 3 >= text.size() || text[i + 1] != 'x' ||
+            std::from_chars(first, last, value, 16).ptr != last) {
+            return fail("a backslash that is not \\xHH");
+        }
+        out += static_cast<char>(value);
+        i += 3;
+    }
+    return true;
+}
+
+// "script STEP COUNT NAME", then COUNT lines: "|" starts a line of the
+// script's text, "+" carries on the one before.
+bool Parser::scriptBlock(const std::vector<std::string_view>& w, Recording& r) {
+    constexpr std::int64_t mostLines = 100000;
+    constexpr std::size_t mostBytes = 1u << 20;
+    std::int64_t step = 0;
+    std::int64_t count = 0;
+    if (!r.header.scripted) {
+        return fail("a script in a recording of version " + std::to_string(formatVersion));
+    }
+    if (w.size() < 4) {
+        return fail("\"script\" takes a frame step, a number of lines and a name");
+    }
+    if (!number(w[1], 0, mostSteps, step, "frame step") ||
+        !number(w[2], 0, mostLines, count, "number of lines")) {
+        return false;
+    }
+    if (step < lastStep) {
+        return fail("frame step " + std::to_string(step) + " does not come after " +
+                    std::to_string(lastStep));
+    }
+    Script script;
+    // The name is the rest of the line; the fields before it have one space each.
+    const std::size_t nameAt = w[0].size() + w[1].size() + w[2].size() + 3;
+    if (!unescape(std::string_view(line).substr(nameAt), script.name)) {
+        return false;
+    }
+    std::string escapedText;
+    for (std::int64_t n = 0; n < count; ++n) {
+        if (!nextLine() || lastLineCut) {
+            return tooLong ? false : fail("the script is cut short");
+        }
+        if (line.empty() || (line[0] != '|' && line[0] != '+') || (n == 0 && line[0] == '+')) {
+            return fail("a line of the script should start with \"|\" or \"+\"");
+        }
+        if (line[0] == '|' && n > 0) {
+            escapedText += '\n';
+        }
+        escapedText += line.substr(1);
+        if (escapedText.size() > 4 * mostBytes) {
+            return fail("a script larger than 1 MiB");
+        }
+    }
+    if (count > 0) {
+        escapedText += '\n';
+    }
+    if (!unescape(escapedText, script.text)) {
+        return false;
+    }
+    lastStep = step;
+    r.scripts[step] = std::move(script);
+    return true;
+}
+
 std::optional<Recording> Parser::run(std::string& out) {
     Recording r;
     if (!header(r)) {
@@ -415,6 +492,8 @@ std::optional<Recording> Parser::run(std::string& out) {
                 r.checksums[step] = sum;
                 r.complete = w[0] == "end";
             }
+        } else if (w[0] == "script") {
+            ok = scriptBlock(w, r);
         } else {
             ok = stepLine(w, r);
         }

@@ -5,9 +5,11 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace recording {
 
@@ -36,9 +38,9 @@ std::optional<Writer> Writer::create(const std::string& path, const Header& head
         return std::nullopt;
     }
     Writer writer(file, path);
-    const std::string head = std::string(magic) + " " + std::to_string(formatVersion) +
-                             "\nprogram " + header.program + "\n" + optionsLine(header.options) +
-                             "\n";
+    const int version = header.scripted ? scriptedFormatVersion : formatVersion;
+    const std::string head = std::string(magic) + " " + std::to_string(version) + "\nprogram " +
+                             header.program + "\n" + optionsLine(header.options) + "\n";
     // Here the one line is the caller's: the session has not started.
     if (std::fputs(head.c_str(), file) < 0 || std::fflush(file) != 0) {
         error = path + ": cannot write the recording: " + std::strerror(errno);
@@ -110,6 +112,49 @@ void Writer::step(std::int64_t number, const FrameInput& input, const Model& mod
     if (!text.empty()) {
         write(text, checkpoint);
     }
+}
+
+namespace {
+
+// A backslash, and any byte that is not printable ASCII, as \xHH.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || byte < 0x20 || byte > 0x7e) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The text a line at a time, each a "|" and the line, escaped; "+" lines
+// carry on one longer than a recording's line may be.
+void Writer::script(std::int64_t number, const Script& loaded) {
+    constexpr std::size_t piece = 2000;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < loaded.text.size()) {
+        std::size_t stop = loaded.text.find('\n', start);
+        stop = stop == std::string::npos ? loaded.text.size() : stop;
+        const std::string line = escaped(std::string_view(loaded.text).substr(start, stop - start));
+        for (std::size_t at = 0; at == 0 || at < line.size(); at += piece) {
+            lines.push_back((at == 0 ? "|" : "+") + line.substr(at, piece));
+        }
+        start = stop + 1;
+    }
+    std::string block = "script " + std::to_string(number) + " " + std::to_string(lines.size()) +
+                        " " + escaped(loaded.name) + "\n";
+    for (const std::string& line : lines) {
+        block += line + "\n";
+    }
+    write(block, true);
 }
 
 void Writer::finish(std::int64_t steps, const Model& model) {

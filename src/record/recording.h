@@ -17,13 +17,24 @@
 // recorded run says where. The format is a text of lines (docs/recording.md).
 namespace recording {
 
+// Version 2 is written only for a session with an operator script, which it
+// keeps; a session without one is written, as ever, as version 1.
 constexpr int formatVersion = 1;
+constexpr int scriptedFormatVersion = 2;
 constexpr std::int64_t checksumEvery = ticksPerSecond;  // frame steps: a second at x1
 constexpr const char* magic = "elevator-recording";
 
 struct Header {
-    std::string program;  // the version of the program that wrote it
-    Options options;      // in force before the first tick
+    std::string program;    // the version of the program that wrote it
+    Options options;        // in force before the first tick
+    bool scripted = false;  // the operator is a script, kept in the recording
+};
+
+// An operator script as a recording keeps it: loaded after frame step
+// `step` (0: before the first), from the file `name`.
+struct Script {
+    std::string name;
+    std::string text;
 };
 
 // Writes a recording as the session goes, flushed with every checksum line.
@@ -44,6 +55,8 @@ class Writer {
     void step(std::int64_t number, const FrameInput& input, const Model& model);
     // The end line: how many steps ran and the final checksum.
     void finish(std::int64_t steps, const Model& model);
+    // The operator's script, loaded after frame step `number` (0 before the first).
+    void script(std::int64_t number, const Script& loaded);
 
   private:
     Writer(std::FILE* file, std::string path) : file(file), path(std::move(path)) {}
@@ -66,6 +79,7 @@ struct Recording {
     std::int64_t length = 0;                          // frame steps recorded
     std::map<std::int64_t, std::uint64_t> checksums;  // after step n
     bool complete = false;                            // it has its end line
+    std::map<std::int64_t, Script> scripts;           // loaded after step n (0: before the first)
 };
 
 // Plays a recording step by step: a step without a line reads what the last

@@ -14,4 +14,20 @@ std::optional<std::string> Replay::check(const Model& model) {
     return std::nullopt;
 }
 
+std::optional<std::string> Replay::operate(Model& model) {
+    const auto loaded = recording.scripts.find(player.step());
+    if (loaded == recording.scripts.end()) {
+        return std::nullopt;
+    }
+    auto fresh = std::make_unique<ScriptOperator>(loaded->second.name, loaded->second.text,
+                                                  model.traffic().seed());
+    model.useDispatcher(fresh.get());
+    script = std::move(fresh);
+    if (!script->loaded()) {
+        model.failDispatcher();
+        return script->error();
+    }
+    return std::nullopt;
+}
+
 }  // namespace recording

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "recording.h"
+#include "script_operator.h"
 
 namespace recording {
 
@@ -27,12 +29,17 @@ class Replay {
     // if any: that it diverged there (and then it stops), or that the file
     // ends there without its end line.
     std::optional<std::string> check(const Model& model);
+    // Before the first step and after each check: hands the model the
+    // operator script the recording loaded there, as the session did; the
+    // line to tell the user when it does not load, if any.
+    std::optional<std::string> operate(Model& model);
 
   private:
     const Recording& recording;
     std::string name;
     Player player;
     bool stopped = false;
+    std::unique_ptr<ScriptOperator> script;
 };
 
 }  // namespace recording
