@@ -195,8 +195,11 @@ int replayCommand(const CommandLine& line) {
     }
     Options options = played->header.options;
     options.autopilot = replayed.operatorOn;  // as it was at the end
-    printReport(line.format, setupOf(options, rateOf(options), 1, 0, replayed.ticks),
-                {replayed.run.figures});
+    report::Setup setup = setupOf(options, rateOf(options), 1, 0, replayed.ticks);
+    if (!played->scripts.empty()) {
+        setup.script = played->scripts.rbegin()->second.name;  // the one in charge at the end
+    }
+    printReport(line.format, setup, {replayed.run.figures});
     return 0;
 }
 
