@@ -66,8 +66,8 @@ TEST(ScriptOperator, TheOtherShippedScriptsRunAndDeliver) {
 struct Scripted {
     Model model;
     ScriptOperator script;
-    explicit Scripted(const std::string& text, Traffic::Level level = Traffic::Level::busy)
-        : model(optionsOf(level)), script("test.lua", text, 7) {
+    explicit Scripted(const std::string& text, ScriptBudget budget = {})
+        : model(optionsOf(Traffic::Level::busy)), script("test.lua", text, 7, budget) {
         model.useDispatcher(&script);
     }
     static Options optionsOf(Traffic::Level level) {
@@ -120,6 +120,10 @@ TEST(ScriptOperator, TheSnapshotHasTheDocumentedFields) {
     EXPECT_GT(s.script.calls(), 5);
 }
 
+// The limits' machinery, with a tenth of the instructions and an eighth of
+// the memory the program allows, which reach them sooner.
+const ScriptBudget smallBudget{1'000'000, 8u << 20};
+
 // Every way a script can fail: it goes off with one line naming the file and
 // the line, whatever the script tried.
 TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
@@ -142,17 +146,15 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
          "test.lua:1: decide(state) returned 2.5, not a floor 0-5"},
         {"function decide(s) return 'up' end",
          "test.lua:1: decide(state) returned a string, not a list of floors"},
-        {"function decide(s) local t = {} for i = 1, 1000000 do t[i] = 1 end return t end",
-         "test.lua:1: decide(state) returned 1000000 floors, more than 64"},
         {"function decide(s)\n while true do end\nend",
-         "test.lua:2: instruction limit reached (10000000 per call)"},
+         "test.lua:2: instruction limit reached (1000000 per call)"},
         {"function decide(s) return decide(s) end",  // a tail call: an endless loop
-         "test.lua:1: instruction limit reached (10000000 per call)"},
+         "test.lua:1: instruction limit reached (1000000 per call)"},
         {"function decide(s) local function f() return f() + 1 end return f() end",
-         "test.lua:1: memory limit reached (64 MiB)"},
+         "test.lua:1: memory limit reached (8 MiB)"},
         {"function decide(s) local t = {} while true do t[#t + 1] = ('x'):rep(1000) .. #t end "
          "end",
-         "test.lua:1: memory limit reached (64 MiB)"},
+         "test.lua:1: memory limit reached (8 MiB)"},
         {"function decide(s) return io.open('x') end",
          "test.lua:1: attempt to index a nil value (global 'io')"},
         {"function decide(s) os.execute('ls') end",
@@ -173,12 +175,21 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
          "test.lua:1: attempt to load a binary chunk (mode is 't')"},
     };
     for (const auto& c : cases) {
-        Scripted s(c.text);
+        Scripted s(c.text, smallBudget);
         s.run(ticksPerMinute);
         EXPECT_TRUE(s.model.dispatcherFailed()) << c.text;
         EXPECT_FALSE(s.model.autopilot().on()) << c.text;
         EXPECT_EQ(s.script.error(), c.said) << c.text;
     }
+    // The program's own budget: a million presses fit in it, and are refused.
+    Scripted endless("function decide(s) while true do end end");
+    endless.run(1);
+    EXPECT_EQ(endless.script.error(), "test.lua:1: instruction limit reached (10000000 per call)");
+    Scripted million(
+        "function decide(s) local t = {} for i = 1, 1000000 do t[i] = 1 end return t end");
+    million.run(1);
+    EXPECT_EQ(million.script.error(),
+              "test.lua:1: decide(state) returned 1000000 floors, more than 64");
 }
 
 // A limit reached inside pcall still ends the script: the message names a
@@ -188,7 +199,7 @@ TEST(ScriptOperator, APcallCannotCatchALimit) {
          {"function decide(s) while true do pcall(function() while true do end end) end end",
           "function decide(s) local t = {} while true do pcall(function() t[#t + 1] = "
           "('x'):rep(4096) .. #t end) end end"}) {
-        Scripted s(text);
+        Scripted s(text, smallBudget);
         s.run(5);
         EXPECT_TRUE(s.model.dispatcherFailed()) << text;
         EXPECT_NE(s.script.error().find("limit reached"), std::string::npos) << s.script.error();

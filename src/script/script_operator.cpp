@@ -17,6 +17,7 @@
 // reached, holds: the count hook then fails every instruction, so that a
 // script's own pcall cannot carry on past it.
 struct ScriptOperator::Limits {
+    Budget budget;
     std::size_t used = 0;
     bool memoryReached = false;
     std::int64_t instructions = 0;
@@ -40,7 +41,7 @@ void* allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize
         std::free(block);
         return nullptr;
     }
-    if (newSize > old && limits->used + (newSize - old) > ScriptOperator::memoryCap) {
+    if (newSize > old && limits->used + (newSize - old) > limits->budget.memory) {
         limits->memoryReached = true;
         return nullptr;
     }
@@ -54,7 +55,7 @@ void* allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize
 void countInstructions(lua_State* lua, lua_Debug* /*unused*/) {
     ScriptOperator::Limits* limits = limitsOf(lua);
     limits->instructions += hookEvery;
-    if (limits->instructions <= ScriptOperator::instructionBudget && !limits->memoryReached) {
+    if (limits->instructions <= limits->budget.instructions && !limits->memoryReached) {
         return;
     }
     limits->instructionsReached = !limits->memoryReached;
@@ -68,10 +69,10 @@ void countInstructions(lua_State* lua, lua_Debug* /*unused*/) {
     }
     if (limits->memoryReached) {
         luaL_error(lua, "%s:%d: memory limit reached (%d MiB)", where.c_str(), line,
-                   static_cast<int>(ScriptOperator::memoryCap >> 20));
+                   static_cast<int>(limits->budget.memory >> 20));
     }
-    luaL_error(lua, "%s:%d: instruction limit reached (%d per call)", where.c_str(), line,
-               static_cast<int>(ScriptOperator::instructionBudget));
+    luaL_error(lua, "%s:%d: instruction limit reached (%I per call)", where.c_str(), line,
+               static_cast<lua_Integer>(limits->budget.instructions));
 }
 
 // print() writes to stderr, so that a batch's report on stdout stays whole.
@@ -167,8 +168,10 @@ ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
     return m;
 }
 
-ScriptOperator::ScriptOperator(std::string name, const std::string& text, std::uint32_t seed)
+ScriptOperator::ScriptOperator(std::string name, const std::string& text, std::uint32_t seed,
+                               Budget budget)
     : scriptName(std::move(name)), limits(std::make_unique<Limits>()) {
+    limits->budget = budget;
     state = lua_newstate(allocate, limits.get());
     if (state == nullptr) {
         fail(scriptName + ":1: no memory for the script");
@@ -217,8 +220,8 @@ bool ScriptOperator::protectedCall(int arguments, int results) {
         std::string said = lua_isstring(state, -1) != 0 ? lua_tostring(state, -1) : "an error";
         lua_pop(state, 1);
         if (limits->memoryReached && said.find("memory limit") == std::string::npos) {
-            said = scriptName + ":1: memory limit reached (" + std::to_string(memoryCap >> 20) +
-                   " MiB)";
+            said = scriptName + ":1: memory limit reached (" +
+                   std::to_string(limits->budget.memory >> 20) + " MiB)";
         }
         return fail(said);
     }

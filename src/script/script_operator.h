@@ -13,6 +13,13 @@
 
 struct lua_State;
 
+// What a script may spend: instructions per call, and bytes for the whole
+// state. The program's are these; a test may set smaller ones.
+struct ScriptBudget {
+    std::int64_t instructions = 10'000'000;
+    std::size_t memory = 64u << 20;
+};
+
 // A user's operator written in Lua: the script defines `decide(state)`, which
 // gets what a person at the panel can see and returns the floors whose call
 // buttons to press. It runs in a state of its own with the base, table,
@@ -21,13 +28,13 @@ struct lua_State;
 // it can see changed (`Moment`).
 class ScriptOperator : public Dispatcher {
   public:
-    static constexpr std::int64_t instructionBudget = 10'000'000;  // per call
-    static constexpr std::size_t memoryCap = 64u << 20;            // bytes, for the whole state
-    static constexpr std::size_t maxPresses = 64;                  // floors one call may return
+    static constexpr std::size_t maxPresses = 64;  // floors one call may return
+    using Budget = ScriptBudget;
 
     // Loads the script `text`, which messages name `name`; `seed` seeds its
     // math.random. Whether it loaded, and why not, say loaded() and error().
-    ScriptOperator(std::string name, const std::string& text, std::uint32_t seed);
+    ScriptOperator(std::string name, const std::string& text, std::uint32_t seed,
+                   Budget budget = {});
     ~ScriptOperator() override;
 
     bool loaded() const { return state != nullptr && error().empty(); }
