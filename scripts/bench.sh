@@ -54,7 +54,43 @@ for pattern in light busy up-peak down-peak lunch interfloor; do
     done
 done
 echo "  $same of $((same + differ)) runs of 8 h give the same figures"
-for operator in "" operators/builtin.lua; do
-    /usr/bin/time -f "  busy 24 h, one core, ${operator:-built-in}: %e s wall, %U s user, peak RSS %M KiB" \
-        taskset -c 0 "$program" --batch --duration 24h --jobs 1 ${operator:+--operator "$operator"} >/dev/null
-done
+# Five runs each, interleaved, so that a busy moment of the machine shows
+# as a spread rather than as a cost of one of the two.
+for round in 1 2 3 4 5; do
+    for operator in "" operators/builtin.lua; do
+        /usr/bin/time -f "  busy 24 h, one core, ${operator:-built-in}: %e s wall, %U s user, peak RSS %M KiB" \
+            taskset -c 0 "$program" --batch --duration 24h --jobs 1 ${operator:+--operator "$operator"} >/dev/null
+    done
+done 2>&1 | sort
+
+echo
+echo "== hostile operator scripts: what a 10-minute batch run says, and its status"
+hostile="$(mktemp -d)"
+trap 'rm -rf "$hostile"' EXIT
+i=0
+while IFS= read -r body; do
+    i=$((i + 1))
+    printf '%b\n' "$body" >"$hostile/$i.lua"
+    out="$("$program" --batch --duration 10m --operator "$hostile/$i.lua" 2>"$hostile/err")"
+    status=$?
+    printf '  %-72s | %s | %s | %s\n' "$body" "$status" "$(sed "s|$hostile/||" "$hostile/err")" \
+        "$([ -z "$out" ] && echo "no report" || echo "REPORT PRINTED")"
+done <<'SCRIPTS'
+function decide(s) return {
+function decide(s) return nil + 1 end
+function decide(s) while true do end end
+function decide(s) return decide(s) + 1 end
+function decide(s) local t = {} while true do t[#t + 1] = ('x'):rep(4096) .. #t end end
+function decide(s) while true do pcall(function() while true do end end) end end
+function decide(s) os.execute('ls') end
+function decide(s) return io.open('/etc/passwd') end
+function decide(s) require('os') end
+function decide(s) return assert(load(string.char(27) .. 'Lua')) end
+function decide(s) return {6} end
+function decide(s) return {-1} end
+function decide(s) return {2.5} end
+function decide(s) return 'up' end
+function decide(s) local t = {} for i = 1, 1000000 do t[i] = 1 end return t end
+function decide(s) return setmetatable({}, {__len = function() while true do end end}) end
+setmetatable({}, {__gc = function() while true do end end})
+SCRIPTS

@@ -206,6 +206,66 @@ TEST(ScriptOperator, APcallCannotCatchALimit) {
     }
 }
 
+// The script's values can run its code where the program reads them (a
+// metatable's __len, __index or __tostring, a global table's __index): that
+// code is within the budget too, and cannot hang the program.
+TEST(ScriptOperator, ItsMetatablesAreWithinTheBudget) {
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"function decide(s) return setmetatable({}, {__len = function() while true do end end}) "
+         "end",
+         "test.lua:1: instruction limit reached (1000000 per call)"},
+        {"function decide(s) return setmetatable({}, {__len = function() return 1 end,\n"
+         "__index = function() while true do end end}) end",
+         "test.lua:2: instruction limit reached (1000000 per call)"},
+        {"function decide(s)\n return {setmetatable({}, {__tostring = function() while true do "
+         "end end})} end",
+         "test.lua:2: instruction limit reached (1000000 per call)"},
+        {"setmetatable(_G, {__index = function() while true do end end})",
+         "test.lua:1: instruction limit reached (1000000 per call)"},
+        // Lua runs a finalizer with no hook, where nothing could stop it.
+        {"function decide(s) return {} end\n"
+         "setmetatable({}, {__gc = function() while true do end end})",
+         "test.lua:2: a finalizer (__gc) is not allowed"},
+    };
+    for (const auto& c : cases) {
+        Scripted s(c.text, smallBudget);
+        s.run(ticksPerMinute);
+        EXPECT_TRUE(s.model.dispatcherFailed()) << c.text;
+        EXPECT_EQ(s.script.error(), c.said) << c.text;
+    }
+    // The program's own writes to the snapshot run no metamethod.
+    Scripted s(
+        "function decide(s) setmetatable(s.car, {__newindex = function() error('ran') "
+        "end}) return {} end",
+        smallBudget);
+    s.run(ticksPerMinute);
+    EXPECT_FALSE(s.model.dispatcherFailed()) << s.script.error();
+    EXPECT_GT(s.script.calls(), 5);
+}
+
+// A cap on memory met anywhere (opening the libraries, loading, the
+// snapshot, the call) ends the script with its message, never the program.
+TEST(ScriptOperator, AMemoryCapMetAnywhereEndsTheScriptOnly) {
+    const std::string text =
+        "hoard = {}\nfunction decide(s) hoard[#hoard + 1] = {s.tick, s.seconds} return {} end";
+    int failedLoading = 0;
+    int failedRunning = 0;
+    for (std::size_t cap = 4u << 10; cap <= 48u << 10; cap += 512) {
+        Scripted s(text, ScriptBudget{1'000'000, cap});
+        s.run(2 * ticksPerMinute);
+        if (!s.script.error().empty()) {
+            ++(s.script.calls() == 0 ? failedLoading : failedRunning);
+            EXPECT_EQ(s.script.error().rfind("test.lua:1: memory limit reached", 0), 0)
+                << cap << ": " << s.script.error();
+        }
+    }
+    EXPECT_GT(failedLoading, 0);
+    EXPECT_GT(failedRunning, 0);
+}
+
 // A script's runs are the same whatever the threads.
 TEST(ScriptOperator, RunsAreTheSameWhateverTheThreads) {
     batch::Plan plan = planOf(Traffic::Level::busy, {"nearest.lua", shipped("nearest.lua")});

@@ -99,6 +99,23 @@ int loadText(lua_State* lua) {
     return 1;
 }
 
+// setmetatable() without finalizers: Lua runs a __gc with the hooks off,
+// where no budget could stop it. A __gc added to a metatable later is never
+// called, so the check at the call is enough.
+int setMetatable(lua_State* lua) {
+    if (lua_type(lua, 2) == LUA_TTABLE) {
+        lua_pushliteral(lua, "__gc");
+        if (lua_rawget(lua, 2) != LUA_TNIL) {
+            return luaL_error(lua, "a finalizer (__gc) is not allowed");
+        }
+        lua_pop(lua, 1);
+    }
+    lua_pushvalue(lua, lua_upvalueindex(1));
+    lua_insert(lua, 1);
+    lua_call(lua, lua_gettop(lua) - 1, LUA_MULTRET);
+    return lua_gettop(lua);
+}
+
 void openLibraries(lua_State* lua, std::uint32_t seed) {
     const luaL_Reg libraries[] = {{LUA_GNAME, luaopen_base},
                                   {LUA_TABLIBNAME, luaopen_table},
@@ -116,6 +133,9 @@ void openLibraries(lua_State* lua, std::uint32_t seed) {
     lua_setglobal(lua, "load");
     lua_pushcfunction(lua, printToStderr);
     lua_setglobal(lua, "print");
+    lua_getglobal(lua, "setmetatable");
+    lua_pushcclosure(lua, setMetatable, 1);
+    lua_setglobal(lua, "setmetatable");
     lua_getglobal(lua, LUA_STRLIBNAME);
     lua_pushnil(lua);
     lua_setfield(lua, -2, "dump");
@@ -128,19 +148,42 @@ void openLibraries(lua_State* lua, std::uint32_t seed) {
     lua_pop(lua, 1);
 }
 
+// The snapshot's tables are the program's, made once and refreshed before
+// every call. They are written raw: a metatable the script set on one must
+// not run its code here.
+void setField(lua_State* lua, const char* key) {
+    lua_pushstring(lua, key);
+    lua_insert(lua, -2);
+    lua_rawset(lua, -3);
+}
+
 void setInteger(lua_State* lua, const char* key, lua_Integer value) {
     lua_pushinteger(lua, value);
-    lua_setfield(lua, -2, key);
+    setField(lua, key);
 }
 
 void setNumber(lua_State* lua, const char* key, lua_Number value) {
     lua_pushnumber(lua, value);
-    lua_setfield(lua, -2, key);
+    setField(lua, key);
 }
 
 void setBoolean(lua_State* lua, const char* key, bool value) {
     lua_pushboolean(lua, value ? 1 : 0);
-    lua_setfield(lua, -2, key);
+    setField(lua, key);
+}
+
+// Ends the array on top at `count` entries, whatever it held before.
+void truncate(lua_State* lua, lua_Integer count) {
+    for (lua_Integer i = count + 1; lua_rawgeti(lua, -1, i) != LUA_TNIL; ++i) {
+        lua_pop(lua, 1);
+        lua_pushnil(lua);
+        lua_rawseti(lua, -2, i);
+    }
+    lua_pop(lua, 1);
+}
+
+void pushTable(lua_State* lua, int reference) {
+    lua_rawgeti(lua, LUA_REGISTRYINDEX, reference);
 }
 
 lua_Number seconds(std::int64_t ticks) {
@@ -174,33 +217,47 @@ ScriptOperator::ScriptOperator(std::string name, const std::string& text, std::u
     limits->budget = budget;
     state = lua_newstate(allocate, limits.get());
     if (state == nullptr) {
-        fail(scriptName + ":1: no memory for the script");
+        fail(scriptName + ":1: memory limit reached (" + std::to_string(budget.memory >> 20) +
+             " MiB)");
         return;
     }
     limitsOf(state) = limits.get();
-    openLibraries(state, seed);
-    // Each call's snapshot is garbage by the next: the young die young.
+    // Each call's garbage is dead by the next: the young die young.
     lua_gc(state, LUA_GCGEN, 0, 0);
-    const std::string chunk = "@" + scriptName;
-    if (luaL_loadbufferx(state, text.data(), text.size(), chunk.c_str(), "t") != LUA_OK) {
-        fail(lua_tostring(state, -1));
-        return;
-    }
-    if (!protectedCall(0, 0)) {
-        return;
-    }
-    lua_getglobal(state, "decide");
-    const bool defined = lua_isfunction(state, -1);
-    lua_pop(state, 1);
-    if (!defined) {
-        fail(scriptName + ":1: the script defines no function decide(state)");
-    }
+    // Whatever may allocate or run the script's code runs protected and
+    // within the budget, from the libraries on.
+    const Loading loading{this, &text, seed};
+    lua_pushcfunction(state, load);
+    lua_pushlightuserdata(state, const_cast<Loading*>(&loading));
+    protectedCall(1, 0);
 }
 
 ScriptOperator::~ScriptOperator() {
     if (state != nullptr) {
         lua_close(state);
     }
+}
+
+int ScriptOperator::load(lua_State* lua) {
+    const auto* loading = static_cast<const Loading*>(lua_touserdata(lua, 1));
+    ScriptOperator& self = *loading->script;
+    lua_settop(lua, 0);
+    openLibraries(lua, loading->seed);
+    for (int& reference : self.tables) {
+        lua_createtable(lua, 0, 8);
+        reference = luaL_ref(lua, LUA_REGISTRYINDEX);
+    }
+    const char* chunk = lua_pushfstring(lua, "@%s", self.scriptName.c_str());
+    if (luaL_loadbufferx(lua, loading->text->data(), loading->text->size(), chunk, "t") != LUA_OK) {
+        return lua_error(lua);
+    }
+    lua_call(lua, 0, 0);
+    if (lua_getglobal(lua, "decide") != LUA_TFUNCTION) {
+        lua_pushfstring(lua, "%s:1: the script defines no function decide(state)",
+                        self.scriptName.c_str());
+        return lua_error(lua);
+    }
+    return 0;
 }
 
 bool ScriptOperator::fail(const std::string& why) {
@@ -217,7 +274,8 @@ bool ScriptOperator::protectedCall(int arguments, int results) {
     const int status = lua_pcall(state, arguments, results, 0);
     lua_sethook(state, nullptr, 0, 0);
     if (limits->memoryReached || limits->instructionsReached || status != LUA_OK) {
-        std::string said = lua_isstring(state, -1) != 0 ? lua_tostring(state, -1) : "an error";
+        std::string said = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1)
+                                                              : scriptName + ":1: an error";
         lua_pop(state, 1);
         if (limits->memoryReached && said.find("memory limit") == std::string::npos) {
             said = scriptName + ":1: memory limit reached (" +
@@ -246,71 +304,101 @@ bool ScriptOperator::tick(const Model& model, const std::function<void(int)>& pr
 
 bool ScriptOperator::call(const Model& model, const std::function<void(int)>& press) {
     ++callCount;
-    lua_getglobal(state, "decide");
-    pushState(model);
-    if (!protectedCall(1, 1)) {
+    lua_pushcfunction(state, decide);
+    lua_pushlightuserdata(state, this);
+    lua_pushlightuserdata(state, const_cast<Model*>(&model));
+    if (!protectedCall(2, 1)) {
         return false;
     }
-    std::array<int, maxPresses> floors{};
-    std::size_t pressed = 0;
-    std::string wrong;  // why the value returned is not a list of floors
-    if (!lua_isnil(state, -1) && !lua_istable(state, -1)) {
-        wrong = "decide(state) returned a " + std::string(luaL_typename(state, -1)) +
-                ", not a list of floors";
-    } else if (lua_istable(state, -1)) {
-        const lua_Integer count = luaL_len(state, -1);
-        if (count > static_cast<lua_Integer>(maxPresses)) {
-            wrong = "decide(state) returned " + std::to_string(count) + " floors, more than " +
-                    std::to_string(maxPresses);
-        }
-        for (lua_Integer i = 1; wrong.empty() && i <= count; ++i) {
-            lua_geti(state, -1, i);
-            int isInteger = 0;
-            const lua_Integer floor = lua_tointegerx(state, -1, &isInteger);
-            if (isInteger == 0 || floor < 0 || floor >= layout::floorCount) {
-                wrong = "decide(state) returned " +
-                        std::string(luaL_tolstring(state, -1, nullptr)) + ", not a floor 0-5";
-                lua_pop(state, 1);
-            } else {
-                floors[pressed++] = static_cast<int>(floor);
-            }
-            lua_pop(state, 1);
-        }
+    if (lua_type(state, -1) == LUA_TSTRING) {
+        const std::string wrong = lua_tostring(state, -1);
+        lua_pop(state, 1);
+        return fail(wrong);
     }
     lua_pop(state, 1);
-    if (!wrong.empty()) {
-        // Named by the line that defines decide, which returned it.
-        lua_getglobal(state, "decide");
-        lua_Debug defined{};
-        lua_getinfo(state, ">S", &defined);
-        return fail(scriptName + ":" + std::to_string(defined.linedefined) + ": " + wrong);
-    }
     for (std::size_t i = 0; i < pressed; ++i) {
         press(floors[i]);
     }
     return true;
 }
 
+// Calls decide(state) and reads the floors it returns into `floors`; its
+// one result is nil, or why the value returned is not a list of floors.
+// Lua errors unwind it, so it holds nothing that needs destroying.
+int ScriptOperator::decide(lua_State* lua) {
+    ScriptOperator& self = *static_cast<ScriptOperator*>(lua_touserdata(lua, 1));
+    const Model& model = *static_cast<const Model*>(lua_touserdata(lua, 2));
+    lua_settop(lua, 0);
+    self.pressed = 0;
+    if (lua_getglobal(lua, "decide") != LUA_TFUNCTION) {
+        lua_pushfstring(lua, "%s:1: the script defines no function decide(state)",
+                        self.scriptName.c_str());
+        return lua_error(lua);
+    }
+    lua_pushvalue(lua, 1);
+    self.pushState(model);
+    lua_call(lua, 1, 1);
+    // Named by the line that defines decide, which returned it.
+    lua_Debug defined{};
+    lua_pushvalue(lua, 1);
+    lua_getinfo(lua, ">S", &defined);
+    const char* name = self.scriptName.c_str();
+    const int line = defined.linedefined;
+    if (lua_isnil(lua, 2)) {
+        lua_pushnil(lua);
+        return 1;
+    }
+    if (!lua_istable(lua, 2)) {
+        lua_pushfstring(lua, "%s:%d: decide(state) returned a %s, not a list of floors", name, line,
+                        luaL_typename(lua, 2));
+        return 1;
+    }
+    const lua_Integer count = luaL_len(lua, 2);
+    if (count > static_cast<lua_Integer>(maxPresses)) {
+        lua_pushfstring(lua, "%s:%d: decide(state) returned %I floors, more than %d", name, line,
+                        count, static_cast<int>(maxPresses));
+        return 1;
+    }
+    for (lua_Integer i = 1; i <= count; ++i) {
+        lua_geti(lua, 2, i);
+        int isInteger = 0;
+        const lua_Integer floor = lua_tointegerx(lua, -1, &isInteger);
+        if (isInteger == 0 || floor < 0 || floor >= layout::floorCount) {
+            const char* shown = luaL_tolstring(lua, -1, nullptr);
+            lua_pushfstring(lua, "%s:%d: decide(state) returned %s, not a floor 0-5", name, line,
+                            shown);
+            return 1;
+        }
+        self.floors[self.pressed++] = static_cast<int>(floor);
+        lua_pop(lua, 1);
+    }
+    lua_pushnil(lua);
+    return 1;
+}
+
 // The snapshot: what a person at the panel can see and know, in floors,
 // seconds of simulated time and kilograms.
 void ScriptOperator::pushState(const Model& model) {
-    lua_createtable(state, 0, 8);
+    pushTable(state, tables[snapshotTable]);
     setInteger(state, "tick", model.ticks());
     setNumber(state, "seconds", seconds(model.ticks()));
     setInteger(state, "refused", model.statistics().refusedCount());
 
-    lua_createtable(state, 0, 8);
+    pushTable(state, tables[carTable]);
     const Model::Direction heading = model.heading();
     setNumber(state, "position", model.carFloor());
     setInteger(state, "floor", model.lastServed());
+    lua_pushnil(state);
     if (model.floorServed() >= 0) {
-        setInteger(state, "serving", model.floorServed());
+        lua_pop(state, 1);
+        lua_pushinteger(state, model.floorServed());
     }
+    setField(state, "serving");
     const bool up = heading == Model::Direction::up;
     const bool down = heading == Model::Direction::down;
     setBoolean(state, "moving", up || down);
     lua_pushstring(state, up ? "up" : (down ? "down" : "none"));
-    lua_setfield(state, -2, "direction");
+    setField(state, "direction");
     setInteger(state, "load", model.carLoad());
     const int load = model.carLoad();
     setInteger(state, "free",
@@ -318,35 +406,47 @@ void ScriptOperator::pushState(const Model& model) {
                    ? 0
                    : (layout::maxBoardingLoad - load) / layout::humanMass + 1);
     setBoolean(state, "full", model.carLoad() >= layout::fullLoad);
-    lua_setfield(state, -2, "car");
+    setField(state, "car");
 
     const std::vector<int>& stops = model.stopList();
-    lua_createtable(state, static_cast<int>(stops.size()), 0);
+    pushTable(state, tables[callsTable]);
     for (std::size_t i = 0; i < stops.size(); ++i) {
         lua_pushinteger(state, stops[i]);
-        lua_seti(state, -2, static_cast<lua_Integer>(i) + 1);
+        lua_rawseti(state, -2, static_cast<lua_Integer>(i) + 1);
     }
-    lua_setfield(state, -2, "calls");
+    truncate(state, static_cast<lua_Integer>(stops.size()));
+    setField(state, "calls");
 
     const std::vector<human>& riders = model.riding();
-    lua_createtable(state, static_cast<int>(riders.size()), 0);
+    pushTable(state, tables[ridersTable]);
     for (std::size_t i = 0; i < riders.size(); ++i) {
         lua_pushinteger(state, riders[i].destination);
-        lua_seti(state, -2, static_cast<lua_Integer>(i) + 1);
+        lua_rawseti(state, -2, static_cast<lua_Integer>(i) + 1);
     }
-    lua_setfield(state, -2, "riders");
+    truncate(state, static_cast<lua_Integer>(riders.size()));
+    setField(state, "riders");
 
+    // One table per place in the queue, kept from call to call.
     const std::vector<human>& waiting = model.waiting();
-    lua_createtable(state, static_cast<int>(waiting.size()), 0);
+    pushTable(state, tables[waitingTable]);
+    pushTable(state, tables[placeTables]);
     for (std::size_t i = 0; i < waiting.size(); ++i) {
-        lua_createtable(state, 0, 4);
+        const auto place = static_cast<lua_Integer>(i) + 1;
+        if (lua_rawgeti(state, -1, place) != LUA_TTABLE) {
+            lua_pop(state, 1);
+            lua_createtable(state, 0, 4);
+            lua_pushvalue(state, -1);
+            lua_rawseti(state, -3, place);
+        }
         setInteger(state, "floor", waiting[i].floor);
         setInteger(state, "destination", waiting[i].destination);
         setNumber(state, "since", seconds(waiting[i].journey.createdAt));
         setNumber(state, "waited", seconds(model.ticks() - waiting[i].journey.createdAt));
-        lua_seti(state, -2, static_cast<lua_Integer>(i) + 1);
+        lua_rawseti(state, -3, place);
     }
-    lua_setfield(state, -2, "waiting");
+    lua_pop(state, 1);
+    truncate(state, static_cast<lua_Integer>(waiting.size()));
+    setField(state, "waiting");
 }
 
 std::optional<std::string> readScript(const std::string& path, std::string& error) {

@@ -64,6 +64,26 @@ class ScriptOperator : public Dispatcher {
     struct Limits;  // what the state spends of its budgets
 
   private:
+    // What loading needs, handed to the protected function that loads.
+    struct Loading {
+        ScriptOperator* script;
+        const std::string* text;
+        std::uint32_t seed;
+    };
+    // The snapshot's tables, in the registry; `placeTables` keeps one table
+    // per place in the queue.
+    enum Table {
+        snapshotTable,
+        carTable,
+        callsTable,
+        ridersTable,
+        waitingTable,
+        placeTables,
+        tableCount
+    };
+
+    static int load(lua_State* lua);
+    static int decide(lua_State* lua);
     bool fail(const std::string& why);
     bool call(const Model& model, const std::function<void(int)>& press);
     void pushState(const Model& model);
@@ -73,8 +93,11 @@ class ScriptOperator : public Dispatcher {
     std::string failure;
     lua_State* state = nullptr;
     std::unique_ptr<Limits> limits;
+    std::array<int, tableCount> tables{};
     std::optional<Moment> last;
     std::int64_t callCount = 0;
+    std::array<int, maxPresses> floors{};  // the last call's presses
+    std::size_t pressed = 0;
 };
 
 // Reads a script file whole, up to a size no operator needs; nothing, with
