@@ -342,20 +342,20 @@ int ScriptOperator::decide(lua_State* lua) {
     lua_Debug defined{};
     lua_pushvalue(lua, 1);
     lua_getinfo(lua, ">S", &defined);
-    const char* name = self.scriptName.c_str();
+    const char* file = self.scriptName.c_str();
     const int line = defined.linedefined;
     if (lua_isnil(lua, 2)) {
         lua_pushnil(lua);
         return 1;
     }
     if (!lua_istable(lua, 2)) {
-        lua_pushfstring(lua, "%s:%d: decide(state) returned a %s, not a list of floors", name, line,
+        lua_pushfstring(lua, "%s:%d: decide(state) returned a %s, not a list of floors", file, line,
                         luaL_typename(lua, 2));
         return 1;
     }
     const lua_Integer count = luaL_len(lua, 2);
     if (count > static_cast<lua_Integer>(maxPresses)) {
-        lua_pushfstring(lua, "%s:%d: decide(state) returned %I floors, more than %d", name, line,
+        lua_pushfstring(lua, "%s:%d: decide(state) returned %I floors, more than %d", file, line,
                         count, static_cast<int>(maxPresses));
         return 1;
     }
@@ -365,7 +365,7 @@ int ScriptOperator::decide(lua_State* lua) {
         const lua_Integer floor = lua_tointegerx(lua, -1, &isInteger);
         if (isInteger == 0 || floor < 0 || floor >= layout::floorCount) {
             const char* shown = luaL_tolstring(lua, -1, nullptr);
-            lua_pushfstring(lua, "%s:%d: decide(state) returned %s, not a floor 0-5", name, line,
+            lua_pushfstring(lua, "%s:%d: decide(state) returned %s, not a floor 0-5", file, line,
                             shown);
             return 1;
         }
@@ -384,28 +384,7 @@ void ScriptOperator::pushState(const Model& model) {
     setNumber(state, "seconds", seconds(model.ticks()));
     setInteger(state, "refused", model.statistics().refusedCount());
 
-    pushTable(state, tables[carTable]);
-    const Model::Direction heading = model.heading();
-    setNumber(state, "position", model.carFloor());
-    setInteger(state, "floor", model.lastServed());
-    lua_pushnil(state);
-    if (model.floorServed() >= 0) {
-        lua_pop(state, 1);
-        lua_pushinteger(state, model.floorServed());
-    }
-    setField(state, "serving");
-    const bool up = heading == Model::Direction::up;
-    const bool down = heading == Model::Direction::down;
-    setBoolean(state, "moving", up || down);
-    lua_pushstring(state, up ? "up" : (down ? "down" : "none"));
-    setField(state, "direction");
-    setInteger(state, "load", model.carLoad());
-    const int load = model.carLoad();
-    setInteger(state, "free",
-               load > layout::maxBoardingLoad
-                   ? 0
-                   : (layout::maxBoardingLoad - load) / layout::humanMass + 1);
-    setBoolean(state, "full", model.carLoad() >= layout::fullLoad);
+    pushCar(model);
     setField(state, "car");
 
     const std::vector<int>& stops = model.stopList();
@@ -426,6 +405,36 @@ void ScriptOperator::pushState(const Model& model) {
     truncate(state, static_cast<lua_Integer>(riders.size()));
     setField(state, "riders");
 
+    pushWaiting(model);
+    setField(state, "waiting");
+}
+
+void ScriptOperator::pushCar(const Model& model) {
+    pushTable(state, tables[carTable]);
+    const Model::Direction heading = model.heading();
+    setNumber(state, "position", model.carFloor());
+    setInteger(state, "floor", model.lastServed());
+    lua_pushnil(state);
+    if (model.floorServed() >= 0) {
+        lua_pop(state, 1);
+        lua_pushinteger(state, model.floorServed());
+    }
+    setField(state, "serving");
+    const bool up = heading == Model::Direction::up;
+    const bool down = heading == Model::Direction::down;
+    setBoolean(state, "moving", up || down);
+    lua_pushstring(state, up ? "up" : (down ? "down" : "none"));
+    setField(state, "direction");
+    setInteger(state, "load", model.carLoad());
+    const int kilograms = model.carLoad();
+    setInteger(state, "free",
+               kilograms > layout::maxBoardingLoad
+                   ? 0
+                   : (layout::maxBoardingLoad - kilograms) / layout::humanMass + 1);
+    setBoolean(state, "full", model.carLoad() >= layout::fullLoad);
+}
+
+void ScriptOperator::pushWaiting(const Model& model) {
     // One table per place in the queue, kept from call to call.
     const std::vector<human>& waiting = model.waiting();
     pushTable(state, tables[waitingTable]);
@@ -446,7 +455,6 @@ void ScriptOperator::pushState(const Model& model) {
     }
     lua_pop(state, 1);
     truncate(state, static_cast<lua_Integer>(waiting.size()));
-    setField(state, "waiting");
 }
 
 std::optional<std::string> readScript(const std::string& path, std::string& error) {

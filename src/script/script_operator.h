@@ -87,6 +87,8 @@ class ScriptOperator : public Dispatcher {
     bool fail(const std::string& why);
     bool call(const Model& model, const std::function<void(int)>& press);
     void pushState(const Model& model);
+    void pushCar(const Model& model);
+    void pushWaiting(const Model& model);
     bool protectedCall(int arguments, int results);
 
     std::string scriptName;
