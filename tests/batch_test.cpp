@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "human.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sched.h>
@@ -74,11 +76,12 @@ TEST(Batch, WarmUpCountsOnlyLaterPassengers) {
 TEST(Tally, PercentilesAreExactToOneTick) {
     Tally tally;
     for (int wait = 1; wait <= 100; ++wait) {
-        tally.created(0);
-        Journey j;
+        tally.created(human{}, 0);
+        human p;
+        Journey& j = p.journey;
         j.createdAt = 1000;
         j.boardedAt = 1000 + wait;
-        tally.alighted(j, 1000 + wait + 60);
+        tally.alighted(p, 1000 + wait + 60);
     }
     const struct {
         double share;
@@ -102,9 +105,10 @@ TEST(Tally, LongWaitsShareTheLastBinAndKeepTheirMaximum) {
     Tally tally;
     const std::int64_t waits[] = {10, 2 * Tally::binnedTicks, 20};
     for (std::int64_t wait : waits) {
-        Journey j;
+        human p;
+        Journey& j = p.journey;
         j.boardedAt = wait;
-        tally.alighted(j, wait + 1);
+        tally.alighted(p, wait + 1);
     }
     EXPECT_EQ(tally.waitPercentile(0.5), 20);
     EXPECT_EQ(tally.waitPercentile(1.0), 2 * Tally::binnedTicks);

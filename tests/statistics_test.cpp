@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "human.h"
+
 #include "scenario.h"
 
 namespace {
@@ -35,12 +37,13 @@ TEST(Statistics, SumsBinsAndTheLastFiveMinutes) {
         {1000, 1000, 12000},  // no wait at all
     };
     for (const auto& t : trips) {
-        Journey j;
+        human p;
+        Journey& j = p.journey;
         j.createdAt = t.created;
         j.boardedAt = t.boarded;
-        stats.alighted(j, t.alighted);
+        stats.alighted(p, t.alighted);
     }
-    stats.refused(0);
+    stats.refused(human{}, 0);
     EXPECT_EQ(stats.delivered(), 4);
     EXPECT_EQ(stats.refusedCount(), 1);
     EXPECT_DOUBLE_EQ(stats.meanWait(), (300 + 299 + 2100 + 0) * tick / 4);
@@ -89,10 +92,11 @@ TEST(Statistics, ChartWidthFitsTheWaitsAndNeverShrinks) {
     for (const auto& c : cases) {
         Statistics stats;
         for (double wait : c.waits) {
-            Journey j;
+            human p;
+            Journey& j = p.journey;
             j.createdAt = 0;
             j.boardedAt = static_cast<long>(wait * 30);
-            stats.alighted(j, static_cast<long>(wait * 30) + 30);
+            stats.alighted(p, static_cast<long>(wait * 30) + 30);
         }
         EXPECT_EQ(stats.chartWidth(), c.width) << c.what;
         EXPECT_EQ(stats.chartBars(), c.bars) << c.what;

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// When a passenger appeared and when it boarded, in ticks of simulated time;
-// its record carries them for the statistics.
+// When a passenger appeared and when it boarded, in ticks of simulated time,
+// and which it was: its record carries them for the statistics.
 struct Journey {
+    std::int64_t number = 0;  // from 1, in the order they came, the refused too
     std::int64_t createdAt = 0;
     std::int64_t boardedAt = 0;
 };

@@ -23,6 +23,7 @@ Model::Model(const Options& options)
     simTraffic.setRate(options.rate);
     simAutopilot.setOn(options.autopilot);
     statisticsPanel = options.statistics;
+    arrivals = options.arrivals;
 }
 
 void Model::step(const FrameInput& input) {
@@ -85,6 +86,10 @@ bool Model::escapeDown() const {
 void Model::tick() {
     wrapExitTimer();
     simTraffic.tick([this](int start, int destination) { spawnHuman(start, destination); });
+    for (; arrivals && nextArrival < arrivals->size() && (*arrivals)[nextArrival].tick <= ticksRun;
+         ++nextArrival) {
+        spawnHuman((*arrivals)[nextArrival].start, (*arrivals)[nextArrival].destination);
+    }
     const auto call = [this](int floor) { add_to_queue(floor); };
     if (dispatcher == nullptr) {
         simAutopilot.tick(waitingHumans, cabinHumans, load >= fullLoad, servingFloor(), call);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "arrival.h"
 #include "autopilot.h"
 #include "clock.h"
 #include "dispatcher.h"
@@ -47,7 +48,8 @@ struct Options {
     std::uint32_t seed = Traffic::defaultSeed;
     bool autopilot = false;
     bool statistics = false;
-    int speed = 1;  // ticks per frame step: 1, 2, 4 or 8
+    int speed = 1;      // ticks per frame step: 1, 2, 4 or 8
+    Arrivals arrivals;  // passengers from a list, beside the traffic; none without one
 };
 
 // The simulation's rules and state, with no window in them: the car, the stop
@@ -246,7 +248,10 @@ class Model {
     Statistics stats;
     bool guide = false;
     bool statisticsPanel = false;
-    std::int64_t ticksRun = 0;                  // of simulated time, run so far
+    std::int64_t ticksRun = 0;       // of simulated time, run so far
+    std::int64_t arrivalsSoFar = 0;  // the refused too: each one's number
+    Arrivals arrivals;
+    std::size_t nextArrival = 0;                // in `arrivals`
     std::vector<PassengerObserver*> observers;  // beside stats, which hears first
     // Tells the statistics and every observer of a passenger's event.
     template <class Event>

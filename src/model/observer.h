@@ -2,17 +2,18 @@
 
 #include <cstdint>
 
-#include "journey.h"
+struct human;
 
-// Sees every passenger's road: the window's statistics and the batch's tally
-// are two of them, fed by the one list the model keeps. `now` is the number
-// of ticks run before the event. Observers are owned elsewhere and never
-// deleted through this interface.
+// Sees every passenger's road: the window's statistics, the batch's tally
+// and the passenger log are three of them, fed by the one list the model
+// keeps. `now` is the number of ticks run before the event. Observers are
+// owned elsewhere and never deleted through this interface.
 class PassengerObserver {
   public:
-    virtual void created(std::int64_t now) = 0;
-    virtual void refused(std::int64_t now) = 0;
-    virtual void alighted(const Journey& journey, std::int64_t now) = 0;
+    virtual void created(const human& passenger, std::int64_t now) = 0;
+    // It came when 20 were waiting, and went away.
+    virtual void refused(const human& passenger, std::int64_t now) = 0;
+    virtual void alighted(const human& passenger, std::int64_t now) = 0;
 
   protected:
     PassengerObserver() = default;

@@ -19,17 +19,18 @@ bool humanColission(const std::vector<human>& humans, int index) {
 }
 
 void Model::spawnHuman(int startFloor, int destination) {
-    if (static_cast<int>(waitingHumans.size()) >= maxWaiting) {
-        tell([this](PassengerObserver& o) { o.refused(ticksRun); });
-        return;
-    }
     human h;
-    h.body.look = Body::Look::walkingIn;
     h.destination = destination;
     h.floor = startFloor;
-    h.body.setPosition(0, static_cast<float>(floorY(startFloor) + spawnDrop));
+    h.journey.number = ++arrivalsSoFar;
     h.journey.createdAt = ticksRun;
-    tell([this](PassengerObserver& o) { o.created(ticksRun); });
+    if (static_cast<int>(waitingHumans.size()) >= maxWaiting) {
+        tell([this, &h](PassengerObserver& o) { o.refused(h, ticksRun); });
+        return;
+    }
+    h.body.look = Body::Look::walkingIn;
+    h.body.setPosition(0, static_cast<float>(floorY(startFloor) + spawnDrop));
+    tell([this, &h](PassengerObserver& o) { o.created(h, ticksRun); });
     waitingHumans.push_back(h);
 }
 
@@ -57,7 +58,7 @@ void Model::human_escaping(int index, std::string caption) {
     human& leaver = leavingHumans.back();
     leaver.body.look = Body::Look::walkingOut;
     leaver.body.setPosition(alightX, static_cast<float>(floorY(leaver.destination)));
-    tell([this, &leaver](PassengerObserver& o) { o.alighted(leaver.journey, ticksRun); });
+    tell([this, &leaver](PassengerObserver& o) { o.alighted(leaver, ticksRun); });
     cabinHumans.erase(cabinHumans.begin() + index);
     load -= humanMass;
     exitTimer = justAlighted;

@@ -4,7 +4,10 @@
 #include <iterator>
 #include <numeric>
 
-void Statistics::alighted(const Journey& journey, std::int64_t now) {
+#include "human.h"
+
+void Statistics::alighted(const human& passenger, std::int64_t now) {
+    const Journey& journey = passenger.journey;
     const std::int64_t wait = journey.boardedAt - journey.createdAt;
     sums.add(journey, now);
     const std::int64_t bin = wait / binTicks;

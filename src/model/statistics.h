@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "journey.h"
 #include "observer.h"
 #include "ticks.h"
 
@@ -18,9 +19,9 @@ class Statistics final : public PassengerObserver {
     static constexpr int windowSeconds = 300;  // "the last 5 minutes"
     static constexpr std::int64_t binTicks = std::int64_t{binSeconds} * ticksPerSecond;
 
-    void created(std::int64_t /*now*/) override {}
-    void refused(std::int64_t /*now*/) override { ++refusals; }
-    void alighted(const Journey& journey, std::int64_t now) override;
+    void created(const human& /*passenger*/, std::int64_t /*now*/) override {}
+    void refused(const human& /*passenger*/, std::int64_t /*now*/) override { ++refusals; }
+    void alighted(const human& passenger, std::int64_t now) override;
 
     std::int64_t delivered() const { return sums.count; }
     std::int64_t refusedCount() const { return refusals; }

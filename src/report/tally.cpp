@@ -5,20 +5,23 @@
 #include <iterator>
 #include <numeric>
 
+#include "human.h"
+
 Tally::Tally(std::int64_t from) : from(from), waits(static_cast<std::size_t>(binnedTicks) + 1) {}
 
-void Tally::created(std::int64_t now) {
+void Tally::created(const human& /*passenger*/, std::int64_t now) {
     arrivals += now >= from ? 1 : 0;
 }
 
-void Tally::refused(std::int64_t now) {
+void Tally::refused(const human& /*passenger*/, std::int64_t now) {
     if (now >= from) {
         ++arrivals;
         ++refusals;
     }
 }
 
-void Tally::alighted(const Journey& journey, std::int64_t now) {
+void Tally::alighted(const human& passenger, std::int64_t now) {
+    const Journey& journey = passenger.journey;
     if (journey.createdAt < from) {
         return;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "journey.h"
 #include "observer.h"
 #include "ticks.h"
 
@@ -28,9 +29,9 @@ class Tally final : public PassengerObserver {
 
     explicit Tally(std::int64_t from = 0);
 
-    void created(std::int64_t now) override;
-    void refused(std::int64_t now) override;
-    void alighted(const Journey& journey, std::int64_t now) override;
+    void created(const human& passenger, std::int64_t now) override;
+    void refused(const human& passenger, std::int64_t now) override;
+    void alighted(const human& passenger, std::int64_t now) override;
     // After a frame step that left `ticks` run and `waiting` passengers
     // waiting: closes every whole period that has ended. A step of several
     // ticks (a replay at x8) gives the waiting count at the step's end.
