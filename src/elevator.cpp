@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "display.h"
+#include "output_file.h"
+#include "passenger_files.h"
 #include "version.h"
 
 Elevator::Elevator(Input& input, const Options& options)
@@ -135,40 +137,67 @@ int stopWith(const std::string& error, int status) {
 
 }  // namespace
 
-int runWindow(Options options, const std::string& recordFile, const std::string& replayFile,
-              const std::string& operatorScript) {
+int runWindow(Session session) {
+    Options& options = session.options;
     std::optional<recording::Recording> played;
     std::string error;
-    if (!replayFile.empty()) {
-        played = recording::read(replayFile, error);
+    if (!session.replayFile.empty()) {
+        played = recording::read(session.replayFile, error);
         if (!played) {
             return stopWith(error, 2);
         }
         options = played->header.options;
     }
-    // Without a display nothing is recorded: an earlier recording of that name stays.
+    if (!session.arrivalsFile.empty()) {
+        std::optional<std::vector<Arrival>> list = readArrivals(session.arrivalsFile, error);
+        if (!list) {
+            std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
+            return 2;
+        }
+        options.arrivals = std::make_shared<const std::vector<Arrival>>(std::move(*list));
+    }
+    // Without a display nothing is written: an earlier file of that name stays.
     const std::unique_ptr<DisplayConnection> display = DisplayConnection::open();
     if (!display) {
         return stopWith("no display to open the window on; --batch runs without one", 1);
     }
     std::optional<recording::Writer> writer;
-    if (!recordFile.empty()) {
-        writer = recording::Writer::create(recordFile, {version, options, !operatorScript.empty()},
-                                           error);
+    if (!session.recordFile.empty()) {
+        writer = recording::Writer::create(
+            session.recordFile, {version, options, !session.operatorScript.empty()}, error);
         if (!writer) {
             return stopWith(error, 2);
         }
     }
+    std::optional<OutputFile> logFile;
+    std::optional<PassengerLog> log;
+    if (!session.passengersFile.empty()) {
+        logFile = OutputFile::open(session.passengersFile, PassengerLog::header(), error);
+        if (!logFile) {
+            return stopWith(error, 2);
+        }
+        log.emplace(logFile->stream(), 1);
+    }
     SfmlInput input;
     Elevator elevator(input, options);
     if (played) {
-        elevator.replay(*played, replayFile);
+        elevator.replay(*played, session.replayFile);
     }
     if (writer) {
         elevator.record(*writer);
     }
-    if (!operatorScript.empty()) {
-        elevator.useScript(operatorScript);
+    if (log) {
+        elevator.observe(&*log);
     }
-    return elevator.run();
+    if (!session.operatorScript.empty()) {
+        elevator.useScript(session.operatorScript);
+    }
+    const int status = elevator.run();
+    if (log) {
+        log->close(elevator.simulation());
+        if (!logFile->finish("", error)) {
+            return stopWith(error, 1);
+        }
+    }
+    return status;
 }

@@ -15,12 +15,20 @@
 // The program in its window: the input, the model and the view. Each frame
 // the loop calls draw() and then pollEvents(), one frame step: the input is
 // read once, the model steps, and the view takes over what it shows.
-// Opens the window with `options` (or a recording's, replayed from
-// `replayFile`), recording the session to `recordFile` when it is named, and
-// runs it; the exit status. Without a display it says so and touches no file.
-// With `operatorScript`, the operator is the user's script of that file.
-int runWindow(Options options, const std::string& recordFile, const std::string& replayFile,
-              const std::string& operatorScript = "");
+// What a window session is asked for: its options, and the files named.
+struct Session {
+    Options options;
+    std::string recordFile;      // the session is recorded there
+    std::string replayFile;      // a recording played, whose options it takes
+    std::string operatorScript;  // the user's operator script
+    std::string arrivalsFile;    // passengers from this list
+    std::string passengersFile;  // the passenger log, written as they finish
+};
+
+// Opens the window for `session` and runs it; the exit status. A file that
+// cannot be read or written is named before the window opens; without a
+// display it says so and touches no file.
+int runWindow(Session session);
 
 class Elevator {
   public:
@@ -50,6 +58,10 @@ class Elevator {
     void useScript(std::string path);
     // 0, or 3 once a replay diverged from its recording.
     int exitStatus() const { return status; }
+    // The simulation, for those that read it when the session ends.
+    const Model& simulation() const { return model; }
+    // Hands every passenger's road to `observer` too; it outlives the window.
+    void observe(PassengerObserver* observer) { model.observe(observer); }
 
   private:
     friend struct ElevatorProbe;  // the tests' window into the state

@@ -20,7 +20,8 @@ int run(int argc, char** argv) {
         return *status;
     }
     if (!line.batch) {
-        return runWindow(line.options, line.recordFile, line.replayFile, line.operatorScript);
+        return runWindow({line.options, line.recordFile, line.replayFile, line.operatorScript,
+                          line.arrivalsFile, line.passengersFile});
     }
     return line.replayFile.empty() ? batch::runCommand(line) : batch::replayCommand(line);
 }

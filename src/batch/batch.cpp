@@ -5,6 +5,10 @@
 #include <optional>
 #include <thread>
 
+#include <cerrno>
+#include <cstring>
+
+#include "passenger_files.h"
 #include "replay.h"
 #include "script_operator.h"
 
@@ -22,6 +26,19 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     }
     Tally tally(plan.warmupTicks);
     model.observe(&tally);
+    std::FILE* rows = nullptr;
+    std::optional<PassengerLog> log;
+    if (plan.passengerLogs) {
+        std::string error;
+        rows = PassengerLogs::rowsOfRun(error);
+        if (rows == nullptr) {
+            Run failed;
+            failed.error = error;
+            return failed;
+        }
+        log.emplace(rows, index + 1);
+        model.observe(&*log);
+    }
     const FrameInput idle;  // the pointer outside the window, no button, no key
     const std::int64_t total = plan.warmupTicks + plan.durationTicks;
     for (std::int64_t t = 1; t <= total; ++t) {
@@ -34,6 +51,10 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     if (progress) {
         progress->ticks += total % 10000;
         ++progress->runs;
+    }
+    if (log) {
+        log->close(model);
+        plan.passengerLogs->finished(index, rows);
     }
     Run run;
     run.figures = report::measureRun(tally, model, plan.durationTicks);
@@ -62,6 +83,53 @@ std::vector<Run> runAll(const Plan& plan, Progress* progress) {
         t.join();
     }
     return runs;
+}
+
+std::FILE* PassengerLogs::rowsOfRun(std::string& error) {
+    std::FILE* rows = std::tmpfile();
+    if (rows == nullptr) {
+        error = std::string("elevator: no temporary file for the passenger log: ") +
+                std::strerror(errno);
+    }
+    return rows;
+}
+
+void PassengerLogs::finished(int index, std::FILE* rows) {
+    const std::lock_guard<std::mutex> lock(guard);
+    waiting[index] = rows;
+    for (auto first = waiting.begin(); first != waiting.end() && first->first == next;
+         first = waiting.begin()) {
+        copy(first->second);
+        waiting.erase(first);
+        ++next;
+    }
+}
+
+void PassengerLogs::copy(std::FILE* rows) {
+    char block[1 << 16];
+    std::rewind(rows);
+    std::size_t got = 0;
+    while (failure.empty() && (got = std::fread(block, 1, sizeof block, rows)) > 0) {
+        if (std::fwrite(block, 1, got, file.stream()) != got) {
+            failure = path + ": " + std::strerror(errno);
+        }
+    }
+    if (failure.empty() && std::ferror(rows)) {
+        failure = path + ": a run's rows could not be read back: " + std::strerror(errno);
+    }
+    std::fclose(rows);
+}
+
+bool PassengerLogs::finish(std::string& error) {
+    for (auto& [index, rows] : waiting) {
+        std::fclose(rows);  // only when a run before them never ended
+    }
+    waiting.clear();
+    if (!failure.empty()) {
+        error = failure;
+        return false;
+    }
+    return file.finish("", error);
 }
 
 std::string firstError(const std::vector<Run>& runs) {

@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "model.h"
+#include "output_file.h"
 #include "recording.h"
 #include "report.h"
 #include "tally.h"
@@ -23,6 +27,8 @@ struct Script {
     std::string text;
 };
 
+class PassengerLogs;
+
 struct Plan {
     Options options;  // its speed is ignored: a batch runs one tick per frame step
     std::int64_t warmupTicks = 0;
@@ -30,6 +36,31 @@ struct Plan {
     int runs = 1;
     int jobs = 1;
     Script script;
+    PassengerLogs* passengerLogs = nullptr;  // where each run's passenger log goes, if anywhere
+};
+
+// The passenger logs of a batch's runs in one file, in run order whatever
+// the threads: each run writes its rows to a temporary file of its own,
+// copied into the log as soon as the runs before it are.
+class PassengerLogs {
+  public:
+    PassengerLogs(OutputFile& file, std::string path) : file(file), path(std::move(path)) {}
+    // A temporary file for a run's rows; null, and why in `error`, when the
+    // system has none.
+    static std::FILE* rowsOfRun(std::string& error);
+    // Run `index` wrote its rows to `rows`, which this closes.
+    void finished(int index, std::FILE* rows);
+    // After the last run: the file in its place, or false and why.
+    bool finish(std::string& error);
+
+  private:
+    void copy(std::FILE* rows);
+    OutputFile& file;
+    std::string path;
+    std::mutex guard;
+    std::map<int, std::FILE*> waiting;  // runs ended before one of the runs before them
+    int next = 0;
+    std::string failure;
 };
 
 struct Run {

@@ -8,6 +8,7 @@
 
 #include "batch.h"
 #include "output_file.h"
+#include "passenger_files.h"
 #include "progress.h"
 #include "recording.h"
 #include "script_operator.h"
@@ -20,7 +21,7 @@ namespace {
 report::Setup setupOf(const Options& options, double rate, int runs, std::int64_t warmupTicks,
                       std::int64_t durationTicks) {
     report::Setup setup;
-    setup.traffic = Traffic::describe(options.traffic).keyword;
+    setup.traffic = options.arrivals ? "arrivals" : Traffic::describe(options.traffic).keyword;
     setup.rate = rate;
     setup.seed = options.seed;
     setup.runs = runs;
@@ -30,8 +31,16 @@ report::Setup setupOf(const Options& options, double rate, int runs, std::int64_
     return setup;
 }
 
-// The rate the options ask for: their own, or their traffic level's.
-double rateOf(const Options& options) {
+// The rate the options ask for: their own, or their traffic level's; for a
+// passenger list, its arrivals in the time run.
+double rateOf(const Options& options, std::int64_t ticks = 0) {
+    if (options.arrivals) {
+        const auto& list = *options.arrivals;
+        const auto in = std::count_if(list.begin(), list.end(),
+                                      [ticks](const Arrival& a) { return a.tick < ticks; });
+        return ticks > 0 ? static_cast<double>(in) * Tally::periodTicks / static_cast<double>(ticks)
+                         : 0;
+    }
     Traffic traffic(options.seed);
     traffic.setLevel(options.traffic);
     traffic.setRate(options.rate);
@@ -86,6 +95,11 @@ int finishSeries(std::optional<OutputFile>& file, const std::vector<Run>& runs,
     return file->finish(report::series(periods, seed), error) ? 0 : fail(error, 1);
 }
 
+int finishLog(std::optional<PassengerLogs>& logs) {
+    std::string error;
+    return !logs || logs->finish(error) ? 0 : fail(error, 1);
+}
+
 std::string nameOf(const Plan& plan) {
     if (!plan.options.autopilot) {
         return "none";
@@ -98,6 +112,7 @@ int compareCommand(const CommandLine& line, const Plan& first,
                    std::optional<OutputFile>& seriesFile) {
     Plan second = first;
     second.script = {};
+    second.passengerLogs = nullptr;  // the log is the first operator's
     second.options.autopilot = line.compare != "none";
     std::string error;
     if (line.compare != "builtin" && line.compare != "none" &&
@@ -117,9 +132,11 @@ int compareCommand(const CommandLine& line, const Plan& first,
     if (!error.empty()) {
         return failScript(error, 1);
     }
-    report::Setup setup = setupOf(first.options, rateOf(first.options), first.runs,
-                                  first.warmupTicks, first.durationTicks);
+    report::Setup setup =
+        setupOf(first.options, rateOf(first.options, first.warmupTicks + first.durationTicks),
+                first.runs, first.warmupTicks, first.durationTicks);
     setup.script = first.script.name;
+    setup.arrivals = line.arrivalsFile;
     std::fputs(report::comparison(line.format, setup, nameOf(second), figuresOfRuns(ours),
                                   figuresOfRuns(theirs))
                    .c_str(),
@@ -127,11 +144,29 @@ int compareCommand(const CommandLine& line, const Plan& first,
     return finishSeries(seriesFile, ours, first.options.seed);
 }
 
+// A passenger list for every run; false, having said why, for a bad one.
+bool loadArrivals(const std::string& path, Plan& plan) {
+    std::string error;
+    std::optional<std::vector<Arrival>> list = readArrivals(path, error);
+    if (!list) {
+        std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
+        return false;
+    }
+    plan.options.traffic = Traffic::Level::off;
+    plan.options.arrivals = std::make_shared<const std::vector<Arrival>>(std::move(*list));
+    return true;
+}
+
 }  // namespace
 
 int runCommand(const CommandLine& line) {
+    Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs, {}};
+    if (!line.arrivalsFile.empty() && !loadArrivals(line.arrivalsFile, plan)) {
+        return 2;
+    }
     // Every file asked for is opened before the first tick.
     std::optional<OutputFile> seriesFile;
+    std::optional<OutputFile> logFile;
     std::string error;
     if (!line.seriesFile.empty()) {
         seriesFile = OutputFile::open(line.seriesFile, report::seriesHeader(), error);
@@ -139,16 +174,26 @@ int runCommand(const CommandLine& line) {
             return fail(error, 2);
         }
     }
-    Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs, {}};
+    if (!line.passengersFile.empty()) {
+        logFile = OutputFile::open(line.passengersFile, PassengerLog::header(), error);
+        if (!logFile) {
+            return fail(error, 2);
+        }
+    }
+    std::optional<PassengerLogs> logs;
+    if (logFile) {
+        plan.passengerLogs = &logs.emplace(*logFile, line.passengersFile);
+    }
     if (!line.operatorScript.empty() && line.options.autopilot &&
         !loadScript(line.operatorScript, plan, error)) {
         return failScript(error, 2);
     }
     if (!line.compare.empty()) {
-        return compareCommand(line, plan, seriesFile);
+        const int status = compareCommand(line, plan, seriesFile);
+        return status == 0 ? finishLog(logs) : status;
     }
     std::vector<Run> runs;
-    double rate = rateOf(line.options);
+    double rate = rateOf(plan.options, plan.warmupTicks + plan.durationTicks);
     std::optional<report::CapacityAnswer> found;
     std::string scriptError;
     const Limits limits{line.targetSeconds, line.maxRefusedPercent};
@@ -173,11 +218,13 @@ int runCommand(const CommandLine& line) {
         return failScript(scriptError, 1);  // no report of runs that did not run as asked
     }
     report::Setup setup =
-        setupOf(line.options, rate, line.runs, line.warmupTicks, line.durationTicks);
+        setupOf(plan.options, rate, line.runs, line.warmupTicks, line.durationTicks);
     setup.capacity = found;
     setup.script = plan.script.name;
+    setup.arrivals = line.arrivalsFile;
     printReport(line.format, setup, figuresOfRuns(runs));
-    return finishSeries(seriesFile, runs, line.options.seed);
+    const int status = finishSeries(seriesFile, runs, line.options.seed);
+    return status == 0 ? finishLog(logs) : status;
 }
 
 int replayCommand(const CommandLine& line) {

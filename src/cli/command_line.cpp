@@ -128,6 +128,7 @@ struct Read {
     CLI::Option* rate = nullptr;
     CLI::Option* seed = nullptr;
     CLI::Option* operatorOption = nullptr;
+    CLI::Option* arrivals = nullptr;
     std::vector<CLI::Option*> batchOnly;  // meaningless in the window
     std::vector<CLI::Option*> limits;     // the capacity search's
 };
@@ -159,6 +160,18 @@ void addWindowOptions(CLI::App& app, CommandLine& out, Read& read) {
             ->expected(0, 1)
             ->type_name("[FILE.lua]")
             ->group(group);
+    const PathValidator path;
+    read.arrivals = app.add_option("--arrivals", out.arrivalsFile,
+                                   "Passengers from the CSV file FILE (created, start, "
+                                   "destination), in place of --traffic; every run the same")
+                        ->check(path)
+                        ->excludes(read.traffic)
+                        ->excludes(read.rate)
+                        ->group(group);
+    app.add_option("--passengers", out.passengersFile,
+                   "Write a CSV row per passenger to FILE, as each finishes")
+        ->check(path)
+        ->group(group);
     app.add_flag("--stats", out.options.statistics, "The statistics panel, from the start")
         ->group(group);
     app.add_option("--speed", out.options.speed, "Ticks per frame: 1, 2, 4 or 8")
@@ -172,6 +185,8 @@ void addCapacityOptions(CLI::App& app, CommandLine& out, Read& read, const std::
                  "Find the highest rate that keeps the mean waiting time within --target and the "
                  "share refused within --max-refused")
         ->excludes(read.rate)
+        ->excludes(read.arrivals)
+        ->excludes("--passengers")
         ->excludes("--compare")
         ->group(group);
     read.limits = {
@@ -244,6 +259,7 @@ void addRecordingOptions(CLI::App& app, CommandLine& out) {
     app.add_option("--record", out.recordFile, "Write every frame step of the session to FILE")
         ->check(path)
         ->excludes("--batch")
+        ->excludes("--arrivals")
         ->group(group);
     CLI::Option* replay =
         app.add_option("--replay", out.replayFile,
@@ -253,7 +269,8 @@ void addRecordingOptions(CLI::App& app, CommandLine& out) {
             ->group(group);
     for (const char* setting :
          {"--traffic", "--rate", "--seed", "--operator", "--stats", "--speed", "--duration",
-          "--warmup", "--runs", "--jobs", "--series", "--no-operator", "--capacity", "--compare"}) {
+          "--warmup", "--runs", "--jobs", "--series", "--no-operator", "--capacity", "--compare",
+          "--arrivals", "--passengers"}) {
         replay->excludes(setting);
     }
 }
@@ -280,7 +297,7 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
     if (!out.batch) {
         return std::nullopt;
     }
-    if (read.traffic->count() == 0) {
+    if (read.traffic->count() == 0 && read.arrivals->count() == 0) {
         out.options.traffic = Traffic::Level::busy;
     }
     out.options.autopilot = !read.noOperator;

@@ -26,6 +26,8 @@ struct CommandLine {
     std::string replayFile;      // play this recording
     std::string operatorScript;  // a user's operator in Lua, in place of the built-in one
     std::string compare;         // "builtin", "none" or a script: each run made again with it
+    std::string arrivalsFile;    // passengers from this list, in place of the traffic
+    std::string passengersFile;  // the passenger log: a row per passenger
 };
 
 // Reads the command line into `out`. Returns the exit status to end with at

@@ -1,5 +1,7 @@
 #include "recording.h"
 
+#include "input_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -517,31 +519,8 @@ std::optional<Recording> parse(std::string_view text, const std::string& name, s
 }
 
 std::optional<Recording> read(const std::string& path, std::string& error) {
-    // Without blocking, so that a pipe with no writer does not hang the open.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    // A device or a pipe may never end (/dev/zero), and a directory holds no lines.
-    struct stat info = {};
-    const char* refused = nullptr;
-    if (fstat(fd, &info) != 0) {
-        refused = std::strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
-        refused = "a directory, not a recording";
-    } else if (!S_ISREG(info.st_mode)) {
-        refused = "not a regular file, not a recording";
-    }
-    if (refused) {
-        error = path + ": " + refused;
-        close(fd);
-        return std::nullopt;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        close(fd);
+    std::FILE* file = openRegularFile(path, "a recording", error);
+    if (file == nullptr) {
         return std::nullopt;
     }
     FileLines lines(file);

@@ -21,6 +21,9 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
+    // Where rows are written as they come, before finish().
+    std::FILE* stream() const { return file; }
+
     // Writes the rest and puts the file in its place; false and `error` when
     // a write fails, and then the old file stays.
     bool finish(const std::string& text, std::string& error);

@@ -197,11 +197,15 @@ std::string operatorOf(const Setup& setup) {
 
 // What was run, in one line.
 std::string headLine(const Setup& setup, const std::string& operatorText) {
-    return "Traffic " + setup.traffic + ", " + number(setup.rate, 1) +
-           " passengers per 5 min, seed " + std::to_string(setup.seed) + ", " +
-           std::to_string(setup.runs) + (setup.runs == 1 ? " run" : " runs") + " of " +
-           durationText(setup.durationTicks) + " after a warm-up of " +
-           durationText(setup.warmupTicks) + ", operator " + operatorText + "\n\n";
+    const std::string traffic =
+        setup.arrivals.empty()
+            ? "Traffic " + setup.traffic + ", " + number(setup.rate, 1) + " passengers per 5 min"
+            : "Arrivals from " + setup.arrivals + " (" + number(setup.rate, 1) +
+                  " passengers per 5 min), the same in every run";
+    return traffic + ", seed " + std::to_string(setup.seed) + ", " + std::to_string(setup.runs) +
+           (setup.runs == 1 ? " run" : " runs") + " of " + durationText(setup.durationTicks) +
+           " after a warm-up of " + durationText(setup.warmupTicks) + ", operator " + operatorText +
+           "\n\n";
 }
 
 std::string tableOf(const Setup& setup, const std::vector<RunFigures>& runs) {
@@ -288,6 +292,9 @@ nlohmann::ordered_json jsonValue(double value, bool whole) {
 nlohmann::ordered_json headOf(const Setup& setup) {
     nlohmann::ordered_json doc;
     doc["traffic"] = setup.traffic;
+    if (!setup.arrivals.empty()) {
+        doc["arrivals_file"] = setup.arrivals;  // the same passengers in every run
+    }
     doc["rate_per_5min"] = setup.rate;
     doc["seed"] = setup.seed;
     doc["runs"] = setup.runs;

@@ -116,7 +116,8 @@ struct CapacityAnswer {
 // What the run was asked, for the report's head.
 struct Setup {
     std::string traffic;
-    double rate = 0;  // passengers per 5 minutes
+    std::string arrivals;  // the passenger list's file, in place of the traffic
+    double rate = 0;       // passengers per 5 minutes
     std::uint32_t seed = 0;
     int runs = 1;
     bool autopilot = true;
