@@ -69,4 +69,23 @@ wait = doc["comparison"]["wait_mean_s"]
 assert wait["runs"] == 3 and wait["difference_ci95_low"] <= wait["difference_mean"], wait
 ' "$work/compare.json"
 check $? "--compare --format json is one JSON document with the paired figures"
+# Passenger lists: a run's log fed back as its arrivals gives the same
+# figures; a bad list is one line FILE:LINE: reason and status 2; a run that
+# fails leaves the log that was there.
+"$program" --batch --duration 30m --passengers "$work/log.csv" >"$work/traffic.txt"
+"$program" --batch --duration 30m --arrivals "$work/log.csv" >"$work/arrivals.txt"
+[ "$(tail -n +2 "$work/traffic.txt")" = "$(tail -n +2 "$work/arrivals.txt")" ] &&
+    grep -q "^Arrivals from $work/log.csv" "$work/arrivals.txt"
+check $? "a passenger log fed back with --arrivals gives the same figures"
+printf 'created,start,destination\n1,0,9\n' >"$work/bad.csv"
+out="$("$program" --batch --arrivals "$work/bad.csv" 2>"$work/err")"
+status=$?
+[ $status -eq 2 ] && [ -z "$out" ] &&
+    [ "$(cat "$work/err")" = "$work/bad.csv:2: destination: 9 is not a floor 0-5" ]
+check $? "--arrivals with a bad list: status 2, one line, no report (status $status: $(cat "$work/err"))"
+echo kept >"$work/kept.csv"
+"$program" --batch --duration 10m --operator "$work/late.lua" --passengers "$work/kept.csv" \
+    >/dev/null 2>&1
+[ "$(cat "$work/kept.csv")" = kept ]
+check $? "a batch whose script fails leaves the passenger log that was there"
 exit $fail

@@ -1,0 +1,211 @@
+// Passenger lists in and out, with no window: the log a run writes, a log
+// fed back as the arrivals of another run, and what a bad list is told.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "batch.h"
+#include "passenger_files.h"
+#include "temp_file.h"
+
+namespace {
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string written(const std::string& name, const std::string& text) {
+    const std::string path = uniqueTempFile(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Runs `plan` with its passenger log to a file of its own; the log's text.
+std::string logOf(batch::Plan plan, std::vector<batch::Run>* runs = nullptr) {
+    const std::string path = uniqueTempFile("passengers");
+    std::string error;
+    std::optional<OutputFile> file = OutputFile::open(path, PassengerLog::header(), error);
+    EXPECT_TRUE(file) << error;
+    batch::PassengerLogs logs(*file, path);
+    plan.passengerLogs = &logs;
+    std::vector<batch::Run> done = batch::runAll(plan);
+    EXPECT_TRUE(logs.finish(error)) << error;
+    if (runs) {
+        *runs = std::move(done);
+    }
+    return contentsOf(path);
+}
+
+batch::Plan busyHour() {
+    batch::Plan plan;
+    plan.options.traffic = Traffic::Level::busy;
+    plan.options.autopilot = true;
+    plan.durationTicks = ticksPerHour;
+    return plan;
+}
+
+std::vector<std::vector<std::string>> rowsOf(const std::string& log) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(log);
+    std::string line;
+    std::getline(lines, line);  // the header
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, ',')) {
+            fields.push_back(cell);
+        }
+        if (line.back() == ',') {
+            fields.emplace_back();
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// A busy hour's log, fed back as its arrivals, gives the same figures and
+// the same log: the same passengers, at the same ticks, in the same order.
+TEST(PassengerLog, FedBackItGivesTheSameRun) {
+    std::vector<batch::Run> first;
+    const std::string log = logOf(busyHour(), &first);
+    std::string error;
+    std::optional<std::vector<Arrival>> list = readArrivals(written("log", log), error);
+    ASSERT_TRUE(list) << error;
+    batch::Plan again = busyHour();
+    again.options.traffic = Traffic::Level::off;
+    again.options.arrivals = std::make_shared<const std::vector<Arrival>>(std::move(*list));
+    std::vector<batch::Run> second;
+    EXPECT_EQ(logOf(again, &second), log);
+    EXPECT_EQ(second[0].figures, first[0].figures);
+    EXPECT_GT(first[0].figures[report::delivered], 1000);
+}
+
+// Every passenger once, as each finished: the refused marked, and those still
+// in the building at the end last, without the times they have not reached.
+TEST(PassengerLog, EveryPassengerHasARow) {
+    batch::Plan plan = busyHour();
+    plan.options.autopilot = false;  // nobody is carried: the queue fills and the rest are refused
+    plan.durationTicks = 10 * ticksPerMinute;
+    std::vector<batch::Run> runs;
+    const auto rows = rowsOf(logOf(plan, &runs));
+    ASSERT_EQ(static_cast<double>(rows.size()), runs[0].figures[report::arrived]);
+    const auto refused = static_cast<std::size_t>(runs[0].figures[report::refused]);
+    ASSERT_GT(refused, 0u);
+    EXPECT_EQ(static_cast<double>(rows.size() - refused),
+              runs[0].figures[report::waitingAtEnd] + runs[0].figures[report::ridingAtEnd]);
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        ASSERT_EQ(r.size(), 10u) << i;
+        numbers.push_back(std::stoi(r[1]));
+        EXPECT_EQ(r[9], i < refused ? "1" : "0") << i;  // those left in the building come last
+        EXPECT_EQ(r[6] + r[8], "") << i;                // nobody was carried anywhere
+        if (i < refused) {
+            EXPECT_EQ(r[5] + r[7], "") << i;
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        ASSERT_EQ(numbers[i], static_cast<int>(i) + 1);
+    }
+    EXPECT_EQ(refused, runs[0].figures[report::refused]);
+    EXPECT_GT(refused, 0);
+}
+
+// Several runs on several threads write the same file as on one.
+TEST(PassengerLog, RunOrderWhateverTheThreads) {
+    batch::Plan plan = busyHour();
+    plan.durationTicks = 10 * ticksPerMinute;
+    plan.runs = 5;
+    plan.jobs = 1;
+    const std::string one = logOf(plan);
+    plan.jobs = 4;
+    EXPECT_EQ(logOf(plan), one);
+    const auto rows = rowsOf(one);
+    EXPECT_EQ(rows.front()[0], "1");
+    EXPECT_EQ(rows.back()[0], "5");
+}
+
+// A list's own order: by the passengers' numbers when it has them, with
+// other columns ignored and times rounded to the tick.
+TEST(Arrivals, AListIsReadInItsPassengersOrder) {
+    std::string error;
+    const auto list = readArrivals(written("list",
+                                           "\xEF\xBB\xBF"
+                                           R"("passenger", created,start,destination,note
+2,1.5,0,3,late
+1,1.01,5,0,
+3,1.5,2,1,x
+)"),
+                                   error);
+    ASSERT_TRUE(list) << error;
+    ASSERT_EQ(list->size(), 3u);
+    EXPECT_EQ((*list)[0].tick, 30);
+    EXPECT_EQ((*list)[0].start, 5);
+    EXPECT_EQ((*list)[1].tick, 45);
+    EXPECT_EQ((*list)[2].destination, 1);
+}
+
+TEST(Arrivals, ABadListIsNamedWithItsLine) {
+    const struct {
+        const char* text;
+        const char* said;  // after "FILE:"
+    } cases[] = {
+        {"", "1: empty, not a passenger list"},
+        {"created,start,destination\n", "2: no passengers under the header"},
+        {"created,start\n1,2\n",
+         "1: no column destination in the header; a passenger list names created, start and "
+         "destination"},
+        {"created,start,start,destination\n", "1: the column start twice in the header"},
+        {"created,start,destination\n1,0,6\n", "2: destination: 6 is not a floor 0-5"},
+        {"created,start,destination\n1,-1,2\n", "2: start: -1 is not a floor 0-5"},
+        {"created,start,destination\n1,2.5,2\n", "2: start: 2.5 is not a floor 0-5"},
+        {"created,start,destination\n1,3,3\n",
+         "2: start and destination are both 3; nobody rides to where they are"},
+        {"created,start,destination\n1,0,2\nsoon,0,2\n",
+         "3: created: soon is not a time from 0 to a year, in seconds"},
+        {"created,start,destination\n1,0,2\nnan,0,2\n",
+         "3: created: nan is not a time from 0 to a year, in seconds"},
+        {"created,start,destination\n1,0,2\n,0,2\n",
+         "3: created: an empty field is not a time from 0 to a year, in seconds"},
+        {"created,start,destination\n5,0,2\n\n4,1,2\n",
+         "4: created 4 s is before 5 s on line 2; the rows must be in the order of their times"},
+        {"passenger,created,start,destination\n1,5,0,2\n2,4,1,2\n",
+         "3: created 4 s is before 5 s on line 2; the times must rise with the passengers' "
+         "numbers"},
+        {"passenger,created,start,destination\n1,5,0,2\n1,6,1,2\n",
+         "3: passenger 1 again, first on line 2"},
+        {"run,created,start,destination\n1,5,0,2\n2,0,1,2\n",
+         "3: run 2 after run 1; a passenger list holds one run's passengers"},
+        {"created,start,destination\n1,0\n", "2: 2 fields where the header has 3"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = written("bad", c.text);
+        std::string error;
+        EXPECT_FALSE(readArrivals(path, error)) << c.text;
+        EXPECT_EQ(error, path + ":" + c.said) << c.text;
+    }
+    using namespace std::string_literals;
+    std::string error;
+    const std::string binary = written("binary", "created,start,destination\n1,0,\0\x7f\n"s);
+    EXPECT_FALSE(readArrivals(binary, error));
+    EXPECT_EQ(error, binary + ":2: not text, not a passenger list");
+    EXPECT_FALSE(readArrivals(testing::TempDir(), error));
+    EXPECT_EQ(error, testing::TempDir() + ": a directory, not a passenger list");
+    EXPECT_FALSE(readArrivals("/dev/zero", error));
+    EXPECT_EQ(error, "/dev/zero: not a regular file, not a passenger list");
+    const std::string longLine =
+        written("long", "created,start,destination\n" + std::string(5000, '1'));
+    EXPECT_FALSE(readArrivals(longLine, error));
+    EXPECT_EQ(error, longLine + ":2: a line longer than 4096 characters, not a passenger list");
+}
+
+}  // namespace
