@@ -135,6 +135,18 @@ int stopWith(const std::string& error, int status) {
     return status;
 }
 
+// The passenger list into `options`; false, having said why, for a bad one.
+bool loadArrivals(const std::string& path, Options& options) {
+    std::string error;
+    std::optional<std::vector<Arrival>> list = readArrivals(path, error);
+    if (!list) {
+        std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
+        return false;
+    }
+    options.arrivals = std::make_shared<const std::vector<Arrival>>(std::move(*list));
+    return true;
+}
+
 }  // namespace
 
 int runWindow(Session session) {
@@ -148,13 +160,8 @@ int runWindow(Session session) {
         }
         options = played->header.options;
     }
-    if (!session.arrivalsFile.empty()) {
-        std::optional<std::vector<Arrival>> list = readArrivals(session.arrivalsFile, error);
-        if (!list) {
-            std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
-            return 2;
-        }
-        options.arrivals = std::make_shared<const std::vector<Arrival>>(std::move(*list));
+    if (!session.arrivalsFile.empty() && !loadArrivals(session.arrivalsFile, options)) {
+        return 2;
     }
     // Without a display nothing is written: an earlier file of that name stays.
     const std::unique_ptr<DisplayConnection> display = DisplayConnection::open();

@@ -157,6 +157,19 @@ bool loadArrivals(const std::string& path, Plan& plan) {
     return true;
 }
 
+// Opens `path`, if there is one, with `head` written; false, having said
+// why, when it cannot be written.
+bool openOutput(const std::string& path, const std::string& head, std::optional<OutputFile>& file) {
+    if (!path.empty()) {
+        std::string error;
+        file = OutputFile::open(path, head, error);
+        if (!file) {
+            fail(error, 2);
+        }
+    }
+    return path.empty() || file;
+}
+
 }  // namespace
 
 int runCommand(const CommandLine& line) {
@@ -167,23 +180,15 @@ int runCommand(const CommandLine& line) {
     // Every file asked for is opened before the first tick.
     std::optional<OutputFile> seriesFile;
     std::optional<OutputFile> logFile;
-    std::string error;
-    if (!line.seriesFile.empty()) {
-        seriesFile = OutputFile::open(line.seriesFile, report::seriesHeader(), error);
-        if (!seriesFile) {
-            return fail(error, 2);
-        }
-    }
-    if (!line.passengersFile.empty()) {
-        logFile = OutputFile::open(line.passengersFile, PassengerLog::header(), error);
-        if (!logFile) {
-            return fail(error, 2);
-        }
+    if (!openOutput(line.seriesFile, report::seriesHeader(), seriesFile) ||
+        !openOutput(line.passengersFile, PassengerLog::header(), logFile)) {
+        return 2;
     }
     std::optional<PassengerLogs> logs;
     if (logFile) {
         plan.passengerLogs = &logs.emplace(*logFile, line.passengersFile);
     }
+    std::string error;
     if (!line.operatorScript.empty() && line.options.autopilot &&
         !loadScript(line.operatorScript, plan, error)) {
         return failScript(error, 2);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "input_file.h"
@@ -35,25 +36,24 @@ void PassengerLog::alighted(const human& passenger, std::int64_t now) {
 }
 
 void PassengerLog::close(const Model& model) {
-    std::vector<const human*> left;
-    for (const human& p : model.waiting()) {
-        left.push_back(&p);
-    }
-    const std::size_t waiting = left.size();
-    for (const human& p : model.riding()) {
-        left.push_back(&p);
-    }
-    std::vector<bool> boarded(left.size());
-    std::fill(boarded.begin() + static_cast<std::ptrdiff_t>(waiting), boarded.end(), true);
-    std::vector<std::size_t> order(left.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-    }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return left[a]->journey.number < left[b]->journey.number;
+    struct Left {
+        const human* passenger;
+        bool boarded;
+    };
+    std::vector<Left> left;
+    std::transform(model.waiting().begin(), model.waiting().end(), std::back_inserter(left),
+                   [](const human& p) {
+                       return Left{&p, false};
+                   });
+    std::transform(model.riding().begin(), model.riding().end(), std::back_inserter(left),
+                   [](const human& p) {
+                       return Left{&p, true};
+                   });
+    std::sort(left.begin(), left.end(), [](const Left& a, const Left& b) {
+        return a.passenger->journey.number < b.passenger->journey.number;
     });
-    for (std::size_t i : order) {
-        row(*left[i], boarded[i], -1, false);
+    for (const Left& l : left) {
+        row(*l.passenger, l.boarded, -1, false);
     }
 }
 
