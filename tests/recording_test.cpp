@@ -97,6 +97,21 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
          "f.rec:5: frame step 3 does not come after 5"},
         {"a good scripted one",
          std::string(scripted) + "script 0 1 my file.lua\n|x = 1\n5 k r\nscript 5 0 b.lua\n", ""},
+        {"a passenger list in version 1", std::string(header) + "arrivals 1\n5 0 2\n",
+         "f.rec:4: a passenger list in a recording of version 1"},
+        {"a passenger list after a step", std::string(scripted) + "3 k t\narrivals 1\n5 0 2\n",
+         "f.rec:5: a passenger list comes once, before the first step"},
+        {"a passenger list cut short", std::string(scripted) + "arrivals 2\n5 0 2\n",
+         "f.rec:5: the passenger list is cut short"},
+        {"a passenger going back in time", std::string(scripted) + "arrivals 2\n5 0 2\n4 1 2\n",
+         "f.rec:6: a passenger who comes before the one above"},
+        {"a passenger to floor 6", std::string(scripted) + "arrivals 1\n5 0 6\n",
+         "f.rec:5: floor out of range: 6"},
+        {"a passenger who stays", std::string(scripted) + "arrivals 1\n5 3 3\n",
+         "f.rec:5: a passenger whose start is its destination"},
+        {"a list that claims too much", std::string(scripted) + "arrivals 9999999999\n",
+         "f.rec:4: number of passengers out of range"},
+        {"a good list", std::string(scripted) + "arrivals 2\n5 0 2\n5 4 1\n7 k r\n", ""},
     };
     for (const auto& c : cases) {
         const std::string fault = readFault(c.text);
@@ -134,6 +149,31 @@ TEST(Recording, AScriptIsKeptWhole) {
     EXPECT_EQ(r->scripts.at(0).text, text + "\n");
     EXPECT_EQ(r->scripts.at(1).name, "second.lua");
     EXPECT_EQ(r->scripts.at(1).text, "");
+}
+
+// A session's passenger list comes back whole from the recording.
+TEST(Recording, APassengerListIsKeptWhole) {
+    const std::string path = uniqueTempFile("arrivals.rec");
+    Options options;
+    const std::vector<Arrival> list = {{0, 0, 5}, {30, 5, 0}, {30, 2, 3}, {9000, 1, 4}};
+    options.arrivals = std::make_shared<const std::vector<Arrival>>(list);
+    {
+        std::string error;
+        auto writer = recording::Writer::create(path, {"test", options, false}, error);
+        ASSERT_TRUE(writer) << error;
+        writer->finish(0, Model{});
+    }
+    std::string error;
+    const auto r = recording::read(path, error);
+    ASSERT_TRUE(r) << error;
+    ASSERT_TRUE(r->header.options.arrivals);
+    const std::vector<Arrival>& read = *r->header.options.arrivals;
+    ASSERT_EQ(read.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(read[i].tick, list[i].tick);
+        EXPECT_EQ(read[i].start, list[i].start);
+        EXPECT_EQ(read[i].destination, list[i].destination);
+    }
 }
 
 // What is not a regular file, or has a line past the limit, is refused at

@@ -210,49 +210,74 @@ TEST(RecordingWindow, ADivergingReplayStopsAndSaysSoWithStatusThree) {
     EXPECT_EQ(s.sim.exitStatus(), 3);
 }
 
-// A session with an operator script, reloaded with R on the way, keeps the
-// script in its recording: the batch replays it into the window's
-// statistics, and the window into the same checksums to the end.
-TEST(RecordingWindow, AScriptedSessionReplaysInTheBatchAndInTheWindow) {
-    const std::string file = path("scripted.rec");
-    Options options;
-    options.traffic = Traffic::Level::busy;
-    options.autopilot = true;
-    std::string error;
-    auto writer = recording::Writer::create(file, {"test", options, true}, error);
-    ASSERT_TRUE(writer) << error;
-    ScriptedInput input;
-    Elevator session(input, options);
-    ElevatorProbe probe{session};
-    session.record(*writer);
-    session.useScript("operators/nearest.lua");
-    input.eventAt(900, {WindowEvent::keyPressed, sf::Keyboard::Key::R});
-    const int steps = 1800;
-    for (int step = 0; step < steps; ++step) {
-        session.pollEvents();
+// A session with an operator script, reloaded with R on the way, or with a
+// passenger list, keeps them in its recording: the batch replays it into the
+// window's statistics, and the window into the same checksums to the end.
+TEST(RecordingWindow, ASessionWithAScriptOrAListReplaysInTheBatchAndInTheWindow) {
+    std::vector<Arrival> list;
+    for (int i = 0; i < 60; ++i) {
+        list.push_back({25 * i, (i * 7) % 6, (i * 7 + 1 + i % 5) % 6});
     }
-    session.finish();
-    ASSERT_GT(probe.statistics().delivered(), 10);
+    const struct {
+        const char* what;
+        const char* script;
+        Arrivals arrivals;
+    } cases[] = {
+        {"a script", "operators/nearest.lua", {}},
+        {"a list", "", std::make_shared<const std::vector<Arrival>>(list)},
+    };
+    for (const auto& c : cases) {
+        const std::string file = path("kept.rec");
+        const bool scripted = *c.script != '\0';
+        Options options;
+        options.traffic = scripted ? Traffic::Level::busy : Traffic::Level::off;
+        options.arrivals = c.arrivals;
+        options.autopilot = true;
+        std::string error;
+        auto writer = recording::Writer::create(file, {"test", options, scripted}, error);
+        ASSERT_TRUE(writer) << error;
+        ScriptedInput input;
+        Elevator session(input, options);
+        ElevatorProbe probe{session};
+        session.record(*writer);
+        if (scripted) {
+            session.useScript(c.script);
+            input.eventAt(900, {WindowEvent::keyPressed, sf::Keyboard::Key::R});
+        }
+        const int steps = 1800;
+        for (int step = 0; step < steps; ++step) {
+            session.pollEvents();
+        }
+        session.finish();
+        ASSERT_GT(probe.statistics().delivered(), 10) << c.what;
 
-    const recording::Recording played = readBack(file);
-    ASSERT_EQ(played.scripts.size(), 2u) << "the script at the start and after the reload";
-    EXPECT_EQ(played.scripts.begin()->second.name, "operators/nearest.lua");
-    const batch::Replay batched = batch::replay(played, file);
-    EXPECT_FALSE(batched.diverged);
-    EXPECT_TRUE(batched.said.empty());
-    EXPECT_EQ(batched.run.figures[report::delivered],
-              static_cast<double>(probe.statistics().delivered()));
-    EXPECT_DOUBLE_EQ(batched.run.figures[report::waitMean], probe.statistics().meanWait());
+        const recording::Recording played = readBack(file);
+        if (scripted) {
+            ASSERT_EQ(played.scripts.size(), 2u) << "the script at the start and after the reload";
+            EXPECT_EQ(played.scripts.begin()->second.name, c.script);
+        } else {
+            ASSERT_TRUE(played.header.options.arrivals) << c.what;
+            EXPECT_EQ(played.header.options.arrivals->size(), list.size());
+        }
+        const batch::Replay batched = batch::replay(played, file);
+        EXPECT_FALSE(batched.diverged) << c.what;
+        EXPECT_TRUE(batched.said.empty()) << c.what;
+        EXPECT_EQ(batched.run.figures[report::delivered],
+                  static_cast<double>(probe.statistics().delivered()))
+            << c.what;
+        EXPECT_DOUBLE_EQ(batched.run.figures[report::waitMean], probe.statistics().meanWait())
+            << c.what;
 
-    ScriptedInput idle;
-    Elevator again(idle, played.header.options);
-    ElevatorProbe replayed{again};
-    again.replay(played, file);
-    for (int step = 0; step < steps; ++step) {
-        again.pollEvents();
+        ScriptedInput idle;
+        Elevator again(idle, played.header.options);
+        ElevatorProbe replayed{again};
+        again.replay(played, file);
+        for (int step = 0; step < steps; ++step) {
+            again.pollEvents();
+        }
+        EXPECT_EQ(again.exitStatus(), 0) << c.what << ": no divergence";
+        EXPECT_EQ(replayed.statistics().delivered(), probe.statistics().delivered()) << c.what;
     }
-    EXPECT_EQ(again.exitStatus(), 0) << "no divergence";
-    EXPECT_EQ(replayed.statistics().delivered(), probe.statistics().delivered());
 }
 
 }  // namespace

@@ -247,7 +247,10 @@ int replayCommand(const CommandLine& line) {
     }
     Options options = played->header.options;
     options.autopilot = replayed.operatorOn;  // as it was at the end
-    report::Setup setup = setupOf(options, rateOf(options), 1, 0, replayed.ticks);
+    report::Setup setup = setupOf(options, rateOf(options, replayed.ticks), 1, 0, replayed.ticks);
+    if (options.arrivals) {
+        setup.arrivals = "the recording's list";
+    }
     if (!played->scripts.empty()) {
         setup.script = played->scripts.rbegin()->second.name;  // the one in charge at the end
     }

@@ -259,7 +259,6 @@ void addRecordingOptions(CLI::App& app, CommandLine& out) {
     app.add_option("--record", out.recordFile, "Write every frame step of the session to FILE")
         ->check(path)
         ->excludes("--batch")
-        ->excludes("--arrivals")
         ->group(group);
     CLI::Option* replay =
         app.add_option("--replay", out.replayFile,

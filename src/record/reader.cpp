@@ -1,6 +1,8 @@
 #include "recording.h"
 
 #include "input_file.h"
+#include "layout.h"
+#include "passenger_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,6 +111,7 @@ class Parser {
     bool options(Options& o);
     bool stepLine(const std::vector<std::string_view>& w, Recording& r);
     bool scriptBlock(const std::vector<std::string_view>& w, Recording& r);
+    bool arrivalsBlock(const std::vector<std::string_view>& w, Recording& r);
     bool unescape(std::string_view text, std::string& out);
     bool field(const std::vector<std::string_view>& w, std::size_t& i, FrameInput& input);
 
@@ -459,6 +462,49 @@ bool Parser::scriptBlock(const std::vector<std::string_view>& w, Recording& r) {
     return true;
 }
 
+// "arrivals COUNT" before the first step, then COUNT lines "TICK START
+// DESTINATION": the session's passenger list, in the order they come.
+bool Parser::arrivalsBlock(const std::vector<std::string_view>& w, Recording& r) {
+    if (!r.header.scripted) {
+        return fail("a passenger list in a recording of version " + std::to_string(formatVersion));
+    }
+    if (r.header.options.arrivals || lastStep > 0 || !r.lines.empty() || !r.scripts.empty()) {
+        return fail("a passenger list comes once, before the first step");
+    }
+    std::int64_t count = 0;
+    if (w.size() != 2 ||
+        !number(w[1], 1, static_cast<std::int64_t>(mostArrivals), count, "number of passengers")) {
+        return w.size() == 2 ? false : fail("\"arrivals\" takes a number of passengers");
+    }
+    std::vector<Arrival> list;  // grown as the lines come, not as the count claims
+    for (std::int64_t n = 0; n < count; ++n) {
+        if (!nextLine() || lastLineCut) {
+            return tooLong ? false : fail("the passenger list is cut short");
+        }
+        const std::vector<std::string_view> p = words();
+        std::int64_t tick = 0;
+        std::int64_t start = 0;
+        std::int64_t destination = 0;
+        if (p.size() != 3) {
+            return fail("a passenger is a tick, a start floor and a destination");
+        }
+        if (!number(p[0], 0, 8 * mostSteps, tick, "tick") ||
+            !number(p[1], 0, layout::floorCount - 1, start, "floor") ||
+            !number(p[2], 0, layout::floorCount - 1, destination, "floor")) {
+            return false;
+        }
+        if (!list.empty() && tick < list.back().tick) {
+            return fail("a passenger who comes before the one above");
+        }
+        if (start == destination) {
+            return fail("a passenger whose start is its destination");
+        }
+        list.push_back({tick, static_cast<int>(start), static_cast<int>(destination)});
+    }
+    r.header.options.arrivals = std::make_shared<const std::vector<Arrival>>(std::move(list));
+    return true;
+}
+
 std::optional<Recording> Parser::run(std::string& out) {
     Recording r;
     if (!header(r)) {
@@ -496,6 +542,8 @@ std::optional<Recording> Parser::run(std::string& out) {
             }
         } else if (w[0] == "script") {
             ok = scriptBlock(w, r);
+        } else if (w[0] == "arrivals") {
+            ok = arrivalsBlock(w, r);
         } else {
             ok = stepLine(w, r);
         }

@@ -38,11 +38,20 @@ std::optional<Writer> Writer::create(const std::string& path, const Header& head
         return std::nullopt;
     }
     Writer writer(file, path);
-    const int version = header.scripted ? scriptedFormatVersion : formatVersion;
+    const int version = header.keepsMore() ? scriptedFormatVersion : formatVersion;
     const std::string head = std::string(magic) + " " + std::to_string(version) + "\nprogram " +
                              header.program + "\n" + optionsLine(header.options) + "\n";
+    bool written = std::fputs(head.c_str(), file) >= 0;
+    if (header.options.arrivals) {
+        const std::vector<Arrival>& list = *header.options.arrivals;
+        written = written && std::fprintf(file, "arrivals %zu\n", list.size()) > 0;
+        for (std::size_t i = 0; written && i < list.size(); ++i) {
+            written = std::fprintf(file, "%lld %d %d\n", static_cast<long long>(list[i].tick),
+                                   list[i].start, list[i].destination) > 0;
+        }
+    }
     // Here the one line is the caller's: the session has not started.
-    if (std::fputs(head.c_str(), file) < 0 || std::fflush(file) != 0) {
+    if (!written || std::fflush(file) != 0) {
         error = path + ": cannot write the recording: " + std::strerror(errno);
         return std::nullopt;
     }

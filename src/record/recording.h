@@ -17,8 +17,9 @@
 // recorded run says where. The format is a text of lines (docs/recording.md).
 namespace recording {
 
-// Version 2 is written only for a session with an operator script, which it
-// keeps; a session without one is written, as ever, as version 1.
+// Version 2 is written only for a session with an operator script or a
+// passenger list, which it keeps; any other session is written, as ever, as
+// version 1.
 constexpr int formatVersion = 1;
 constexpr int scriptedFormatVersion = 2;
 constexpr std::int64_t checksumEvery = ticksPerSecond;  // frame steps: a second at x1
@@ -28,6 +29,8 @@ struct Header {
     std::string program;    // the version of the program that wrote it
     Options options;        // in force before the first tick
     bool scripted = false;  // the operator is a script, kept in the recording
+    // Version 2: a script or the options' passenger list is kept.
+    bool keepsMore() const { return scripted || options.arrivals; }
 };
 
 // An operator script as a recording keeps it: loaded after frame step

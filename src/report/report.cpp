@@ -201,7 +201,7 @@ std::string headLine(const Setup& setup, const std::string& operatorText) {
         setup.arrivals.empty()
             ? "Traffic " + setup.traffic + ", " + number(setup.rate, 1) + " passengers per 5 min"
             : "Arrivals from " + setup.arrivals + " (" + number(setup.rate, 1) +
-                  " passengers per 5 min), the same in every run";
+                  " passengers per 5 min)" + (setup.runs > 1 ? ", the same in every run" : "");
     return traffic + ", seed " + std::to_string(setup.seed) + ", " + std::to_string(setup.runs) +
            (setup.runs == 1 ? " run" : " runs") + " of " + durationText(setup.durationTicks) +
            " after a warm-up of " + durationText(setup.warmupTicks) + ", operator " + operatorText +
