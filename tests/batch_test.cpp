@@ -20,6 +20,7 @@
 
 #include "batch.h"
 #include "command_line.h"
+#include "layout.h"
 #include "output_file.h"
 #include "report.h"
 #include "tally.h"
@@ -117,6 +118,33 @@ TEST(Tally, LongWaitsShareTheLastBinAndKeepTheirMaximum) {
 
 // Against the standard quantiles t(0.975, df), inside the table and in the
 // expansion beyond it.
+// The wait at the shaft leaves out the walk there: a lone passenger far
+// from the car waits at the shaft its whole wait but the walk, and one who
+// walks straight into a waiting car not at all.
+TEST(Batch, TheWaitAtTheShaftLeavesOutTheWalk) {
+    const auto walk = static_cast<std::int64_t>(std::ceil(layout::boardingX / layout::walkSpeed));
+    const struct {
+        Arrival alone;
+        bool straightIn;
+    } cases[] = {{{0, 5, 0}, false}, {{0, 0, 3}, true}};
+    for (const auto& c : cases) {
+        batch::Plan plan;
+        plan.options.autopilot = true;
+        plan.options.arrivals = std::make_shared<const std::vector<Arrival>>(1, c.alone);
+        plan.durationTicks = 2 * ticksPerMinute;
+        const report::RunFigures f = batch::runOne(plan, 0).figures;
+        ASSERT_EQ(f[report::delivered], 1) << c.alone.start;
+        const double walked = f[report::waitMean] - f[report::shaftWaitMean];
+        EXPECT_NEAR(walked, static_cast<double>(walk) / ticksPerSecond, 2.0 / ticksPerSecond)
+            << c.alone.start;
+        if (c.straightIn) {
+            EXPECT_LE(f[report::shaftWaitMean], 1.0 / ticksPerSecond);
+        } else {
+            EXPECT_GT(f[report::shaftWaitMean], 1);
+        }
+    }
+}
+
 TEST(Report, StudentsTMatchesTheStandardQuantiles) {
     const struct {
         int df;
@@ -328,6 +356,12 @@ TEST(CommandLine, RefusesWhatWouldBeIgnoredOrMisread) {
          "--duration: longer than a year: 10000h (at most 8760h)"},
         {{"--batch", "--seed", "4294967295", "--runs", "2"},
          "the last run's seed, 4294967296, passes 4294967295"},
+        {{"--batch", "--arrivals", "a.csv", "--traffic", "busy"}, "--traffic excludes --arrivals"},
+        {{"--batch", "--arrivals", "a.csv", "--rate", "9"}, "--rate excludes --arrivals"},
+        {{"--capacity", "--arrivals", "a.csv"}, "--arrivals excludes --capacity"},
+        {{"--capacity", "--passengers", "p.csv"}, "--passengers excludes --capacity"},
+        {{"--replay", "r.rec", "--passengers", "p.csv"}, "--passengers excludes --replay"},
+        {{"--passengers", ""}, "--passengers: an empty path"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"elevator"};

@@ -41,7 +41,11 @@ void Model::human_entering(int index, std::string caption) {
         return;
     }
     cabinHumans.push_back(passenger);
-    cabinHumans.back().journey.boardedAt = ticksRun;
+    Journey& journey = cabinHumans.back().journey;
+    journey.boardedAt = ticksRun;
+    if (journey.stoppedAt < 0) {
+        journey.stoppedAt = ticksRun;  // it walked straight in
+    }
     waitingHumans.erase(waitingHumans.begin() + index);
     load += humanMass;
     caption = masstring(load);

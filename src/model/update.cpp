@@ -61,6 +61,8 @@ void Model::walkToTheShaft() {
         if (body.getPosition().x <= boardingX &&
             !humanColission(waitingHumans, static_cast<int>(i))) {
             body.move(walkSpeed, 0);
+        } else if (waitingHumans[i].journey.stoppedAt < 0) {
+            waitingHumans[i].journey.stoppedAt = ticksRun;
         }
     }
 }

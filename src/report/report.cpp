@@ -20,6 +20,7 @@ const std::array<FigureDescription, figureCount> table{{
     {"waiting_at_end_longest_s", "Still waiting, longest so far (s)", false, false, B::lower},
     {"riding_at_end", "Still riding at the end", true, false, B::neither},
     {"wait_mean_s", "Waiting time, mean (s)", false, false, B::lower},
+    {"shaft_wait_mean_s", "Wait at the shaft, mean (s)", false, false, B::lower},
     {"wait_median_s", "Waiting time, median (s)", false, false, B::lower},
     {"wait_p90_s", "Waiting time, 90th percentile (s)", false, false, B::lower},
     {"wait_p95_s", "Waiting time, 95th percentile (s)", false, false, B::lower},
@@ -86,6 +87,7 @@ RunFigures measureRun(const Tally& tally, std::int64_t waitingAtEnd, std::int64_
     f[Figure::ridingAtEnd] = static_cast<double>(ridingAtEnd);
     const bool any = n > 0;
     f[waitMean] = meanOver(seconds(tally.waitSum()), n);
+    f[shaftWaitMean] = meanOver(seconds(tally.shaftWaitSum()), n);
     f[waitMedian] = any ? seconds(tally.waitPercentile(0.5)) : none;
     f[waitP90] = any ? seconds(tally.waitPercentile(0.9)) : none;
     f[waitP95] = any ? seconds(tally.waitPercentile(0.95)) : none;

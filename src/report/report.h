@@ -33,6 +33,7 @@ enum Figure : std::uint8_t {
     longestWaitingAtEnd,
     ridingAtEnd,
     waitMean,
+    shaftWaitMean,
     waitMedian,
     waitP90,
     waitP95,

@@ -42,6 +42,7 @@ class Tally final : public PassengerObserver {
     std::int64_t delivered() const { return sums.count; }
     std::int64_t waitSum() const { return sums.waitSum; }
     std::int64_t transitSum() const { return sums.transitSum; }
+    std::int64_t shaftWaitSum() const { return sums.shaftWaitSum; }
     std::int64_t longestWait() const { return sums.longestWait; }
     std::int64_t longestToDestination() const { return sums.longestToDestination; }
     // The smallest wait, in ticks, that at least `share` (0..1] of the
