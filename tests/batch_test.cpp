@@ -182,6 +182,50 @@ TEST(Report, WarnsWhenFewerThanNineteenInTwentyWereDelivered) {
     EXPECT_NE(report::deliveryWarning(runs), "");
 }
 
+// A run that does not keep up is flagged, from its refusals or from a queue
+// that grows through it; and a short run from an empty building is warned of.
+TEST(Report, FlagsRunsThatDoNotKeepUpAndShortRunsFromEmpty) {
+    Tally growing;
+    for (int period = 1; period <= 6; ++period) {
+        growing.advance(period * Tally::periodTicks, period < 4 ? 1 : 12);
+    }
+    Tally steady;
+    for (int period = 1; period <= 6; ++period) {
+        steady.advance(period * Tally::periodTicks, period % 2 == 0 ? 4 : 8);
+    }
+    const struct {
+        const char* what;
+        report::RunFigures figures;
+        double saturated;
+    } cases[] = {
+        {"a growing queue", report::measureRun(growing, 12, 0, 6 * Tally::periodTicks), 100},
+        {"a queue that comes and goes", report::measureRun(steady, 8, 0, 6 * Tally::periodTicks),
+         0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.figures[report::saturated], c.saturated) << c.what;
+    }
+    batch::Plan plan = busyPlan(ticksPerHour, 1, 1);
+    plan.options.autopilot = false;  // nobody carried: the queue fills, the rest are refused
+    EXPECT_EQ(batch::runOne(plan, 0).figures[report::saturated], 100);
+    plan.options.autopilot = true;
+    const report::RunFigures kept = batch::runOne(plan, 0).figures;
+    EXPECT_EQ(kept[report::saturated], 0);
+
+    report::Setup setup;
+    const auto warned = [&](std::int64_t warmup, std::int64_t duration) {
+        setup.warmupTicks = warmup;
+        setup.durationTicks = duration;
+        const auto said = report::warnings(setup, {kept});
+        return std::any_of(said.begin(), said.end(), [](const std::string& w) {
+            return w.find("from an empty building") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(warned(0, 10 * ticksPerMinute));
+    EXPECT_FALSE(warned(0, 15 * ticksPerMinute));
+    EXPECT_FALSE(warned(ticksPerMinute, 10 * ticksPerMinute));
+}
+
 // The answer's defining property: its rate meets the limits and one more
 // passenger per 5 minutes does not, and the answer names the limit that failed.
 TEST(Capacity, TheRateFoundMeetsTheLimitsAndTheNextDoesNot) {

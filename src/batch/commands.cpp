@@ -52,9 +52,10 @@ double rateOf(const Options& options, std::int64_t ticks = 0) {
 void printReport(report::Format format, const report::Setup& setup,
                  const std::vector<report::RunFigures>& runs) {
     std::fputs(report::format(format, setup, runs).c_str(), stdout);
-    const std::string warning = report::deliveryWarning(runs);
-    if (format != report::Format::table && !warning.empty()) {
-        std::fprintf(stderr, "elevator: %s\n", warning.c_str());
+    if (format != report::Format::table) {
+        for (const std::string& warning : report::warnings(setup, runs)) {
+            std::fprintf(stderr, "elevator: %s\n", warning.c_str());
+        }
     }
 }
 

@@ -33,6 +33,7 @@ const std::array<FigureDescription, figureCount> table{{
     {"worst_5min_wait_mean_s", "Worst 5 minutes, mean waiting time (s)", false, false, B::lower},
     {"delivered_per_5min_mean", "Delivered per 5 minutes, mean", false, false, B::higher},
     {"delivered_per_5min_peak", "Delivered per 5 minutes, peak", true, false, B::higher},
+    {"saturated_pct", "Saturated, did not keep up (% of runs)", false, true, B::lower},
 }};
 
 double seconds(std::int64_t ticks) {
@@ -66,6 +67,28 @@ std::string runValue(std::size_t figure, double value, int decimals, const char*
 
 std::string durationText(std::int64_t ticks) {
     return number(seconds(ticks) / 60, 1) + " min";
+}
+
+// A run keeps up unless more than 1 % of its arrivals were refused or, over
+// at least four whole 5-minute periods, the queue at their ends grew: the
+// second half's mean at least 5 passengers above the first half's. (The
+// queue stops at 20, so a run far past its capacity shows in refusals.)
+bool keptUp(const std::vector<Tally::Period>& periods, double arrivals, double refusals) {
+    if (arrivals > 0 && refusals > 0.01 * arrivals) {
+        return false;
+    }
+    if (periods.size() < 4) {
+        return true;
+    }
+    const std::size_t half = periods.size() / 2;
+    double first = 0;
+    double second = 0;
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        (i < half ? first : second) += static_cast<double>(periods[i].waitingAtEnd);
+    }
+    first /= static_cast<double>(half);
+    second /= static_cast<double>(periods.size() - half);
+    return second < first + 5;
 }
 
 }  // namespace
@@ -113,6 +136,7 @@ RunFigures measureRun(const Tally& tally, std::int64_t waitingAtEnd, std::int64_
         inPeriods += static_cast<double>(p.delivered);
     }
     f[worstFiveMinuteWait] = worst;
+    f[saturated] = keptUp(periods, f[arrived], f[refused]) ? 0 : 100;
     f[deliveredPerFiveMinutes] = meanOver(inPeriods, static_cast<double>(periods.size()));
     f[deliveredPerFiveMinutesPeak] = peak;
     return f;
@@ -175,6 +199,31 @@ std::array<Spread, figureCount> summarise(const std::vector<RunFigures>& runs) {
         s.high = table[i].percent ? std::min(s.mean + half, 100.0) : s.mean + half;
     }
     return out;
+}
+
+std::vector<std::string> warnings(const Setup& setup, const std::vector<RunFigures>& runs) {
+    std::vector<std::string> said;
+    const std::string delivery = deliveryWarning(runs);
+    if (!delivery.empty()) {
+        said.push_back(delivery);
+    }
+    const auto behind = std::count_if(runs.begin(), runs.end(),
+                                      [](const RunFigures& r) { return r[saturated] > 0; });
+    if (behind > 0) {
+        said.push_back("warning: " +
+                       (runs.size() == 1 ? std::string("the run")
+                                         : std::to_string(behind) + " of " +
+                                               std::to_string(runs.size()) + " runs") +
+                       " did not keep up (saturated): the queue grew through the run or more "
+                       "than 1 % of the arrivals were refused, so the waiting times grow with the "
+                       "duration");
+    }
+    if (setup.warmupTicks == 0 && setup.durationTicks < shortestFairRun) {
+        said.push_back("warning: a run of " + durationText(setup.durationTicks) +
+                       " from an empty building flatters its figures; run at least 15 min, or "
+                       "add a --warmup");
+    }
+    return said;
 }
 
 std::string deliveryWarning(const std::vector<RunFigures>& runs) {
@@ -343,8 +392,9 @@ std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
     doc["summary"] = summary;
     const std::string warning = deliveryWarning(runs);
     if (!warning.empty()) {
-        doc["warning"] = warning;
+        doc["warning"] = warning;  // as before, beside the list of them all
     }
+    doc["warnings"] = warnings(setup, runs);
     return doc.dump(2) + "\n";
 }
 
@@ -360,8 +410,11 @@ std::string format(Format form, const Setup& setup, const std::vector<RunFigures
             break;
     }
     std::string out = tableOf(setup, runs);
-    const std::string warning = deliveryWarning(runs);
-    return warning.empty() ? out : out + "\n" + warning + "\n";
+    const std::vector<std::string> said = warnings(setup, runs);
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        out += (i == 0 ? "\n" : "") + said[i] + "\n";
+    }
+    return out;
 }
 
 std::array<Paired, figureCount> pair(const std::vector<RunFigures>& first,

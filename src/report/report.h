@@ -46,6 +46,7 @@ enum Figure : std::uint8_t {
     worstFiveMinuteWait,
     deliveredPerFiveMinutes,
     deliveredPerFiveMinutesPeak,
+    saturated,
     figureCount
 };
 
@@ -152,6 +153,11 @@ std::string comparison(Format form, const Setup& setup, const std::string& secon
                        const std::vector<RunFigures>& first, const std::vector<RunFigures>& second);
 // A warning line when fewer than 95 % of the arrivals were delivered, else "".
 std::string deliveryWarning(const std::vector<RunFigures>& runs);
+// Every warning the runs call for, each a line without its end: too few
+// delivered, runs that did not keep up, a short run from an empty building.
+std::vector<std::string> warnings(const Setup& setup, const std::vector<RunFigures>& runs);
+// The shortest run without a warm-up whose empty start does not flatter it.
+constexpr std::int64_t shortestFairRun = 15 * ticksPerMinute;
 // The series' header row, and under it one CSV row per run and 5 simulated minutes.
 std::string seriesHeader();
 std::string series(const std::vector<std::vector<Tally::Period>>& runs, std::uint32_t firstSeed);
