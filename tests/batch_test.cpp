@@ -254,6 +254,27 @@ TEST(Capacity, TheRateFoundMeetsTheLimitsAndTheNextDoesNot) {
 
 // The refusals are a share of all the runs' arrivals, so that one refusal
 // in one of many runs does not fail a rate by itself.
+// The target applies to the figure the criterion names: a percentile or the
+// worst 5 minutes, which are never below the mean, allow no higher rate.
+TEST(Capacity, TheTargetAppliesToTheCriterionsFigure) {
+    batch::Plan plan = busyPlan(9000, 2, 2);
+    plan.options.traffic = Traffic::Level::morningPeak;
+    std::array<int, 3> rates{};
+    for (const report::CriterionDescription& c : report::criteria()) {
+        const batch::Limits limits{5, 100, c.criterion};
+        const batch::Capacity found = batch::capacity(plan, limits);
+        ASSERT_GT(found.rate, 1) << c.keyword;
+        EXPECT_LE(report::summarise(batch::figuresOfRuns(found.runs))[c.figure].mean, 5)
+            << c.keyword;
+        EXPECT_GT(found.failed.waiting, 5) << c.keyword;  // the next rate tried fails on it
+        const report::CapacityAnswer said = batch::answer(found, limits, "up-peak");
+        EXPECT_NE(said.sentence.find(c.words), std::string::npos) << said.sentence;
+        rates[static_cast<std::size_t>(c.criterion)] = found.rate;
+    }
+    EXPECT_LT(rates[1], rates[0]);
+    EXPECT_LE(rates[2], rates[0]);
+}
+
 TEST(Capacity, JudgesTheMeanWaitAndTheShareRefused) {
     const struct {
         const char* what;

@@ -180,9 +180,9 @@ Verdict judge(const std::vector<report::RunFigures>& runs, const Limits& limits)
         refusals += r[report::refused];
     }
     Verdict v;
-    v.waitMean = report::summarise(runs)[report::waitMean].mean;
+    v.waiting = report::summarise(runs)[report::describe(limits.criterion).figure].mean;
     v.refusedPercent = arrivals > 0 ? 100 * refusals / arrivals : 0;
-    v.waitingMet = report::known(v.waitMean) && v.waitMean <= limits.targetSeconds;
+    v.waitingMet = report::known(v.waiting) && v.waiting <= limits.targetSeconds;
     v.refusalsMet = v.refusedPercent <= limits.maxRefusedPercent;
     return v;
 }
@@ -258,16 +258,18 @@ report::CapacityAnswer answer(const Capacity& found, const Limits& limits,
                               const std::string& traffic) {
     report::CapacityAnswer a;
     a.rate = found.rate;
+    a.criterion = limits.criterion;
     a.targetSeconds = limits.targetSeconds;
     a.maxRefusedPercent = limits.maxRefusedPercent;
     a.nextRate = found.failedRate;
     const Verdict& v = found.failed;
     a.limitedBy = limitedBy(found);
-    const std::string limitsText = "the mean waiting time within " +
-                                   fixed(limits.targetSeconds, 1) + " s with at most " +
-                                   fixed(limits.maxRefusedPercent, 2) + " % refused";
-    const std::string waitText = report::known(v.waitMean)
-                                     ? "the mean waiting time is " + fixed(v.waitMean, 2) + " s"
+    const std::string figure = report::describe(limits.criterion).words;
+    const std::string limitsText = figure + " within " + fixed(limits.targetSeconds, 1) +
+                                   " s with at most " + fixed(limits.maxRefusedPercent, 2) +
+                                   " % refused";
+    const std::string waitText = report::known(v.waiting)
+                                     ? figure + " is " + fixed(v.waiting, 2) + " s"
                                      : "nobody is delivered";
     const std::string refusedText = fixed(v.refusedPercent, 2) + " % of the arrivals are refused";
     const std::string why = a.limitedBy == "both"      ? waitText + " and " + refusedText

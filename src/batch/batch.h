@@ -93,17 +93,20 @@ struct Replay {
 };
 Replay replay(const recording::Recording& recording, const std::string& name);
 
-// The limits a capacity search holds the runs to: the mean waiting time over
-// the runs at most `targetSeconds`, and the share refused at the limit of
-// 20, over the arrivals of all the runs, at most `maxRefusedPercent`.
+// The limits a capacity search holds the runs to: the criterion's waiting
+// figure (the mean waiting time unless told otherwise), over the runs, at
+// most `targetSeconds`, and the share refused at the limit of 20, over the
+// arrivals of all the runs, at most `maxRefusedPercent`.
 struct Limits {
     double targetSeconds = 25;
     double maxRefusedPercent = 0.5;
+    report::Criterion criterion = report::Criterion::mean;  // what the target applies to
 };
 
 // How a set of runs fares against the limits.
 struct Verdict {
-    double waitMean = report::none;  // over the runs; none with nobody delivered
+    double waiting =
+        report::none;  // the criterion's figure over the runs; none with nobody delivered
     double refusedPercent = 0;
     bool waitingMet = false;
     bool refusalsMet = false;

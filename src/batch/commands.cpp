@@ -202,7 +202,7 @@ int runCommand(const CommandLine& line) {
     double rate = rateOf(plan.options, plan.warmupTicks + plan.durationTicks);
     std::optional<report::CapacityAnswer> found;
     std::string scriptError;
-    const Limits limits{line.targetSeconds, line.maxRefusedPercent};
+    const Limits limits{line.targetSeconds, line.maxRefusedPercent, line.criterion};
     withProgress(
         [&](Progress& progress) {
             if (!line.capacity) {

@@ -189,9 +189,18 @@ void addCapacityOptions(CLI::App& app, CommandLine& out, Read& read, const std::
         ->excludes("--passengers")
         ->excludes("--compare")
         ->group(group);
+    Keywords<report::Criterion> criteria(report::criteria().size());
+    std::transform(report::criteria().begin(), report::criteria().end(), criteria.begin(),
+                   [](const report::CriterionDescription& c) {
+                       return std::pair<std::string, report::Criterion>(c.keyword, c.criterion);
+                   });
     read.limits = {
+        keywordOption(app, "--criterion", out.criterion,
+                      "What --target applies to: the mean waiting time, its 95th percentile, or "
+                      "the worst 5-minute mean (default mean)",
+                      criteria),
         app.add_option("--target", out.targetSeconds,
-                       "Mean waiting time aimed at, in seconds (default 25)")
+                       "Waiting time aimed at, in seconds, as --criterion takes it (default 25)")
             ->check(CLI::Range(0.1, 86400.0))
             ->check(CLI::Validator(
                 [](const std::string& text) {

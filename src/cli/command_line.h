@@ -14,6 +14,7 @@ struct CommandLine {
     Options options;
     bool batch = false;
     bool capacity = false;
+    report::Criterion criterion = report::Criterion::mean;  // what --target applies to
     double targetSeconds = 25;
     double maxRefusedPercent = 0.5;  // of the arrivals over all runs, for --capacity
     std::int64_t durationTicks = ticksPerHour;

@@ -93,6 +93,21 @@ bool keptUp(const std::vector<Tally::Period>& periods, double arrivals, double r
 
 }  // namespace
 
+const std::array<CriterionDescription, 3>& criteria() {
+    static const std::array<CriterionDescription, 3> all = {{
+        {Criterion::mean, "mean", waitMean, "the mean waiting time", "target_wait_mean_s"},
+        {Criterion::p95, "p95", waitP95, "the 95th percentile of the waiting time",
+         "target_wait_p95_s"},
+        {Criterion::worstFiveMinutes, "worst-5-min", worstFiveMinuteWait,
+         "the worst 5-minute mean waiting time", "target_worst_5min_wait_mean_s"},
+    }};
+    return all;
+}
+
+const CriterionDescription& describe(Criterion criterion) {
+    return criteria()[static_cast<std::size_t>(criterion)];
+}
+
 const std::array<FigureDescription, figureCount>& figureDescriptions() {
     return table;
 }
@@ -303,7 +318,8 @@ std::string csvOf(const Setup& setup, const std::vector<RunFigures>& runs) {
         out += std::string(",") + m.key;
     }
     if (setup.capacity) {
-        out += ",capacity_per_5min,target_wait_mean_s,max_refused_pct,limited_by";
+        out += std::string(",capacity_per_5min,") + describe(setup.capacity->criterion).targetKey +
+               ",max_refused_pct,limited_by";
     }
     out += "\n";
     const std::string capacity = capacityColumns(setup);
@@ -364,7 +380,7 @@ std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
         const CapacityAnswer& c = *setup.capacity;
         doc["capacity"] = {
             {"rate_per_5min", c.rate > 0 ? nlohmann::ordered_json(c.rate) : nullptr},
-            {"target_wait_mean_s", c.targetSeconds},
+            {describe(c.criterion).targetKey, c.targetSeconds},
             {"max_refused_pct", c.maxRefusedPercent},
             {"limited_by", c.limitedBy},
             {"next_rate_per_5min", c.nextRate > 0 ? nlohmann::ordered_json(c.nextRate) : nullptr},

@@ -105,9 +105,24 @@ std::array<Spread, figureCount> summarise(const std::vector<RunFigures>& runs);
 // Student's t for a two-sided 95 % interval with `df` degrees of freedom.
 double studentT95(int df);
 
+// What a capacity search's target applies to: the mean waiting time, its
+// 95th percentile, or the worst 5-minute mean, on which the lift industry
+// sizes a car; each over the runs' mean.
+enum class Criterion : std::uint8_t { mean, p95, worstFiveMinutes };
+struct CriterionDescription {
+    Criterion criterion;
+    const char* keyword;    // on the command line
+    Figure figure;          // the figure the target applies to
+    const char* words;      // in the answer
+    const char* targetKey;  // the target's column and JSON key
+};
+const std::array<CriterionDescription, 3>& criteria();
+const CriterionDescription& describe(Criterion criterion);
+
 // What a capacity search found, for the report's head.
 struct CapacityAnswer {
     int rate = 0;  // 0: no rate met the limits
+    Criterion criterion = Criterion::mean;
     double targetSeconds = 0;
     double maxRefusedPercent = 0;
     std::string limitedBy;  // "waiting", "refusals", "both" or "ceiling"
