@@ -171,6 +171,31 @@ bool openOutput(const std::string& path, const std::string& head, std::optional<
     return path.empty() || file;
 }
 
+// The runs at every rate of the sweep, and a row of figures for each.
+int sweepCommand(const CommandLine& line, Plan plan) {
+    const CommandLine::Sweep& sweep = *line.sweep;
+    const int rates = (sweep.to - sweep.from) / sweep.step + 1;
+    std::vector<report::SweepRow> rows;
+    std::string error;
+    withProgress(
+        [&](Progress& progress) {
+            for (int rate = sweep.from; rate <= sweep.to && error.empty(); rate += sweep.step) {
+                plan.options.rate = rate;
+                const std::vector<Run> runs = runAll(plan, &progress);
+                error = firstError(runs);
+                rows.push_back({rate, report::summarise(figuresOfRuns(runs))});
+            }
+        },
+        (plan.warmupTicks + plan.durationTicks) * plan.runs * rates, plan.runs * rates);
+    if (!error.empty()) {
+        return failScript(error, 1);
+    }
+    report::Setup setup = setupOf(plan.options, 0, line.runs, line.warmupTicks, line.durationTicks);
+    setup.script = plan.script.name;
+    std::fputs(report::sweep(line.format, setup, rows).c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int runCommand(const CommandLine& line) {
@@ -193,6 +218,9 @@ int runCommand(const CommandLine& line) {
     if (!line.operatorScript.empty() && line.options.autopilot &&
         !loadScript(line.operatorScript, plan, error)) {
         return failScript(error, 2);
+    }
+    if (line.sweep) {
+        return sweepCommand(line, plan);
     }
     if (!line.compare.empty()) {
         const int status = compareCommand(line, plan, seriesFile);

@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -69,6 +70,15 @@ struct DurationValidator : CLI::Validator {
 };
 
 // A path the user names: an empty one would be taken for none given.
+struct SweepValidator : CLI::Validator {
+    SweepValidator() : CLI::Validator("FROM:TO:STEP") {
+        func_ = [](const std::string& text) {
+            std::string error;
+            return parseSweep(text, error) ? std::string() : error;
+        };
+    }
+};
+
 struct PathValidator : CLI::Validator {
     PathValidator() : CLI::Validator("FILE") {
         func_ = [](const std::string& text) {
@@ -123,6 +133,7 @@ CLI::Option* keywordOption(CLI::App& app, const char* name, Enum& value, const c
 struct Read {
     std::string duration = "1h";
     std::string warmup = "0";
+    std::string sweep;
     bool noOperator = false;
     CLI::Option* traffic = nullptr;
     CLI::Option* rate = nullptr;
@@ -187,6 +198,7 @@ void addCapacityOptions(CLI::App& app, CommandLine& out, Read& read, const std::
         ->excludes(read.rate)
         ->excludes(read.arrivals)
         ->excludes("--passengers")
+        ->excludes("--sweep")
         ->excludes("--compare")
         ->group(group);
     Keywords<report::Criterion> criteria(report::criteria().size());
@@ -248,6 +260,14 @@ void addBatchOptions(CLI::App& app, CommandLine& out, Read& read) {
             ->check(path),
         app.add_flag("--no-operator", read.noOperator, "Nobody presses the call buttons")
             ->excludes("--operator"),
+        app.add_option("--sweep", read.sweep,
+                       "Runs at every rate from FROM to TO passengers per 5 minutes, STEP apart, "
+                       "and a row of the main figures for each")
+            ->check(SweepValidator())
+            ->excludes(read.rate)
+            ->excludes(read.arrivals)
+            ->excludes("--passengers")
+            ->excludes("--series"),
         app.add_option("--compare", out.compare,
                        "Make every run again on the same seed with OPERATOR (builtin, none or "
                        "FILE.lua) and report the paired differences")
@@ -291,9 +311,10 @@ int refuse(const char* format, const std::string& name) {
 // The rules CLI11 cannot state: what needs a batch, and what a batch sets.
 std::optional<int> settle(CommandLine& out, const Read& read) {
     const bool nobody = read.traffic->count() > 0 && out.options.traffic == Traffic::Level::off;
-    if (nobody && (read.rate->count() > 0 || out.capacity)) {
-        return refuse("elevator: %s does not go with --traffic off, which brings nobody\n",
-                      read.rate->count() > 0 ? "--rate" : "--capacity");
+    if (nobody && (read.rate->count() > 0 || out.capacity || !read.sweep.empty())) {
+        return refuse(
+            "elevator: %s does not go with --traffic off, which brings nobody\n",
+            read.rate->count() > 0 ? "--rate" : (out.capacity ? "--capacity" : "--sweep"));
     }
     out.batch = out.batch || out.capacity;  // the search runs batches
     out.options.autopilot = read.operatorOption->count() > 0;
@@ -312,6 +333,10 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
     // Both were checked as they were read.
     out.durationTicks = parseDuration(read.duration).value_or(0);
     out.warmupTicks = parseDuration(read.warmup).value_or(0);
+    std::string unused;
+    if (!read.sweep.empty()) {
+        out.sweep = parseSweep(read.sweep, unused);
+    }
     if (out.durationTicks == 0) {
         return refuse("elevator: %s: must be longer than 0\n", "--duration");
     }
@@ -327,6 +352,31 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
 }
 
 }  // namespace
+
+std::optional<CommandLine::Sweep> parseSweep(const std::string& text, std::string& error) {
+    int values[3] = {0, 0, 0};
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (int i = 0; i < 3; ++i) {
+        const auto [stop, problem] = std::from_chars(at, end, values[i]);
+        const bool last = i == 2;
+        if (problem != std::errc() || (last ? stop != end : stop == end || *stop != ':')) {
+            error = "not FROM:TO:STEP in passengers per 5 minutes: " + text;
+            return std::nullopt;
+        }
+        at = stop + 1;
+    }
+    const CommandLine::Sweep sweep{values[0], values[1], values[2]};
+    if (sweep.from < 1 || sweep.to > 100000 || sweep.from > sweep.to || sweep.step < 1) {
+        error = "FROM from 1, TO up to 100000, FROM at most TO and STEP from 1: " + text;
+        return std::nullopt;
+    }
+    if ((sweep.to - sweep.from) / sweep.step >= 1000) {
+        error = "more than 1000 rates: " + text;
+        return std::nullopt;
+    }
+    return sweep;
+}
 
 std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& out) {
     CLI::App app{

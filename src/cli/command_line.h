@@ -28,6 +28,12 @@ struct CommandLine {
     std::string operatorScript;  // a user's operator in Lua, in place of the built-in one
     std::string compare;         // "builtin", "none" or a script: each run made again with it
     std::string arrivalsFile;    // passengers from this list, in place of the traffic
+    struct Sweep {
+        int from = 0;
+        int to = 0;
+        int step = 0;
+    };
+    std::optional<Sweep> sweep;  // the runs at every rate FROM, FROM + STEP, ... TO
     std::string passengersFile;  // the passenger log: a row per passenger
 };
 
@@ -35,6 +41,10 @@ struct CommandLine {
 // once (0 after --help or --version, 2 after one line naming a bad option or
 // value), or nothing when the program should go on.
 std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& out);
+
+// "FROM:TO:STEP", whole passengers per 5 minutes, FROM <= TO, at most 1000
+// rates; nothing, and why in `error`, for anything else.
+std::optional<CommandLine::Sweep> parseSweep(const std::string& text, std::string& error);
 
 // "90m", "8h", "3600s", or a number of ticks ("54000" or "54000t"); nothing
 // for anything else.

@@ -573,4 +573,101 @@ std::string series(const std::vector<std::vector<Tally::Period>>& runs, std::uin
     return out;
 }
 
+const std::array<Figure, 7>& sweptFigures() {
+    static const std::array<Figure, 7> main = {
+        waitMean, shaftWaitMean, waitP95, worstFiveMinuteWait, deliveredPerFiveMinutes,
+        refused,  saturated};
+    return main;
+}
+
+namespace {
+
+std::string sweepTable(const Setup& setup, const std::vector<SweepRow>& rows) {
+    std::string out = "Load sweep, " + setup.traffic + " traffic, seed " +
+                      std::to_string(setup.seed) + ", " + std::to_string(setup.runs) +
+                      (setup.runs == 1 ? " run" : " runs") + " of " +
+                      durationText(setup.durationTicks) + " a rate after a warm-up of " +
+                      durationText(setup.warmupTicks) + ", operator " + operatorOf(setup) +
+                      "; each figure the mean over the runs [95 % confidence interval]\n\n";
+    char cell[96];
+    std::snprintf(cell, sizeof cell, "%6s", "rate");
+    out += cell;
+    for (Figure f : sweptFigures()) {
+        std::snprintf(cell, sizeof cell, "  %-24s", table[f].key);
+        out += cell;
+    }
+    out.erase(out.find_last_not_of(' ') + 1);
+    out += "\n";
+    for (const SweepRow& row : rows) {
+        std::snprintf(cell, sizeof cell, "%6d", row.rate);
+        out += cell;
+        for (Figure f : sweptFigures()) {
+            const Spread& s = row.spread[f];
+            const std::string text =
+                number(s.mean) + (known(s.low) && setup.runs > 1
+                                      ? " [" + number(s.low) + ", " + number(s.high) + "]"
+                                      : "");
+            std::snprintf(cell, sizeof cell, "  %-24s", text.c_str());
+            out += cell;
+        }
+        out.erase(out.find_last_not_of(' ') + 1);
+        out += "\n";
+    }
+    for (const std::string& said : warnings(setup, {})) {
+        out += "\n" + said + "\n";
+    }
+    return out;
+}
+
+std::string sweepCsv(const std::vector<SweepRow>& rows) {
+    std::string out = "rate_per_5min";
+    for (Figure f : sweptFigures()) {
+        const std::string key = table[f].key;
+        out += "," + key + "," + key + "_ci95_low," + key + "_ci95_high";
+    }
+    out += "\n";
+    for (const SweepRow& row : rows) {
+        out += std::to_string(row.rate);
+        for (Figure f : sweptFigures()) {
+            const Spread& s = row.spread[f];
+            out += "," + number(s.mean, 4, "") + "," + number(s.low, 4, "") + "," +
+                   number(s.high, 4, "");
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string sweepJson(const Setup& setup, const std::vector<SweepRow>& rows) {
+    nlohmann::ordered_json doc = headOf(setup);
+    doc.erase("rate_per_5min");
+    nlohmann::ordered_json all = nlohmann::ordered_json::array();
+    for (const SweepRow& row : rows) {
+        nlohmann::ordered_json one;
+        one["rate_per_5min"] = row.rate;
+        for (Figure f : sweptFigures()) {
+            const Spread& s = row.spread[f];
+            one[table[f].key] = {{"mean", jsonValue(s.mean, false)},
+                                 {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}}};
+        }
+        all.push_back(one);
+    }
+    doc["sweep"] = all;
+    return doc.dump(2) + "\n";
+}
+
+}  // namespace
+
+std::string sweep(Format form, const Setup& setup, const std::vector<SweepRow>& rows) {
+    switch (form) {
+        case Format::csv:
+            return sweepCsv(rows);
+        case Format::json:
+            return sweepJson(setup, rows);
+        case Format::table:
+            break;
+    }
+    return sweepTable(setup, rows);
+}
+
 }  // namespace report

@@ -166,6 +166,15 @@ std::array<Paired, figureCount> pair(const std::vector<RunFigures>& first,
                                      const std::vector<RunFigures>& second);
 std::string comparison(Format form, const Setup& setup, const std::string& secondName,
                        const std::vector<RunFigures>& first, const std::vector<RunFigures>& second);
+// A load sweep: at each rate, the figures over its runs. The main figures
+// have a column each, with their 95 % confidence intervals.
+struct SweepRow {
+    int rate = 0;  // passengers per 5 minutes
+    std::array<Spread, figureCount> spread;
+};
+const std::array<Figure, 7>& sweptFigures();
+std::string sweep(Format form, const Setup& setup, const std::vector<SweepRow>& rows);
+
 // A warning line when fewer than 95 % of the arrivals were delivered, else "".
 std::string deliveryWarning(const std::vector<RunFigures>& runs);
 // Every warning the runs call for, each a line without its end: too few
