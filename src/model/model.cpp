@@ -3,6 +3,7 @@
 
 #include "model.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <numeric>
@@ -92,12 +93,33 @@ void Model::tick() {
     }
     const auto call = [this](int floor) { add_to_queue(floor); };
     if (dispatcher == nullptr) {
-        simAutopilot.tick(waitingHumans, cabinHumans, load >= fullLoad, servingFloor(), call);
+        // Pressed again on what it pressed for, with those floors still lit,
+        // the built-in operator would change nothing.
+        const OperatorSaw now = operatorSees();
+        if (simAutopilot.on() && !(operatorSaw && *operatorSaw == now)) {
+            simAutopilot.tick(waitingHumans, cabinHumans, now.full, now.serving, call);
+            operatorSaw = operatorSees();
+        }
     } else if (simAutopilot.on() && !dispatcher->tick(*this, call)) {
         failDispatcher();
     }
     updateSimulation();
     ++ticksRun;
+}
+
+bool Model::OperatorSaw::operator==(const OperatorSaw& other) const {
+    return roads == other.roads && full == other.full && serving == other.serving &&
+           stopCount == other.stopCount && stops == other.stops;
+}
+
+Model::OperatorSaw Model::operatorSees() const {
+    OperatorSaw saw;
+    saw.roads = roadEvents;
+    saw.full = load >= fullLoad;
+    saw.serving = servingFloor();
+    saw.stopCount = std::min(queue.size(), saw.stops.size());
+    std::copy_n(queue.begin(), saw.stopCount, saw.stops.begin());
+    return saw;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,7 @@ class Model {
     int leftReads = 0;  // of the left button in this frame step
     bool quit = false;
     sf::Vector2i mousePosition;
+    std::optional<sf::Vector2i> panelSeenAt;  // the pointer the panel's looks were last set for
     int mouseX = 0;
     int mouseY = 0;
     int idleFrames = 0;
@@ -250,6 +252,20 @@ class Model {
     bool statisticsPanel = false;
     std::int64_t ticksRun = 0;       // of simulated time, run so far
     std::int64_t arrivalsSoFar = 0;  // the refused too: each one's number
+    std::int64_t roadEvents = 0;     // passengers created, boarded or alighted
+    // What the built-in operator acts on, as it was after its last press:
+    // the passengers (through their events), a full car, the floor served
+    // and the stop list, which holds each floor once.
+    struct OperatorSaw {
+        std::int64_t roads = 0;
+        bool full = false;
+        int serving = -1;
+        std::array<int, 6> stops{};
+        std::size_t stopCount = 0;
+        bool operator==(const OperatorSaw& other) const;
+    };
+    OperatorSaw operatorSees() const;
+    std::optional<OperatorSaw> operatorSaw;
     Arrivals arrivals;
     std::size_t nextArrival = 0;                // in `arrivals`
     std::vector<PassengerObserver*> observers;  // beside stats, which hears first

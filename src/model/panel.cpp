@@ -36,6 +36,15 @@ const std::array<Model::Arrow, 4> Model::arrows{{
 }};
 
 void Model::handlePanel() {
+    // With the button up at every read and the pointer where it was, no
+    // click can be taken and every look stays: a batch, or a user who only
+    // watches, steps past the hit tests.
+    const bool buttonUp = !frame.focus || (!frame.leftFirst && !frame.leftLater);
+    if (buttonUp && panelSeenAt && *panelSeenAt == mousePosition) {
+        clicked = false;
+        return;
+    }
+    panelSeenAt = mousePosition;
     // The caption is rewritten on every accepted click, also at the top or
     // bottom floor, where the selection stays.
     for (const Arrow& arrow : arrows) {

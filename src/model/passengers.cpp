@@ -32,6 +32,7 @@ void Model::spawnHuman(int startFloor, int destination) {
     h.body.setPosition(0, static_cast<float>(floorY(startFloor) + spawnDrop));
     tell([this, &h](PassengerObserver& o) { o.created(h, ticksRun); });
     waitingHumans.push_back(h);
+    ++roadEvents;
 }
 
 // `caption` is scratch space for the new load caption; the caller's copy is untouched.
@@ -47,6 +48,7 @@ void Model::human_entering(int index, std::string caption) {
         journey.stoppedAt = ticksRun;  // it walked straight in
     }
     waitingHumans.erase(waitingHumans.begin() + index);
+    ++roadEvents;
     load += humanMass;
     caption = masstring(load);
     loadText = caption;
@@ -64,6 +66,7 @@ void Model::human_escaping(int index, std::string caption) {
     leaver.body.setPosition(alightX, static_cast<float>(floorY(leaver.destination)));
     tell([this, &leaver](PassengerObserver& o) { o.alighted(leaver, ticksRun); });
     cabinHumans.erase(cabinHumans.begin() + index);
+    ++roadEvents;
     load -= humanMass;
     exitTimer = justAlighted;
     caption = masstring(load);

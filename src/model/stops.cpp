@@ -2,6 +2,7 @@
 // it may leave a floor.
 
 #include <algorithm>
+#include <cmath>
 
 #include "layout.h"
 #include "model.h"
@@ -49,6 +50,9 @@ void Model::positioning(float& targetY) {
 
 bool Model::canMove() const {
     const float here = currentFloor();
+    if (here != std::floor(here)) {
+        return true;  // between floors nobody's floor is here
+    }
     const bool someoneWaits =
         std::any_of(waitingHumans.begin(), waitingHumans.end(),
                     [here](const human& h) { return static_cast<float>(h.floor) == here; });

@@ -46,7 +46,7 @@ void Model::aimCar() {
 // The car is held at the floor it last served while anybody has business
 // there; a full car only while a rider still wants out.
 void Model::moveCar() {
-    const bool held = load >= fullLoad ? outers() && q_condition() : !canMove() && q_condition();
+    const bool held = load >= fullLoad ? q_condition() && outers() : q_condition() && !canMove();
     if (!held && direction == Direction::up) {
         cabinY -= carSpeed;
     } else if (!held && direction == Direction::down) {
@@ -79,7 +79,7 @@ void Model::walkAway() {
 void Model::board() {
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
         if (waitingHumans[i].body.getPosition().x >= boardingX && load <= maxBoardingLoad &&
-            !canMove() && q_condition()) {
+            q_condition() && !canMove()) {
             human_entering(static_cast<int>(i), loadCaption);
         }
     }
@@ -116,7 +116,7 @@ void Model::returnWhenIdle() {
 
 // At most one rider per pace tick.
 void Model::alight() {
-    if (canMove() || load <= 0) {
+    if (load <= 0 || canMove()) {
         return;
     }
     for (std::size_t i = 0; i < cabinHumans.size(); ++i) {
