@@ -6,6 +6,7 @@
 #include "display.h"
 #include "output_file.h"
 #include "passenger_files.h"
+#include "profile_file.h"
 #include "version.h"
 
 Elevator::Elevator(Input& input, const Options& options)
@@ -147,6 +148,18 @@ bool loadArrivals(const std::string& path, Options& options) {
     return true;
 }
 
+// The day's profile into `options`; false, having said why, for a bad one.
+bool loadProfile(const std::string& path, Options& options) {
+    std::string error;
+    std::optional<std::vector<TrafficPeriod>> periods = readProfile(path, error);
+    if (!periods) {
+        std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
+        return false;
+    }
+    options.profile = std::make_shared<const std::vector<TrafficPeriod>>(std::move(*periods));
+    return true;
+}
+
 }  // namespace
 
 int runWindow(Session session) {
@@ -160,7 +173,8 @@ int runWindow(Session session) {
         }
         options = played->header.options;
     }
-    if (!session.arrivalsFile.empty() && !loadArrivals(session.arrivalsFile, options)) {
+    if ((!session.arrivalsFile.empty() && !loadArrivals(session.arrivalsFile, options)) ||
+        (!session.profileFile.empty() && !loadProfile(session.profileFile, options))) {
         return 2;
     }
     // Without a display nothing is written: an earlier file of that name stays.

@@ -23,6 +23,7 @@ struct Session {
     std::string operatorScript;  // the user's operator script
     std::string arrivalsFile;    // passengers from this list
     std::string passengersFile;  // the passenger log, written as they finish
+    std::string profileFile;     // the traffic by periods
 };
 
 // Opens the window for `session` and runs it; the exit status. A file that

@@ -21,7 +21,7 @@ int run(int argc, char** argv) {
     }
     if (!line.batch) {
         return runWindow({line.options, line.recordFile, line.replayFile, line.operatorScript,
-                          line.arrivalsFile, line.passengersFile});
+                          line.arrivalsFile, line.passengersFile, line.profileFile});
     }
     return line.replayFile.empty() ? batch::runCommand(line) : batch::replayCommand(line);
 }

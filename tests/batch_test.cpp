@@ -427,6 +427,15 @@ TEST(CommandLine, RefusesWhatWouldBeIgnoredOrMisread) {
         {{"--capacity", "--passengers", "p.csv"}, "--passengers excludes --capacity"},
         {{"--replay", "r.rec", "--passengers", "p.csv"}, "--passengers excludes --replay"},
         {{"--passengers", ""}, "--passengers: an empty path"},
+        {{"--batch", "--by-period"}, "--by-period requires --profile"},
+        {{"--batch", "--profile", "p.csv", "--traffic", "busy"}, "--traffic excludes --profile"},
+        {{"--batch", "--profile", "p.csv", "--arrivals", "a.csv"}, "--arrivals excludes --profile"},
+        {{"--batch", "--sweep", "10:5:1"}, "FROM from 1, TO up to 100000, FROM at most TO"},
+        {{"--batch", "--sweep", "10:20"}, "not FROM:TO:STEP in passengers per 5 minutes: 10:20"},
+        {{"--batch", "--sweep", "1:5000:1"}, "more than 1000 rates: 1:5000:1"},
+        {{"--batch", "--sweep", "10:20:5", "--traffic", "off"},
+         "--sweep does not go with --traffic off"},
+        {{"--capacity", "--criterion", "median"}, "median is not one of"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"elevator"};

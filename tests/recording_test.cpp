@@ -112,6 +112,16 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
         {"a list that claims too much", std::string(scripted) + "arrivals 9999999999\n",
          "f.rec:4: number of passengers out of range"},
         {"a good list", std::string(scripted) + "arrivals 2\n5 0 2\n5 4 1\n7 k r\n", ""},
+        {"a profile in version 1", std::string(header) + "profile 1\n0 busy 0x0p+0\n",
+         "f.rec:4: a profile in a recording of version 1"},
+        {"a profile going back", std::string(scripted) + "profile 2\n9 busy 0x0p+0\n9 off 0x0p+0\n",
+         "f.rec:6: a period that does not start after the one above"},
+        {"a profile of no pattern", std::string(scripted) + "profile 1\n0 rush 0x0p+0\n",
+         "f.rec:5: not a traffic pattern: rush"},
+        {"a profile of no rate", std::string(scripted) + "profile 1\n0 busy many\n",
+         "f.rec:5: not a rate: many"},
+        {"a good profile", std::string(scripted) + "profile 2\n0 off 0x0p+0\n90 busy 0x1.2cp+7\n",
+         ""},
     };
     for (const auto& c : cases) {
         const std::string fault = readFault(c.text);
@@ -151,12 +161,15 @@ TEST(Recording, AScriptIsKeptWhole) {
     EXPECT_EQ(r->scripts.at(1).text, "");
 }
 
-// A session's passenger list comes back whole from the recording.
-TEST(Recording, APassengerListIsKeptWhole) {
+// A session's passenger list and profile come back whole from the recording.
+TEST(Recording, APassengerListAndAProfileAreKeptWhole) {
     const std::string path = uniqueTempFile("arrivals.rec");
     Options options;
     const std::vector<Arrival> list = {{0, 0, 5}, {30, 5, 0}, {30, 2, 3}, {9000, 1, 4}};
     options.arrivals = std::make_shared<const std::vector<Arrival>>(list);
+    const std::vector<TrafficPeriod> periods = {{0, Traffic::Level::off, 0},
+                                                {900, Traffic::Level::lunch, 0.1 + 0.2}};
+    options.profile = std::make_shared<const std::vector<TrafficPeriod>>(periods);
     {
         std::string error;
         auto writer = recording::Writer::create(path, {"test", options, false}, error);
@@ -167,6 +180,11 @@ TEST(Recording, APassengerListIsKeptWhole) {
     const auto r = recording::read(path, error);
     ASSERT_TRUE(r) << error;
     ASSERT_TRUE(r->header.options.arrivals);
+    ASSERT_TRUE(r->header.options.profile);
+    ASSERT_EQ(r->header.options.profile->size(), 2u);
+    EXPECT_EQ(r->header.options.profile->at(1).tick, 900);
+    EXPECT_EQ(r->header.options.profile->at(1).level, Traffic::Level::lunch);
+    EXPECT_EQ(r->header.options.profile->at(1).rate, 0.1 + 0.2);  // to the bit
     const std::vector<Arrival>& read = *r->header.options.arrivals;
     ASSERT_EQ(read.size(), list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -13,6 +14,23 @@
 #include "script_operator.h"
 
 namespace batch {
+
+std::vector<CountedPeriod> countedPeriods(const Plan& plan) {
+    std::vector<CountedPeriod> counted;
+    if (!plan.options.profile) {
+        return counted;
+    }
+    const std::vector<TrafficPeriod>& periods = *plan.options.profile;
+    const std::int64_t end = plan.warmupTicks + plan.durationTicks;
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        const std::int64_t from = std::max(periods[i].tick, plan.warmupTicks);
+        const std::int64_t to = i + 1 < periods.size() ? std::min(periods[i + 1].tick, end) : end;
+        if (from < to) {
+            counted.push_back({i, from, to});
+        }
+    }
+    return counted;
+}
 
 Run runOne(const Plan& plan, int index, Progress* progress) {
     Options options = plan.options;
@@ -39,11 +57,30 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
         log.emplace(rows, index + 1);
         model.observe(&*log);
     }
+    struct PeriodTally {
+        CountedPeriod period;
+        Tally tally;
+        report::RunFigures figures{};
+    };
+    std::vector<std::unique_ptr<PeriodTally>> byPeriod;
+    if (plan.byPeriod) {
+        for (const CountedPeriod& p : countedPeriods(plan)) {
+            byPeriod.push_back(std::make_unique<PeriodTally>(PeriodTally{p, Tally(p.from, p.to)}));
+            model.observe(&byPeriod.back()->tally);
+        }
+    }
     const FrameInput idle;  // the pointer outside the window, no button, no key
     const std::int64_t total = plan.warmupTicks + plan.durationTicks;
     for (std::int64_t t = 1; t <= total; ++t) {
         model.step(idle);
-        tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
+        const auto waiting = static_cast<std::int64_t>(model.waiting().size());
+        tally.advance(model.ticks(), waiting);
+        for (const auto& p : byPeriod) {
+            p->tally.advance(model.ticks(), waiting);
+            if (model.ticks() == p->period.to) {
+                p->figures = report::measureRun(p->tally, model, p->period.to - p->period.from);
+            }
+        }
         if (progress && t % 10000 == 0) {
             progress->ticks += 10000;
         }
@@ -59,6 +96,9 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     Run run;
     run.figures = report::measureRun(tally, model, plan.durationTicks);
     run.periods = tally.periods();
+    for (const auto& p : byPeriod) {
+        run.byPeriod.push_back(p->figures);
+    }
     if (script) {
         run.error = script->error();
     }

@@ -37,7 +37,18 @@ struct Plan {
     int jobs = 1;
     Script script;
     PassengerLogs* passengerLogs = nullptr;  // where each run's passenger log goes, if anywhere
+    bool byPeriod = false;                   // figures for each period of the options' profile
 };
+
+// The counted part of one period of a profile: the ticks from `from` to
+// just before `to`, within the run's counted time.
+struct CountedPeriod {
+    std::size_t index = 0;  // in the profile
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+// The periods of the plan's profile that have counted time, in order.
+std::vector<CountedPeriod> countedPeriods(const Plan& plan);
 
 // The passenger logs of a batch's runs in one file, in run order whatever
 // the threads: each run writes its rows to a temporary file of its own,
@@ -66,6 +77,7 @@ class PassengerLogs {
 struct Run {
     report::RunFigures figures{};
     std::vector<Tally::Period> periods;
+    std::vector<report::RunFigures> byPeriod;  // with Plan::byPeriod, one per counted period
     std::string error;  // "FILE:LINE: reason" when the script failed; its figures are not a run's
 };
 // The first failure of the runs, in run order, or empty.

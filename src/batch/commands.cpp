@@ -9,6 +9,7 @@
 #include "batch.h"
 #include "output_file.h"
 #include "passenger_files.h"
+#include "profile_file.h"
 #include "progress.h"
 #include "recording.h"
 #include "script_operator.h"
@@ -21,7 +22,9 @@ namespace {
 report::Setup setupOf(const Options& options, double rate, int runs, std::int64_t warmupTicks,
                       std::int64_t durationTicks) {
     report::Setup setup;
-    setup.traffic = options.arrivals ? "arrivals" : Traffic::describe(options.traffic).keyword;
+    setup.traffic = options.arrivals  ? "arrivals"
+                    : options.profile ? "profile"
+                                      : Traffic::describe(options.traffic).keyword;
     setup.rate = rate;
     setup.seed = options.seed;
     setup.runs = runs;
@@ -42,6 +45,19 @@ double rateOf(const Options& options, std::int64_t ticks = 0) {
                          : 0;
     }
     Traffic traffic(options.seed);
+    if (options.profile && ticks > 0) {
+        // Each period's rate for as long as it lasts within the ticks.
+        const std::vector<TrafficPeriod>& periods = *options.profile;
+        double passengers = 0;
+        for (std::size_t i = 0; i < periods.size() && periods[i].tick < ticks; ++i) {
+            const std::int64_t end =
+                i + 1 < periods.size() ? std::min(periods[i + 1].tick, ticks) : ticks;
+            traffic.setLevel(periods[i].level);
+            traffic.setRate(periods[i].rate);
+            passengers += traffic.perFiveMinutes() * static_cast<double>(end - periods[i].tick);
+        }
+        return passengers / static_cast<double>(ticks);
+    }
     traffic.setLevel(options.traffic);
     traffic.setRate(options.rate);
     return traffic.perFiveMinutes();
@@ -145,6 +161,52 @@ int compareCommand(const CommandLine& line, const Plan& first,
     return finishSeries(seriesFile, ours, first.options.seed);
 }
 
+// A day's profile for every run; false, having said why, for a bad one.
+bool loadProfile(const std::string& path, Plan& plan) {
+    std::string error;
+    std::optional<std::vector<TrafficPeriod>> periods = readProfile(path, error);
+    if (!periods) {
+        std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
+        return false;
+    }
+    plan.options.traffic = Traffic::Level::off;
+    plan.options.profile = std::make_shared<const std::vector<TrafficPeriod>>(std::move(*periods));
+    return true;
+}
+
+// Each counted period's head, as the report names it.
+std::vector<report::PeriodHead> headsOf(const Plan& plan) {
+    std::vector<report::PeriodHead> heads;
+    for (const CountedPeriod& p : countedPeriods(plan)) {
+        const TrafficPeriod& period = (*plan.options.profile)[p.index];
+        Traffic traffic;
+        traffic.setLevel(period.level);
+        traffic.setRate(period.rate);
+        heads.push_back({periodStart(period.tick), p.from, p.to,
+                         Traffic::describe(period.level).keyword, traffic.perFiveMinutes()});
+    }
+    return heads;
+}
+
+// The report of the whole runs and of each counted period of the profile.
+void printByPeriod(report::Format format, const Plan& plan, const report::Setup& setup,
+                   const std::vector<Run>& runs) {
+    std::vector<std::vector<report::RunFigures>> periods(countedPeriods(plan).size());
+    for (const Run& run : runs) {
+        for (std::size_t p = 0; p < run.byPeriod.size(); ++p) {
+            periods[p].push_back(run.byPeriod[p]);
+        }
+    }
+    std::fputs(
+        report::formatByPeriod(format, setup, figuresOfRuns(runs), headsOf(plan), periods).c_str(),
+        stdout);
+    if (format != report::Format::table) {
+        for (const std::string& warning : report::warnings(setup, figuresOfRuns(runs))) {
+            std::fprintf(stderr, "elevator: %s\n", warning.c_str());
+        }
+    }
+}
+
 // A passenger list for every run; false, having said why, for a bad one.
 bool loadArrivals(const std::string& path, Plan& plan) {
     std::string error;
@@ -200,9 +262,11 @@ int sweepCommand(const CommandLine& line, Plan plan) {
 
 int runCommand(const CommandLine& line) {
     Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs, {}};
-    if (!line.arrivalsFile.empty() && !loadArrivals(line.arrivalsFile, plan)) {
+    if ((!line.arrivalsFile.empty() && !loadArrivals(line.arrivalsFile, plan)) ||
+        (!line.profileFile.empty() && !loadProfile(line.profileFile, plan))) {
         return 2;
     }
+    plan.byPeriod = line.byPeriod;
     // Every file asked for is opened before the first tick.
     std::optional<OutputFile> seriesFile;
     std::optional<OutputFile> logFile;
@@ -256,7 +320,15 @@ int runCommand(const CommandLine& line) {
     setup.capacity = found;
     setup.script = plan.script.name;
     setup.arrivals = line.arrivalsFile;
-    printReport(line.format, setup, figuresOfRuns(runs));
+    if (plan.options.profile) {
+        setup.profile = line.profileFile;
+        setup.profilePeriods = plan.options.profile->size();
+    }
+    if (line.byPeriod) {
+        printByPeriod(line.format, plan, setup, runs);
+    } else {
+        printReport(line.format, setup, figuresOfRuns(runs));
+    }
     const int status = finishSeries(seriesFile, runs, line.options.seed);
     return status == 0 ? finishLog(logs) : status;
 }

@@ -140,6 +140,7 @@ struct Read {
     CLI::Option* seed = nullptr;
     CLI::Option* operatorOption = nullptr;
     CLI::Option* arrivals = nullptr;
+    CLI::Option* profile = nullptr;
     std::vector<CLI::Option*> batchOnly;  // meaningless in the window
     std::vector<CLI::Option*> limits;     // the capacity search's
 };
@@ -179,6 +180,14 @@ void addWindowOptions(CLI::App& app, CommandLine& out, Read& read) {
                         ->excludes(read.traffic)
                         ->excludes(read.rate)
                         ->group(group);
+    read.profile = app.add_option("--profile", out.profileFile,
+                                  "The traffic by periods from the CSV file FILE (from, pattern, "
+                                  "rate), in place of --traffic")
+                       ->check(path)
+                       ->excludes(read.traffic)
+                       ->excludes(read.rate)
+                       ->excludes(read.arrivals)
+                       ->group(group);
     app.add_option("--passengers", out.passengersFile,
                    "Write a CSV row per passenger to FILE, as each finishes")
         ->check(path)
@@ -197,6 +206,7 @@ void addCapacityOptions(CLI::App& app, CommandLine& out, Read& read, const std::
                  "share refused within --max-refused")
         ->excludes(read.rate)
         ->excludes(read.arrivals)
+        ->excludes(read.profile)
         ->excludes("--passengers")
         ->excludes("--sweep")
         ->excludes("--compare")
@@ -260,12 +270,15 @@ void addBatchOptions(CLI::App& app, CommandLine& out, Read& read) {
             ->check(path),
         app.add_flag("--no-operator", read.noOperator, "Nobody presses the call buttons")
             ->excludes("--operator"),
+        app.add_flag("--by-period", out.byPeriod, "The report for each period of the --profile too")
+            ->needs("--profile"),
         app.add_option("--sweep", read.sweep,
                        "Runs at every rate from FROM to TO passengers per 5 minutes, STEP apart, "
                        "and a row of the main figures for each")
             ->check(SweepValidator())
             ->excludes(read.rate)
             ->excludes(read.arrivals)
+            ->excludes(read.profile)
             ->excludes("--passengers")
             ->excludes("--series"),
         app.add_option("--compare", out.compare,
@@ -298,7 +311,7 @@ void addRecordingOptions(CLI::App& app, CommandLine& out) {
     for (const char* setting :
          {"--traffic", "--rate", "--seed", "--operator", "--stats", "--speed", "--duration",
           "--warmup", "--runs", "--jobs", "--series", "--no-operator", "--capacity", "--compare",
-          "--arrivals", "--passengers"}) {
+          "--arrivals", "--passengers", "--profile", "--by-period"}) {
         replay->excludes(setting);
     }
 }
@@ -326,7 +339,7 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
     if (!out.batch) {
         return std::nullopt;
     }
-    if (read.traffic->count() == 0 && read.arrivals->count() == 0) {
+    if (read.traffic->count() == 0 && read.arrivals->count() == 0 && read.profile->count() == 0) {
         out.options.traffic = Traffic::Level::busy;
     }
     out.options.autopilot = !read.noOperator;

@@ -35,6 +35,8 @@ struct CommandLine {
     };
     std::optional<Sweep> sweep;  // the runs at every rate FROM, FROM + STEP, ... TO
     std::string passengersFile;  // the passenger log: a row per passenger
+    std::string profileFile;     // the traffic by periods of the day, in place of --traffic
+    bool byPeriod = false;       // the report for each of the profile's periods too
 };
 
 // Reads the command line into `out`. Returns the exit status to end with at

@@ -25,6 +25,7 @@ Model::Model(const Options& options)
     simAutopilot.setOn(options.autopilot);
     statisticsPanel = options.statistics;
     arrivals = options.arrivals;
+    profile = options.profile;
 }
 
 void Model::step(const FrameInput& input) {
@@ -86,6 +87,11 @@ bool Model::escapeDown() const {
 // act first, as a click on the panel would.
 void Model::tick() {
     wrapExitTimer();
+    for (; profile && nextPeriod < profile->size() && (*profile)[nextPeriod].tick <= ticksRun;
+         ++nextPeriod) {
+        simTraffic.setLevel((*profile)[nextPeriod].level);
+        simTraffic.setRate((*profile)[nextPeriod].rate);
+    }
     simTraffic.tick([this](int start, int destination) { spawnHuman(start, destination); });
     for (; arrivals && nextArrival < arrivals->size() && (*arrivals)[nextArrival].tick <= ticksRun;
          ++nextArrival) {

@@ -15,6 +15,7 @@
 #include "frame_input.h"
 #include "human.h"
 #include "observer.h"
+#include "profile.h"
 #include "statistics.h"
 #include "traffic.h"
 
@@ -51,6 +52,7 @@ struct Options {
     bool statistics = false;
     int speed = 1;      // ticks per frame step: 1, 2, 4 or 8
     Arrivals arrivals;  // passengers from a list, beside the traffic; none without one
+    Profile profile;    // the traffic's pattern and rate by periods; none without one
 };
 
 // The simulation's rules and state, with no window in them: the car, the stop
@@ -267,7 +269,9 @@ class Model {
     OperatorSaw operatorSees() const;
     std::optional<OperatorSaw> operatorSaw;
     Arrivals arrivals;
-    std::size_t nextArrival = 0;                // in `arrivals`
+    std::size_t nextArrival = 0;  // in `arrivals`
+    Profile profile;
+    std::size_t nextPeriod = 0;                 // in `profile`
     std::vector<PassengerObserver*> observers;  // beside stats, which hears first
     // Tells the statistics and every observer of a passenger's event.
     template <class Event>

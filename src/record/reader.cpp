@@ -1,20 +1,18 @@
 #include "recording.h"
 
-#include "input_file.h"
-#include "layout.h"
-#include "passenger_files.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+#include "input_file.h"
+#include "layout.h"
+#include "passenger_files.h"
 
 namespace recording {
 
@@ -112,6 +110,7 @@ class Parser {
     bool stepLine(const std::vector<std::string_view>& w, Recording& r);
     bool scriptBlock(const std::vector<std::string_view>& w, Recording& r);
     bool arrivalsBlock(const std::vector<std::string_view>& w, Recording& r);
+    bool profileBlock(const std::vector<std::string_view>& w, Recording& r);
     bool unescape(std::string_view text, std::string& out);
     bool field(const std::vector<std::string_view>& w, std::size_t& i, FrameInput& input);
 
@@ -505,6 +504,56 @@ bool Parser::arrivalsBlock(const std::vector<std::string_view>& w, Recording& r)
     return true;
 }
 
+// "profile COUNT" before the first step, then COUNT lines "TICK PATTERN
+// RATE": the session's traffic by periods, the rate in C's hexadecimal
+// floating form, exact to the bit.
+bool Parser::profileBlock(const std::vector<std::string_view>& w, Recording& r) {
+    if (!r.header.scripted) {
+        return fail("a profile in a recording of version " + std::to_string(formatVersion));
+    }
+    if (r.header.options.profile || lastStep > 0 || !r.lines.empty() || !r.scripts.empty()) {
+        return fail("a profile comes once, before the first step");
+    }
+    std::int64_t count = 0;
+    if (w.size() != 2 || !number(w[1], 1, 10000, count, "number of periods")) {
+        return w.size() == 2 ? false : fail("\"profile\" takes a number of periods");
+    }
+    std::vector<TrafficPeriod> periods;
+    for (std::int64_t n = 0; n < count; ++n) {
+        if (!nextLine() || lastLineCut) {
+            return tooLong ? false : fail("the profile is cut short");
+        }
+        const std::vector<std::string_view> p = words();
+        std::int64_t tick = 0;
+        if (p.size() != 3) {
+            return fail("a period is a tick, a pattern and a rate");
+        }
+        if (!number(p[0], 0, 8 * mostSteps, tick, "tick")) {
+            return false;
+        }
+        if (!periods.empty() && tick <= periods.back().tick) {
+            return fail("a period that does not start after the one above");
+        }
+        const auto& levels = Traffic::levels();
+        const auto level = std::find_if(levels.begin(), levels.end(),
+                                        [&](const auto& d) { return p[1] == d.keyword; });
+        const std::string rateText(p[2]);
+        char* end = nullptr;
+        const double rate = std::strtod(rateText.c_str(), &end);
+        if (level == levels.end()) {
+            return fail("not a traffic pattern: " + std::string(p[1]));
+        }
+        if (end != rateText.c_str() + rateText.size() || !std::isfinite(rate) || rate < 0 ||
+            rate > 100000) {
+            return fail("not a rate: " + rateText);
+        }
+        periods.push_back({tick, level->level, rate});
+    }
+    r.header.options.profile =
+        std::make_shared<const std::vector<TrafficPeriod>>(std::move(periods));
+    return true;
+}
+
 std::optional<Recording> Parser::run(std::string& out) {
     Recording r;
     if (!header(r)) {
@@ -544,6 +593,8 @@ std::optional<Recording> Parser::run(std::string& out) {
             ok = scriptBlock(w, r);
         } else if (w[0] == "arrivals") {
             ok = arrivalsBlock(w, r);
+        } else if (w[0] == "profile") {
+            ok = profileBlock(w, r);
         } else {
             ok = stepLine(w, r);
         }

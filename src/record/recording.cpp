@@ -50,6 +50,16 @@ std::optional<Writer> Writer::create(const std::string& path, const Header& head
                                    list[i].start, list[i].destination) > 0;
         }
     }
+    if (header.options.profile) {
+        const std::vector<TrafficPeriod>& periods = *header.options.profile;
+        written = written && std::fprintf(file, "profile %zu\n", periods.size()) > 0;
+        for (std::size_t i = 0; written && i < periods.size(); ++i) {
+            // The rate to the bit, so that a replay draws the same passengers.
+            written =
+                std::fprintf(file, "%lld %s %a\n", static_cast<long long>(periods[i].tick),
+                             Traffic::describe(periods[i].level).keyword, periods[i].rate) > 0;
+        }
+    }
     // Here the one line is the caller's: the session has not started.
     if (!written || std::fflush(file) != 0) {
         error = path + ": cannot write the recording: " + std::strerror(errno);

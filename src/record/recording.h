@@ -30,7 +30,7 @@ struct Header {
     Options options;        // in force before the first tick
     bool scripted = false;  // the operator is a script, kept in the recording
     // Version 2: a script or the options' passenger list is kept.
-    bool keepsMore() const { return scripted || options.arrivals; }
+    bool keepsMore() const { return scripted || options.arrivals || options.profile; }
 };
 
 // An operator script as a recording keeps it: loaded after frame step

@@ -263,20 +263,32 @@ std::string operatorOf(const Setup& setup) {
 
 // What was run, in one line.
 std::string headLine(const Setup& setup, const std::string& operatorText) {
-    const std::string traffic =
+    std::string traffic =
         setup.arrivals.empty()
             ? "Traffic " + setup.traffic + ", " + number(setup.rate, 1) + " passengers per 5 min"
             : "Arrivals from " + setup.arrivals + " (" + number(setup.rate, 1) +
                   " passengers per 5 min)" + (setup.runs > 1 ? ", the same in every run" : "");
+    if (!setup.profile.empty()) {
+        traffic = "Profile " + setup.profile + " (" + std::to_string(setup.profilePeriods) +
+                  (setup.profilePeriods == 1 ? " period, " : " periods, ") + number(setup.rate, 1) +
+                  " passengers per 5 min over the run)";
+    }
     return traffic + ", seed " + std::to_string(setup.seed) + ", " + std::to_string(setup.runs) +
            (setup.runs == 1 ? " run" : " runs") + " of " + durationText(setup.durationTicks) +
            " after a warm-up of " + durationText(setup.warmupTicks) + ", operator " + operatorText +
            "\n\n";
 }
 
+std::string tableBody(const std::vector<RunFigures>& runs);
+
 std::string tableOf(const Setup& setup, const std::vector<RunFigures>& runs) {
     std::string out = setup.capacity ? setup.capacity->sentence + "\n\n" : "";
-    out += headLine(setup, operatorOf(setup));
+    return out + headLine(setup, operatorOf(setup)) + tableBody(runs);
+}
+
+// The figures' rows, for the runs or for one period of them.
+std::string tableBody(const std::vector<RunFigures>& runs) {
+    std::string out;
     const auto spread = summarise(runs);
     char line[256];
     if (runs.size() == 1) {
@@ -359,6 +371,9 @@ nlohmann::ordered_json jsonValue(double value, bool whole) {
 nlohmann::ordered_json headOf(const Setup& setup) {
     nlohmann::ordered_json doc;
     doc["traffic"] = setup.traffic;
+    if (!setup.profile.empty()) {
+        doc["profile_file"] = setup.profile;
+    }
     if (!setup.arrivals.empty()) {
         doc["arrivals_file"] = setup.arrivals;  // the same passengers in every run
     }
@@ -374,7 +389,10 @@ nlohmann::ordered_json headOf(const Setup& setup) {
     return doc;
 }
 
-std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
+void figuresInto(nlohmann::ordered_json& doc, const Setup& setup,
+                 const std::vector<RunFigures>& runs);
+
+nlohmann::ordered_json jsonDocument(const Setup& setup, const std::vector<RunFigures>& runs) {
     nlohmann::ordered_json doc = headOf(setup);
     if (setup.capacity) {
         const CapacityAnswer& c = *setup.capacity;
@@ -386,6 +404,21 @@ std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
             {"next_rate_per_5min", c.nextRate > 0 ? nlohmann::ordered_json(c.nextRate) : nullptr},
             {"answer", c.sentence}};
     }
+    figuresInto(doc, setup, runs);
+    const std::string warning = deliveryWarning(runs);
+    if (!warning.empty()) {
+        doc["warning"] = warning;  // as before, beside the list of them all
+    }
+    doc["warnings"] = warnings(setup, runs);
+    return doc;
+}
+
+std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
+    return jsonDocument(setup, runs).dump(2) + "\n";
+}
+
+void figuresInto(nlohmann::ordered_json& doc, const Setup& setup,
+                 const std::vector<RunFigures>& runs) {
     nlohmann::ordered_json perRun = nlohmann::ordered_json::array();
     for (std::size_t r = 0; r < runs.size(); ++r) {
         nlohmann::ordered_json one;
@@ -406,12 +439,6 @@ std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
                                  {"max", jsonValue(s.max, table[i].count)}};
     }
     doc["summary"] = summary;
-    const std::string warning = deliveryWarning(runs);
-    if (!warning.empty()) {
-        doc["warning"] = warning;  // as before, beside the list of them all
-    }
-    doc["warnings"] = warnings(setup, runs);
-    return doc.dump(2) + "\n";
 }
 
 }  // namespace
@@ -429,6 +456,68 @@ std::string format(Format form, const Setup& setup, const std::vector<RunFigures
     const std::vector<std::string> said = warnings(setup, runs);
     for (std::size_t i = 0; i < said.size(); ++i) {
         out += (i == 0 ? "\n" : "") + said[i] + "\n";
+    }
+    return out;
+}
+
+namespace {
+
+std::string periodLine(std::size_t index, const PeriodHead& head) {
+    return "Period " + std::to_string(index + 1) + ", from " + head.start + " (" +
+           durationText(head.toTicks - head.fromTicks) + " counted): " + head.traffic +
+           (head.traffic == "off" ? "" : ", " + number(head.rate, 1) + " passengers per 5 min");
+}
+
+// Each line of `csv` after its header, with `period` before it.
+std::string withPeriod(const std::string& csv, const std::string& period) {
+    std::string out;
+    for (std::size_t from = csv.find('\n') + 1; from < csv.size();) {
+        const std::size_t end = csv.find('\n', from);
+        out += period + "," + csv.substr(from, end - from + 1);
+        from = end + 1;
+    }
+    return out;
+}
+
+std::string csvByPeriod(const Setup& setup, const std::vector<RunFigures>& runs,
+                        const std::vector<std::vector<RunFigures>>& periods) {
+    const std::string whole = csvOf(setup, runs);
+    std::string out = "period," + whole.substr(0, whole.find('\n') + 1) + withPeriod(whole, "all");
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+        out += withPeriod(csvOf(setup, periods[p]), std::to_string(p + 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string formatByPeriod(Format form, const Setup& setup, const std::vector<RunFigures>& runs,
+                           const std::vector<PeriodHead>& heads,
+                           const std::vector<std::vector<RunFigures>>& periods) {
+    if (form == Format::csv) {
+        return csvByPeriod(setup, runs, periods);
+    }
+    if (form == Format::json) {
+        nlohmann::ordered_json doc = jsonDocument(setup, runs);
+        nlohmann::ordered_json all = nlohmann::ordered_json::array();
+        for (std::size_t p = 0; p < periods.size(); ++p) {
+            const PeriodHead& head = heads[p];
+            nlohmann::ordered_json one;
+            one["period"] = p + 1;
+            one["from"] = head.start;
+            one["counted_from_s"] = seconds(head.fromTicks);
+            one["counted_to_s"] = seconds(head.toTicks);
+            one["traffic"] = head.traffic;
+            one["rate_per_5min"] = head.rate;
+            figuresInto(one, setup, periods[p]);
+            all.push_back(one);
+        }
+        doc["periods"] = all;
+        return doc.dump(2) + "\n";
+    }
+    std::string out = format(Format::table, setup, runs);
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+        out += "\n" + periodLine(p, heads[p]) + "\n\n" + tableBody(periods[p]);
     }
     return out;
 }

@@ -130,11 +130,23 @@ struct CapacityAnswer {
     std::string sentence;   // the answer in words
 };
 
+// One period of a day's profile as the report names it: its counted ticks
+// and its traffic.
+struct PeriodHead {
+    std::string start;  // as the profile wrote it: 08:00, or 2h 30m
+    std::int64_t fromTicks = 0;
+    std::int64_t toTicks = 0;
+    std::string traffic;
+    double rate = 0;
+};
+
 // What the run was asked, for the report's head.
 struct Setup {
     std::string traffic;
     std::string arrivals;  // the passenger list's file, in place of the traffic
-    double rate = 0;       // passengers per 5 minutes
+    std::string profile;   // the day's profile's file, in place of the traffic
+    std::size_t profilePeriods = 0;
+    double rate = 0;  // passengers per 5 minutes
     std::uint32_t seed = 0;
     int runs = 1;
     bool autopilot = true;
@@ -147,6 +159,12 @@ struct Setup {
 enum class Format : std::uint8_t { table, csv, json };
 
 std::string format(Format form, const Setup& setup, const std::vector<RunFigures>& runs);
+// The whole runs' report and, under it, each period's: `periods[p]` has
+// every run's figures for `heads[p]`. One document in CSV (a first column
+// `period`, "all" for the whole runs) and in JSON (under "periods").
+std::string formatByPeriod(Format form, const Setup& setup, const std::vector<RunFigures>& runs,
+                           const std::vector<PeriodHead>& heads,
+                           const std::vector<std::vector<RunFigures>>& periods);
 
 // Two operators on the same passengers: run r of `first` and of `second` had
 // the same seed. For every figure both means, the paired difference (first

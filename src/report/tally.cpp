@@ -7,14 +7,15 @@
 
 #include "human.h"
 
-Tally::Tally(std::int64_t from) : from(from), waits(static_cast<std::size_t>(binnedTicks) + 1) {}
+Tally::Tally(std::int64_t from, std::int64_t until)
+    : from(from), until(until), waits(static_cast<std::size_t>(binnedTicks) + 1) {}
 
 void Tally::created(const human& /*passenger*/, std::int64_t now) {
-    arrivals += now >= from ? 1 : 0;
+    arrivals += now >= from && now < until ? 1 : 0;
 }
 
 void Tally::refused(const human& /*passenger*/, std::int64_t now) {
-    if (now >= from) {
+    if (now >= from && now < until) {
         ++arrivals;
         ++refusals;
     }
@@ -22,10 +23,10 @@ void Tally::refused(const human& /*passenger*/, std::int64_t now) {
 
 void Tally::alighted(const human& passenger, std::int64_t now) {
     const Journey& journey = passenger.journey;
-    if (journey.createdAt < from) {
+    if (journey.createdAt < from || journey.createdAt >= until) {
         return;
     }
-    closeBefore(now);
+    closeBefore(std::min(now, until));
     const std::int64_t wait = journey.boardedAt - journey.createdAt;
     const std::int64_t total = now - journey.createdAt;
     sums.add(journey, now);
@@ -37,7 +38,7 @@ void Tally::alighted(const human& passenger, std::int64_t now) {
 
 void Tally::advance(std::int64_t ticks, std::int64_t waiting) {
     waitingNow = waiting;
-    closeBefore(ticks);
+    closeBefore(std::min(ticks, until));
 }
 
 // Period k (from 1) holds the events of ticks from + (k - 1) * periodTicks

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "journey.h"
@@ -11,7 +12,8 @@
 // One run's account of its passengers, for the batch report: running sums,
 // waiting times in one-tick bins (exact percentiles in fixed memory) and a
 // row per 5 simulated minutes. Counts the passengers created from tick
-// `from` on, so that a warm-up leaves no trace.
+// `from` on, so that a warm-up leaves no trace, and before tick `until`,
+// for one period of a day's profile.
 class Tally final : public PassengerObserver {
   public:
     static constexpr std::int64_t periodTicks = 5 * ticksPerMinute;
@@ -27,7 +29,8 @@ class Tally final : public PassengerObserver {
         std::int64_t waitingAtEnd = 0;
     };
 
-    explicit Tally(std::int64_t from = 0);
+    explicit Tally(std::int64_t from = 0,
+                   std::int64_t until = std::numeric_limits<std::int64_t>::max());
 
     void created(const human& passenger, std::int64_t now) override;
     void refused(const human& passenger, std::int64_t now) override;
@@ -54,6 +57,7 @@ class Tally final : public PassengerObserver {
 
   private:
     std::int64_t from;
+    std::int64_t until;
     std::int64_t arrivals = 0;
     std::int64_t refusals = 0;
     Deliveries sums;

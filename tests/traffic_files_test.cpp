@@ -1,5 +1,6 @@
-// Passenger lists in and out, with no window: the log a run writes, a log
-// fed back as the arrivals of another run, and what a bad list is told.
+// Traffic from files, with no window: the passenger log a run writes, a log
+// fed back as the arrivals of another run, a day's profile and its periods,
+// and what a bad file is told.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "batch.h"
 #include "passenger_files.h"
+#include "profile_file.h"
 #include "temp_file.h"
 
 namespace {
@@ -206,6 +208,109 @@ TEST(Arrivals, ABadListIsNamedWithItsLine) {
         written("long", "created,start,destination\n" + std::string(5000, '1'));
     EXPECT_FALSE(readArrivals(longLine, error));
     EXPECT_EQ(error, longLine + ":2: a line longer than 4096 characters, not a passenger list");
+}
+
+// A profile's periods: times of day and of the run, comments, a pattern's
+// own rate when the field is empty.
+TEST(Profile, ItsPeriodsAreReadInOrder) {
+    std::string error;
+    const auto periods = readProfile(written("profile", R"(# a comment
+from,pattern,rate,note
+00:00,off,,night
+2h,busy,250,
+02:30:30,up-peak,,
+3.5h,lunch,37.5,x
+)"),
+                                     error);
+    ASSERT_TRUE(periods) << error;
+    ASSERT_EQ(periods->size(), 4u);
+    const struct {
+        std::int64_t tick;
+        Traffic::Level level;
+        double rate;
+    } expected[] = {{0, Traffic::Level::off, 0},
+                    {2 * ticksPerHour, Traffic::Level::busy, 250},
+                    {(2 * 3600 + 30 * 60 + 30) * ticksPerSecond, Traffic::Level::morningPeak, 0},
+                    {7 * ticksPerHour / 2, Traffic::Level::lunch, 37.5}};
+    for (std::size_t i = 0; i < periods->size(); ++i) {
+        EXPECT_EQ((*periods)[i].tick, expected[i].tick) << i;
+        EXPECT_EQ((*periods)[i].level, expected[i].level) << i;
+        EXPECT_EQ((*periods)[i].rate, expected[i].rate) << i;
+    }
+    EXPECT_EQ(periodStart(expected[2].tick), "02:30");
+    EXPECT_EQ(periodStart(30 * ticksPerHour), "30h 00m");
+}
+
+TEST(Profile, ABadProfileIsNamedWithItsLine) {
+    const struct {
+        const char* text;
+        const char* said;  // after "FILE:"
+    } cases[] = {
+        {"", "1: empty, not a profile"},
+        {"# only a comment\n", "2: empty, not a profile"},
+        {"from,pattern\n", "2: no periods under the header"},
+        {"from,rate\n", "1: no column pattern in the header; a profile names from and pattern"},
+        {"from,pattern\n8:00,busy\n",
+         "2: from: 8:00 is not a time of day (08:00) or of the run (2h, 90m, 3600s)"},
+        {"from,pattern\n25:00,busy\n",
+         "2: from: 25:00 is not a time of day (08:00) or of the run (2h, 90m, 3600s)"},
+        {"from,pattern\n120,busy\n",
+         "2: from: 120 is not a time of day (08:00) or of the run (2h, 90m, 3600s)"},
+        {"from,pattern\n9000h,busy\n",
+         "2: from: 9000h is not a time of day (08:00) or of the run (2h, 90m, 3600s)"},
+        {"from,pattern\n08:00,busy\n07:00,light\n",
+         "3: from 07:00 does not come after the period above; the rows must be in the order "
+         "they start"},
+        {"from,pattern\n08:00,busy\n8h,light\n",
+         "3: from 8h does not come after the period above; the rows must be in the order they "
+         "start"},
+        {"from,pattern\n08:00,rush\n",
+         "2: pattern: rush is not one of off, light, busy, up-peak, down-peak, lunch, "
+         "interfloor"},
+        {"from,pattern,rate\n08:00,busy,0\n",
+         "2: rate: 0 is not a number of passengers per 5 minutes, above 0 and at most 100000"},
+        {"from,pattern,rate\n08:00,busy,lots\n",
+         "2: rate: lots is not a number of passengers per 5 minutes, above 0 and at most 100000"},
+        {"from,pattern\n08:00\n", "2: 1 fields where the header has 2"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = written("bad", c.text);
+        std::string error;
+        EXPECT_FALSE(readProfile(path, error)) << c.text;
+        EXPECT_EQ(error, path + ":" + c.said) << c.text;
+    }
+    std::string error;
+    EXPECT_FALSE(readProfile(testing::TempDir(), error));
+    EXPECT_EQ(error, testing::TempDir() + ": a directory, not a profile");
+}
+
+// Each period's traffic comes and goes at its start; the periods' figures
+// count their own passengers, which add up to the whole run's.
+TEST(Profile, EachPeriodHasItsTrafficAndItsFigures) {
+    batch::Plan plan;
+    plan.options.autopilot = true;
+    plan.options.profile = std::make_shared<const std::vector<TrafficPeriod>>(
+        std::vector<TrafficPeriod>{{0, Traffic::Level::off, 0},
+                                   {10 * ticksPerMinute, Traffic::Level::busy, 300},
+                                   {30 * ticksPerMinute, Traffic::Level::light, 0}});
+    plan.durationTicks = 40 * ticksPerMinute;
+    plan.warmupTicks = 5 * ticksPerMinute;
+    plan.byPeriod = true;
+    const std::vector<batch::CountedPeriod> counted = batch::countedPeriods(plan);
+    ASSERT_EQ(counted.size(), 3u);
+    EXPECT_EQ(counted[0].from, plan.warmupTicks);  // the warm-up is not counted
+    EXPECT_EQ(counted[2].to, 45 * ticksPerMinute);
+    const batch::Run run = batch::runOne(plan, 0);
+    ASSERT_EQ(run.byPeriod.size(), 3u);
+    EXPECT_EQ(run.byPeriod[0][report::arrived], 0);
+    const double busy = run.byPeriod[1][report::arrived];
+    const double light = run.byPeriod[2][report::arrived];
+    EXPECT_NEAR(busy, 20 * 60, 150);  // 300 per 5 minutes for 20 minutes
+    EXPECT_NEAR(light, 15 * 37.5 / 5, 25);
+    EXPECT_EQ(busy + light, run.figures[report::arrived]);
+    EXPECT_LE(run.byPeriod[1][report::delivered] + run.byPeriod[2][report::delivered],
+              run.figures[report::delivered]);
+    EXPECT_GT(run.byPeriod[1][report::waitMean], run.byPeriod[2][report::waitMean]);
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+#include "csv_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t longestLine = 4096;
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = std::min(line.find(',', from), line.size());
+        std::string field = line.substr(from, comma - from);
+        const std::size_t first = field.find_first_not_of(" \t");
+        const std::size_t last = field.find_last_not_of(" \t");
+        field = first == std::string::npos ? "" : field.substr(first, last - first + 1);
+        if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+            field = field.substr(1, field.size() - 2);
+        }
+        fields.push_back(field);
+        if (comma == line.size()) {
+            return fields;
+        }
+        from = comma + 1;
+    }
+}
+
+}  // namespace
+
+std::optional<double> csvNumber(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, problem] = std::from_chars(text.data(), end, value);
+    if (text.empty() || problem != std::errc() || stop != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool CsvReader::fail(std::size_t at, const std::string& why) {
+    if (failure.empty()) {
+        failure = path + ":" + std::to_string(at) + ": " + why;
+    }
+    return false;
+}
+
+CsvReader::Got CsvReader::nextLine(std::string& line) {
+    line.clear();
+    int c = 0;
+    while ((c = std::getc(file)) != EOF && c != '\n') {
+        if (c == 0) {
+            fail(lineNumber + 1, "not text, not " + what);
+            return Got::failed;
+        }
+        if (line.size() >= longestLine) {
+            fail(lineNumber + 1, "a line longer than 4096 characters, not " + what);
+            return Got::failed;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (c == EOF && line.empty()) {
+        return Got::end;
+    }
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return Got::line;
+}
+
+bool CsvReader::header(const std::vector<const char*>& names, std::size_t required,
+                       const std::string& needs, std::vector<int>& columns) {
+    std::string line;
+    Got got = Got::line;
+    while ((got = nextLine(line)) == Got::line && line[0] == '#') {
+    }
+    if (got != Got::line) {
+        return got == Got::end ? fail(lineNumber + 1, "empty, not " + what) : false;
+    }
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) {  // a spreadsheet's byte order mark
+        line.erase(0, 3);
+    }
+    const std::vector<std::string> fields = fieldsOf(line);
+    width = fields.size();
+    columns.assign(names.size(), -1);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            if (fields[i] != names[n]) {
+                continue;
+            }
+            if (columns[n] >= 0) {
+                return fail(lineNumber, "the column " + fields[i] + " twice in the header");
+            }
+            columns[n] = static_cast<int>(i);
+        }
+    }
+    for (std::size_t n = 0; n < required; ++n) {
+        if (columns[n] < 0) {
+            return fail(lineNumber,
+                        std::string("no column ") + names[n] + " in the header; " + needs);
+        }
+    }
+    return true;
+}
+
+bool CsvReader::next(std::vector<std::string>& fields) {
+    std::string line;
+    Got got = Got::line;
+    while ((got = nextLine(line)) == Got::line &&
+           (line.find_first_not_of(" \t,") == std::string::npos || line[0] == '#')) {
+    }
+    if (got != Got::line) {
+        return false;
+    }
+    fields = fieldsOf(line);
+    if (fields.size() != width) {
+        return fail(lineNumber, std::to_string(fields.size()) + " fields where the header has " +
+                                    std::to_string(width));
+    }
+    return true;
+}
