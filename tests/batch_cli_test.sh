@@ -88,4 +88,37 @@ echo kept >"$work/kept.csv"
     >/dev/null 2>&1
 [ "$(cat "$work/kept.csv")" = kept ]
 check $? "a batch whose script fails leaves the passenger log that was there"
+# A load sweep: one document with a row per rate, each figure with its
+# interval; a day's profile with its periods, one CSV document too.
+"$program" --batch --sweep 20:60:20 --runs 3 --duration 20m --format csv >"$work/sweep.csv" 2>/dev/null &&
+    "$program" --batch --sweep 20:60:20 --runs 3 --duration 20m --format json >"$work/sweep.json" 2>/dev/null
+python3 -c '
+import csv, json, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+assert [int(r["rate_per_5min"]) for r in rows] == [20, 40, 60], rows
+for r in rows:
+    assert float(r["wait_mean_s_ci95_low"]) <= float(r["wait_mean_s"]) <= float(r["wait_mean_s_ci95_high"]), r
+doc = json.load(open(sys.argv[2]))
+assert [r["rate_per_5min"] for r in doc["sweep"]] == [20, 40, 60], doc
+assert abs(doc["sweep"][0]["wait_mean_s"]["mean"] - float(rows[0]["wait_mean_s"])) < 1e-4, doc
+' "$work/sweep.csv" "$work/sweep.json"
+check $? "--sweep gives a row per rate in CSV and JSON, each figure inside its interval"
+"$program" --batch --profile profiles/office-day.csv --duration 24h --by-period --format csv \
+    >"$work/day.csv" 2>/dev/null
+python3 -c '
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+periods = [r["period"] for r in rows if r["run"] == "1"]
+assert periods == ["all", "1", "2", "3", "4", "5", "6", "7"], periods
+whole = [r for r in rows if r["period"] == "all" and r["run"] == "1"][0]
+parts = sum(int(r["arrived"]) for r in rows if r["period"] != "all" and r["run"] == "1")
+assert parts == int(whole["arrived"]), (parts, whole["arrived"])
+' "$work/day.csv"
+check $? "--profile --by-period: one CSV document, the periods adding up to the day"
+printf 'from,pattern\n08:00,rush\n' >"$work/bad-profile.csv"
+out="$("$program" --batch --profile "$work/bad-profile.csv" 2>"$work/err")"
+status=$?
+[ $status -eq 2 ] && [ -z "$out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
+    grep -q "^$work/bad-profile.csv:2: pattern: rush is not one of" "$work/err"
+check $? "--profile with a bad file: status 2, one line, no report (status $status: $(cat "$work/err"))"
 exit $fail
