@@ -94,3 +94,29 @@ function decide(s) local t = {} for i = 1, 1000000 do t[i] = 1 end return t end
 function decide(s) return setmetatable({}, {__len = function() while true do end end}) end
 setmetatable({}, {__gc = function() while true do end end})
 SCRIPTS
+
+echo
+echo "== traffic from files and the load sweep"
+lists="$(mktemp -d)"
+trap 'rm -rf "$lists" "$hostile"' EXIT
+"$program" --batch --duration 1h --passengers "$lists/hour.csv" | tail -n +2 >"$lists/traffic.txt"
+"$program" --batch --duration 1h --arrivals "$lists/hour.csv" | tail -n +2 >"$lists/arrivals.txt"
+if cmp -s "$lists/traffic.txt" "$lists/arrivals.txt"; then
+    echo "  a busy hour's passenger log fed back with --arrivals: the same figures, byte for byte"
+else
+    echo "  a busy hour's passenger log fed back with --arrivals: DIFFERENT FIGURES"
+fi
+for round in 1 2 3; do
+    /usr/bin/time -f "  --sweep 10:300:10 --runs 10 --duration 1h, busy, two cores: %e s wall, %U s user" \
+        taskset -c 0,1 "$program" --batch --sweep 10:300:10 --runs 10 --duration 1h --format csv >/dev/null
+done
+for round in 1 2 3; do
+    for log in "" "$lists/day.csv"; do
+        /usr/bin/time -f "  busy 24 h, one core${log:+, with --passengers}: %e s wall, peak RSS %M KiB" \
+            taskset -c 0 "$program" --batch --duration 24h --jobs 1 ${log:+--passengers "$log"} >/dev/null
+    done
+done 2>&1 | sort
+for duration in 1h 24h 96h; do
+    /usr/bin/time -f "  busy $duration with --passengers: peak RSS %M KiB" \
+        taskset -c 0 "$program" --batch --duration "$duration" --jobs 1 --passengers "$lists/log.csv" >/dev/null
+done

@@ -16,11 +16,39 @@
 
 namespace {
 
-std::string secondsOf(std::int64_t ticks) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(ticks) / ticksPerSecond);
-    return text;
-}
+// A row is built in place: the log is written for every passenger of a
+// long run, and must cost little beside the run.
+class LogLine {
+  public:
+    void number(std::int64_t value) {
+        at = std::to_chars(at, end(), value).ptr;
+        *at++ = ',';
+    }
+    // Seconds to the millisecond: a tick is 1/30 s, so the thousandths are
+    // never a tie, and rounding half up gives what printf's %.3f gives.
+    void seconds(std::int64_t ticks) {
+        const std::int64_t ms = (ticks * 2000 / ticksPerSecond + 1) / 2;
+        at = std::to_chars(at, end(), ms / 1000).ptr;
+        const auto thousandths = static_cast<int>(ms % 1000);
+        *at++ = '.';
+        *at++ = static_cast<char>('0' + thousandths / 100);
+        *at++ = static_cast<char>('0' + thousandths / 10 % 10);
+        *at++ = static_cast<char>('0' + thousandths % 10);
+        *at++ = ',';
+    }
+    void empty() { *at++ = ','; }
+    void end(bool refused) {
+        *at++ = refused ? '1' : '0';
+        *at++ = '\n';
+        *at = '\0';
+    }
+    const char* text() const { return line.data(); }
+
+  private:
+    char* end() { return line.data() + line.size() - 8; }  // room for the last field
+    std::array<char, 256> line{};                          // ten fields of at most 20 digits each
+    char* at = line.data();
+};
 
 }  // namespace
 
@@ -63,18 +91,19 @@ void PassengerLog::close(const Model& model) {
 void PassengerLog::row(const human& passenger, bool boarded, std::int64_t alightedAt,
                        bool refused) {
     const Journey& j = passenger.journey;
-    std::string line = std::to_string(run) + "," + std::to_string(j.number) + "," +
-                       secondsOf(j.createdAt) + "," + std::to_string(passenger.floor) + "," +
-                       std::to_string(passenger.destination) + ",";
-    line += boarded ? secondsOf(j.boardedAt) : "";
-    line += ",";
-    line += alightedAt >= 0 ? secondsOf(alightedAt) : "";
-    line += ",";
-    line += boarded ? secondsOf(j.boardedAt - j.createdAt) : "";
-    line += ",";
-    line += alightedAt >= 0 ? secondsOf(alightedAt - j.boardedAt) : "";
-    line += refused ? ",1\n" : ",0\n";
-    std::fputs(line.c_str(), sink);
+    LogLine r;
+    r.number(run);
+    r.number(j.number);
+    r.seconds(j.createdAt);
+    r.number(passenger.floor);
+    r.number(passenger.destination);
+    const bool alighted = alightedAt >= 0;
+    boarded ? r.seconds(j.boardedAt) : r.empty();
+    alighted ? r.seconds(alightedAt) : r.empty();
+    boarded ? r.seconds(j.boardedAt - j.createdAt) : r.empty();
+    alighted ? r.seconds(alightedAt - j.boardedAt) : r.empty();
+    r.end(refused);
+    std::fputs(r.text(), sink);
 }
 
 namespace {
