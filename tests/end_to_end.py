@@ -286,6 +286,31 @@ def operator_fixed_and_reloaded():
     shutil.rmtree(where)
 
 
+def passenger_lists_in_the_window():
+    """The window takes its passengers from a list and writes the log as they
+    finish, the ones still in the building when it closes too; its recording
+    keeps the list, so the replay needs no other file."""
+    where = tempfile.mkdtemp(prefix="elevator-lists-")
+    arrivals = os.path.join(where, "arrivals.csv")
+    log = os.path.join(where, "log.csv")
+    recorded = os.path.join(where, "session.rec")
+    with open(arrivals, "w") as f:
+        f.write("created,start,destination\n0.1,0,3\n0.2,4,1\n0.3,2,5\n0.4,5,0\n0.5,1,2\n")
+    err = run("a passenger list in the window", REPO, lambda d, w: press_escape(d), seconds=1.5,
+              args=("--arrivals", arrivals, "--passengers", log, "--operator", "--record",
+                    recorded))
+    rows = open(log).read().splitlines() if os.path.isfile(log) else []
+    check(err is not None and "elevator:" not in err and rows[:1] == ["run,passenger,created,start,destination,boarded,alighted,"
+                                     "waiting,transit,refused"] and len(rows) == 6
+          and sorted(r.split(",")[1] for r in rows[1:]) == ["1", "2", "3", "4", "5"],
+          f"the log has a row for each of the 5 passengers ({rows}, said: {err!r})")
+    done = replay_batch(recorded)
+    arrived = [line for line in done.stdout.splitlines() if line.startswith("Arrived")]
+    check(done.returncode == 0 and arrived and arrived[0].split()[-1] == "5",
+          f"its recording replays the list ({arrived}, {done.stderr.strip()})")
+    shutil.rmtree(where)
+
+
 def installed_with_relative_paths():
     """The installed launcher from a directory of the user's: the files it is
     named land there, not where the program's assets are."""
@@ -318,6 +343,7 @@ elif LAUNCHER_ONLY:
     check(err is not None and "Failed to load" not in err, "it finds every asset")
 elif GROUP == "record":
     record_and_replay()
+    passenger_lists_in_the_window()
 elif GROUP == "window":
     run("Escape", REPO, lambda d, w: press_escape(d), inspect_window)
     run("close button", REPO, close_request)
