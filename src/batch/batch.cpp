@@ -32,6 +32,48 @@ std::vector<CountedPeriod> countedPeriods(const Plan& plan) {
     return counted;
 }
 
+namespace {
+
+// With Plan::byPeriod, a tally for each counted period of the profile, each
+// measured as its period ends.
+class PeriodTallies {
+  public:
+    PeriodTallies(const Plan& plan, Model& model) {
+        if (!plan.byPeriod) {
+            return;
+        }
+        for (const CountedPeriod& p : countedPeriods(plan)) {
+            all.push_back(std::make_unique<One>(One{p, Tally(p.from, p.to)}));
+            model.observe(&all.back()->tally);
+        }
+    }
+    void advance(const Model& model) {
+        for (const auto& one : all) {
+            one->tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
+            if (model.ticks() == one->period.to) {
+                one->figures =
+                    report::measureRun(one->tally, model, one->period.to - one->period.from);
+            }
+        }
+    }
+    std::vector<report::RunFigures> figures() const {
+        std::vector<report::RunFigures> out(all.size());
+        std::transform(all.begin(), all.end(), out.begin(),
+                       [](const std::unique_ptr<One>& one) { return one->figures; });
+        return out;
+    }
+
+  private:
+    struct One {
+        CountedPeriod period;
+        Tally tally;
+        report::RunFigures figures{};
+    };
+    std::vector<std::unique_ptr<One>> all;  // where the model can find each tally
+};
+
+}  // namespace
+
 Run runOne(const Plan& plan, int index, Progress* progress) {
     Options options = plan.options;
     options.seed = plan.options.seed + static_cast<std::uint32_t>(index);
@@ -57,30 +99,14 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
         log.emplace(rows, index + 1);
         model.observe(&*log);
     }
-    struct PeriodTally {
-        CountedPeriod period;
-        Tally tally;
-        report::RunFigures figures{};
-    };
-    std::vector<std::unique_ptr<PeriodTally>> byPeriod;
-    if (plan.byPeriod) {
-        for (const CountedPeriod& p : countedPeriods(plan)) {
-            byPeriod.push_back(std::make_unique<PeriodTally>(PeriodTally{p, Tally(p.from, p.to)}));
-            model.observe(&byPeriod.back()->tally);
-        }
-    }
+    PeriodTallies byPeriod(plan, model);
     const FrameInput idle;  // the pointer outside the window, no button, no key
     const std::int64_t total = plan.warmupTicks + plan.durationTicks;
     for (std::int64_t t = 1; t <= total; ++t) {
         model.step(idle);
         const auto waiting = static_cast<std::int64_t>(model.waiting().size());
         tally.advance(model.ticks(), waiting);
-        for (const auto& p : byPeriod) {
-            p->tally.advance(model.ticks(), waiting);
-            if (model.ticks() == p->period.to) {
-                p->figures = report::measureRun(p->tally, model, p->period.to - p->period.from);
-            }
-        }
+        byPeriod.advance(model);
         if (progress && t % 10000 == 0) {
             progress->ticks += 10000;
         }
@@ -96,9 +122,7 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     Run run;
     run.figures = report::measureRun(tally, model, plan.durationTicks);
     run.periods = tally.periods();
-    for (const auto& p : byPeriod) {
-        run.byPeriod.push_back(p->figures);
-    }
+    run.byPeriod = byPeriod.figures();
     if (script) {
         run.error = script->error();
     }

@@ -258,16 +258,49 @@ int sweepCommand(const CommandLine& line, Plan plan) {
     return 0;
 }
 
-}  // namespace
-
-int runCommand(const CommandLine& line) {
-    Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs, {}};
+// What the runs read: the passenger list, the profile and the script; the
+// status to end with at once when one is bad, or nothing.
+std::optional<int> readInputs(const CommandLine& line, Plan& plan) {
     if ((!line.arrivalsFile.empty() && !loadArrivals(line.arrivalsFile, plan)) ||
         (!line.profileFile.empty() && !loadProfile(line.profileFile, plan))) {
         return 2;
     }
+    std::string error;
+    if (!line.operatorScript.empty() && line.options.autopilot &&
+        !loadScript(line.operatorScript, plan, error)) {
+        return failScript(error, 2);
+    }
+    return std::nullopt;
+}
+
+// The report of runs that ran as asked, at `rate`, with the capacity found.
+void printRuns(const CommandLine& line, const Plan& plan, const std::vector<Run>& runs, double rate,
+               const std::optional<report::CapacityAnswer>& found) {
+    report::Setup setup =
+        setupOf(plan.options, rate, line.runs, line.warmupTicks, line.durationTicks);
+    setup.capacity = found;
+    setup.script = plan.script.name;
+    setup.arrivals = line.arrivalsFile;
+    if (plan.options.profile) {
+        setup.profile = line.profileFile;
+        setup.profilePeriods = plan.options.profile->size();
+    }
+    if (line.byPeriod) {
+        printByPeriod(line.format, plan, setup, runs);
+    } else {
+        printReport(line.format, setup, figuresOfRuns(runs));
+    }
+}
+
+}  // namespace
+
+int runCommand(const CommandLine& line) {
+    Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs, {}};
     plan.byPeriod = line.byPeriod;
-    // Every file asked for is opened before the first tick.
+    // Every file asked for is read or opened before the first tick.
+    if (const std::optional<int> status = readInputs(line, plan)) {
+        return *status;
+    }
     std::optional<OutputFile> seriesFile;
     std::optional<OutputFile> logFile;
     if (!openOutput(line.seriesFile, report::seriesHeader(), seriesFile) ||
@@ -277,11 +310,6 @@ int runCommand(const CommandLine& line) {
     std::optional<PassengerLogs> logs;
     if (logFile) {
         plan.passengerLogs = &logs.emplace(*logFile, line.passengersFile);
-    }
-    std::string error;
-    if (!line.operatorScript.empty() && line.options.autopilot &&
-        !loadScript(line.operatorScript, plan, error)) {
-        return failScript(error, 2);
     }
     if (line.sweep) {
         return sweepCommand(line, plan);
@@ -308,27 +336,13 @@ int runCommand(const CommandLine& line) {
             runs = std::move(searched.runs);
         },
         line.capacity ? 0 : (plan.warmupTicks + plan.durationTicks) * plan.runs, plan.runs);
-
     if (scriptError.empty()) {
         scriptError = firstError(runs);
     }
     if (!scriptError.empty()) {
         return failScript(scriptError, 1);  // no report of runs that did not run as asked
     }
-    report::Setup setup =
-        setupOf(plan.options, rate, line.runs, line.warmupTicks, line.durationTicks);
-    setup.capacity = found;
-    setup.script = plan.script.name;
-    setup.arrivals = line.arrivalsFile;
-    if (plan.options.profile) {
-        setup.profile = line.profileFile;
-        setup.profilePeriods = plan.options.profile->size();
-    }
-    if (line.byPeriod) {
-        printByPeriod(line.format, plan, setup, runs);
-    } else {
-        printReport(line.format, setup, figuresOfRuns(runs));
-    }
+    printRuns(line, plan, runs, rate, found);
     const int status = finishSeries(seriesFile, runs, line.options.seed);
     return status == 0 ? finishLog(logs) : status;
 }

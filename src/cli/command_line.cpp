@@ -346,8 +346,8 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
     // Both were checked as they were read.
     out.durationTicks = parseDuration(read.duration).value_or(0);
     out.warmupTicks = parseDuration(read.warmup).value_or(0);
-    std::string unused;
     if (!read.sweep.empty()) {
+        std::string unused;  // it was checked as it was read
         out.sweep = parseSweep(read.sweep, unused);
     }
     if (out.durationTicks == 0) {

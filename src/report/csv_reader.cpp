@@ -48,43 +48,51 @@ bool CsvReader::fail(std::size_t at, const std::string& why) {
     return false;
 }
 
-CsvReader::Got CsvReader::nextLine(std::string& line) {
-    line.clear();
+CsvReader::Got CsvReader::nextLine(std::string& text) {
+    text.clear();
     int c = 0;
     while ((c = std::getc(file)) != EOF && c != '\n') {
         if (c == 0) {
             fail(lineNumber + 1, "not text, not " + what);
             return Got::failed;
         }
-        if (line.size() >= longestLine) {
+        if (text.size() >= longestLine) {
             fail(lineNumber + 1, "a line longer than 4096 characters, not " + what);
             return Got::failed;
         }
-        line.push_back(static_cast<char>(c));
+        text.push_back(static_cast<char>(c));
     }
-    if (c == EOF && line.empty()) {
+    if (c == EOF && text.empty()) {
         return Got::end;
     }
     ++lineNumber;
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();
     }
     return Got::line;
 }
 
+CsvReader::Got CsvReader::nextWanted(std::string& text, bool skipBlank) {
+    while (true) {
+        const Got got = nextLine(text);
+        const bool blank = text.find_first_not_of(" \t,") == std::string::npos;
+        if (got != Got::line || (text[0] != '#' && !(skipBlank && blank))) {
+            return got;
+        }
+    }
+}
+
 bool CsvReader::header(const std::vector<const char*>& names, std::size_t required,
                        const std::string& needs, std::vector<int>& columns) {
-    std::string line;
-    Got got = Got::line;
-    while ((got = nextLine(line)) == Got::line && line[0] == '#') {
-    }
+    std::string text;
+    const Got got = nextWanted(text, false);
     if (got != Got::line) {
         return got == Got::end ? fail(lineNumber + 1, "empty, not " + what) : false;
     }
-    if (line.rfind("\xEF\xBB\xBF", 0) == 0) {  // a spreadsheet's byte order mark
-        line.erase(0, 3);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {  // a spreadsheet's byte order mark
+        text.erase(0, 3);
     }
-    const std::vector<std::string> fields = fieldsOf(line);
+    const std::vector<std::string> fields = fieldsOf(text);
     width = fields.size();
     columns.assign(names.size(), -1);
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -108,15 +116,11 @@ bool CsvReader::header(const std::vector<const char*>& names, std::size_t requir
 }
 
 bool CsvReader::next(std::vector<std::string>& fields) {
-    std::string line;
-    Got got = Got::line;
-    while ((got = nextLine(line)) == Got::line &&
-           (line.find_first_not_of(" \t,") == std::string::npos || line[0] == '#')) {
-    }
-    if (got != Got::line) {
+    std::string text;
+    if (nextWanted(text, true) != Got::line) {
         return false;
     }
-    fields = fieldsOf(line);
+    fields = fieldsOf(text);
     if (fields.size() != width) {
         return fail(lineNumber, std::to_string(fields.size()) + " fields where the header has " +
                                     std::to_string(width));

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The latest time a file may name: a run is at most a year.
+constexpr double longestRunSeconds = 365.0 * 24 * 3600;
+
 // A field that is a finite number and nothing else.
 std::optional<double> csvNumber(const std::string& text);
 
@@ -36,7 +39,9 @@ class CsvReader {
 
   private:
     enum class Got : std::uint8_t { line, end, failed };
-    Got nextLine(std::string& line);
+    Got nextLine(std::string& text);
+    // The next line that is not a comment, nor with `skipBlank` blank.
+    Got nextWanted(std::string& text, bool skipBlank);
 
     std::FILE* file;
     std::string path;

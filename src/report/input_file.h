@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // Opens a file the user handed the program for reading: a regular file
@@ -9,3 +10,9 @@
 // "PATH: reason" in `error` (`what` says what it should have been, "a
 // recording"), when it cannot.
 std::FILE* openRegularFile(const std::string& path, const char* what, std::string& error);
+
+// A file opened for reading, closed when it goes.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileCloser>;

@@ -97,22 +97,16 @@ void PassengerLog::row(const human& passenger, bool boarded, std::int64_t alight
     r.seconds(j.createdAt);
     r.number(passenger.floor);
     r.number(passenger.destination);
-    const bool alighted = alightedAt >= 0;
+    const bool out = alightedAt >= 0;
     boarded ? r.seconds(j.boardedAt) : r.empty();
-    alighted ? r.seconds(alightedAt) : r.empty();
+    out ? r.seconds(alightedAt) : r.empty();
     boarded ? r.seconds(j.boardedAt - j.createdAt) : r.empty();
-    alighted ? r.seconds(alightedAt - j.boardedAt) : r.empty();
+    out ? r.seconds(alightedAt - j.boardedAt) : r.empty();
     r.end(refused);
     std::fputs(r.text(), sink);
 }
 
 namespace {
-
-constexpr double longestRunSeconds = 365.0 * 24 * 3600;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // One row read, with the line it came from.
 struct Row {
@@ -258,8 +252,7 @@ std::optional<std::vector<Arrival>> ArrivalsParser::run(std::string& error) {
 }  // namespace
 
 std::optional<std::vector<Arrival>> readArrivals(const std::string& path, std::string& error) {
-    const std::unique_ptr<std::FILE, FileCloser> file(
-        openRegularFile(path, "a passenger list", error));
+    const InputFile file(openRegularFile(path, "a passenger list", error));
     if (!file) {
         return std::nullopt;
     }

@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr double longestRunSeconds = 365.0 * 24 * 3600;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // 08:00 or 08:00:30, a time of day counted from the run's start at
 // midnight; or a number with its unit, 2h, 90m, 3600s, counted from the
 // run's start. Seconds, or nothing.
@@ -127,7 +121,7 @@ std::optional<std::vector<TrafficPeriod>> ProfileParser::run(std::string& error)
 }  // namespace
 
 std::optional<std::vector<TrafficPeriod>> readProfile(const std::string& path, std::string& error) {
-    const std::unique_ptr<std::FILE, FileCloser> file(openRegularFile(path, "a profile", error));
+    const InputFile file(openRegularFile(path, "a profile", error));
     if (!file) {
         return std::nullopt;
     }
@@ -137,7 +131,7 @@ std::optional<std::vector<TrafficPeriod>> readProfile(const std::string& path, s
 std::string periodStart(std::int64_t tick) {
     const std::int64_t seconds = tick / ticksPerSecond;
     char text[32];
-    if (seconds < 24 * 3600) {
+    if (seconds < std::int64_t{24} * 3600) {
         std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 3600),
                       static_cast<long long>(seconds / 60 % 60));
     } else {

@@ -712,7 +712,13 @@ std::string sweepCsv(const std::vector<SweepRow>& rows) {
     std::string out = "rate_per_5min";
     for (Figure f : sweptFigures()) {
         const std::string key = table[f].key;
-        out += "," + key + "," + key + "_ci95_low," + key + "_ci95_high";
+        out += ",";
+        out += key;
+        out += ",";
+        out += key;
+        out += "_ci95_low,";
+        out += key;
+        out += "_ci95_high";
     }
     out += "\n";
     for (const SweepRow& row : rows) {
