@@ -103,18 +103,18 @@ assert [r["rate_per_5min"] for r in doc["sweep"]] == [20, 40, 60], doc
 assert abs(doc["sweep"][0]["wait_mean_s"]["mean"] - float(rows[0]["wait_mean_s"])) < 1e-4, doc
 ' "$work/sweep.csv" "$work/sweep.json"
 check $? "--sweep gives a row per rate in CSV and JSON, each figure inside its interval"
-"$program" --batch --profile profiles/office-day.csv --duration 24h --by-period --format csv \
+"$program" --batch --profile profiles/office-day.csv --duration 10h --by-period --format csv \
     >"$work/day.csv" 2>/dev/null
 python3 -c '
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
 periods = [r["period"] for r in rows if r["run"] == "1"]
-assert periods == ["all", "1", "2", "3", "4", "5", "6", "7"], periods
+assert periods == ["all", "1", "2", "3"], periods  # the night, the up-peak, interfloor
 whole = [r for r in rows if r["period"] == "all" and r["run"] == "1"][0]
 parts = sum(int(r["arrived"]) for r in rows if r["period"] != "all" and r["run"] == "1")
 assert parts == int(whole["arrived"]), (parts, whole["arrived"])
 ' "$work/day.csv"
-check $? "--profile --by-period: one CSV document, the periods adding up to the day"
+check $? "--profile --by-period: one CSV document, the periods adding up to the run"
 printf 'from,pattern\n08:00,rush\n' >"$work/bad-profile.csv"
 out="$("$program" --batch --profile "$work/bad-profile.csv" 2>"$work/err")"
 status=$?

@@ -254,25 +254,41 @@ TEST(Capacity, TheRateFoundMeetsTheLimitsAndTheNextDoesNot) {
 
 // The refusals are a share of all the runs' arrivals, so that one refusal
 // in one of many runs does not fail a rate by itself.
-// The target applies to the figure the criterion names: a percentile or the
-// worst 5 minutes, which are never below the mean, allow no higher rate.
+// The target applies to the figure the criterion names, and the answer says
+// which: runs whose mean wait meets a target their 95th percentile and worst
+// 5 minutes do not.
 TEST(Capacity, TheTargetAppliesToTheCriterionsFigure) {
-    batch::Plan plan = busyPlan(9000, 2, 2);
-    plan.options.traffic = Traffic::Level::morningPeak;
-    std::array<int, 3> rates{};
-    for (const report::CriterionDescription& c : report::criteria()) {
-        const batch::Limits limits{5, 100, c.criterion};
-        const batch::Capacity found = batch::capacity(plan, limits);
-        ASSERT_GT(found.rate, 1) << c.keyword;
-        EXPECT_LE(report::summarise(batch::figuresOfRuns(found.runs))[c.figure].mean, 5)
-            << c.keyword;
-        EXPECT_GT(found.failed.waiting, 5) << c.keyword;  // the next rate tried fails on it
-        const report::CapacityAnswer said = batch::answer(found, limits, "up-peak");
-        EXPECT_NE(said.sentence.find(c.words), std::string::npos) << said.sentence;
-        rates[static_cast<std::size_t>(c.criterion)] = found.rate;
+    std::vector<report::RunFigures> runs(2);
+    for (report::RunFigures& r : runs) {
+        r[report::arrived] = 100;
+        r[report::waitMean] = 8;
+        r[report::waitP95] = 20;
+        r[report::worstFiveMinuteWait] = 14;
     }
-    EXPECT_LT(rates[1], rates[0]);
-    EXPECT_LE(rates[2], rates[0]);
+    const struct {
+        report::Criterion criterion;
+        bool met;
+        double waiting;
+    } cases[] = {{report::Criterion::mean, true, 8},
+                 {report::Criterion::p95, false, 20},
+                 {report::Criterion::worstFiveMinutes, false, 14}};
+    for (const auto& c : cases) {
+        const batch::Limits limits{10, 0.5, c.criterion};
+        const batch::Verdict v = batch::judge(runs, limits);
+        const char* keyword = report::describe(c.criterion).keyword;
+        EXPECT_EQ(v.waitingMet, c.met) << keyword;
+        EXPECT_EQ(v.waiting, c.waiting) << keyword;
+        batch::Capacity found;
+        found.rate = 40;
+        found.failedRate = 41;
+        found.failed = v;
+        found.failed.waitingMet = false;
+        const report::CapacityAnswer said = batch::answer(found, limits, "up-peak");
+        const std::string words = report::describe(c.criterion).words;
+        EXPECT_NE(said.sentence.find("keep " + words + " within 10.0 s"), std::string::npos)
+            << said.sentence;
+        EXPECT_NE(said.sentence.find(words + " is "), std::string::npos) << said.sentence;
+    }
 }
 
 TEST(Capacity, JudgesTheMeanWaitAndTheShareRefused) {

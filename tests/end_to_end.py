@@ -296,7 +296,7 @@ def passenger_lists_in_the_window():
     recorded = os.path.join(where, "session.rec")
     with open(arrivals, "w") as f:
         f.write("created,start,destination\n0.1,0,3\n0.2,4,1\n0.3,2,5\n0.4,5,0\n0.5,1,2\n")
-    err = run("a passenger list in the window", REPO, lambda d, w: press_escape(d), seconds=1.5,
+    err = run("a passenger list in the window", REPO, lambda d, w: press_escape(d), seconds=0.8,
               args=("--arrivals", arrivals, "--passengers", log, "--operator", "--record",
                     recorded))
     rows = open(log).read().splitlines() if os.path.isfile(log) else []

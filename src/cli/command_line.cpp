@@ -125,7 +125,13 @@ CLI::Option* keywordOption(CLI::App& app, const char* name, Enum& value, const c
             return std::string();
         },
         "");
-    return app.add_option(name, value, help)->transform(words)->option_text(list);
+    // Read as the number the validator leaves: one conversion of CLI11's for
+    // every keyword, where each enum would take its own.
+    return app
+        .add_option_function<int>(
+            name, [&value](const int& number) { value = static_cast<Enum>(number); }, help)
+        ->transform(words)
+        ->option_text(list);
 }
 
 // What the parse leaves for the checks after it: the options whose presence
