@@ -1,13 +1,12 @@
 #include "batch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <thread>
-
-#include <cerrno>
-#include <cstring>
 
 #include "passenger_files.h"
 #include "replay.h"
