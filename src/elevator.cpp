@@ -214,7 +214,7 @@ int runWindow(Session session) {
         elevator.useScript(session.operatorScript);
     }
     const int status = elevator.run();
-    if (log) {
+    if (log && logFile) {
         log->close(elevator.simulation());
         if (!logFile->finish("", error)) {
             return stopWith(error, 1);

@@ -170,7 +170,9 @@ void PassengerLogs::finished(int index, std::FILE* rows) {
 
 void PassengerLogs::copy(std::FILE* rows) {
     char block[1 << 16];
-    std::rewind(rows);
+    if (std::fseek(rows, 0, SEEK_SET) != 0) {
+        failure = path + ": a run's rows could not be read back: " + std::strerror(errno);
+    }
     std::size_t got = 0;
     while (failure.empty() && (got = std::fread(block, 1, sizeof block, rows)) > 0) {
         if (std::fwrite(block, 1, got, file.stream()) != got) {

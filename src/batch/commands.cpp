@@ -235,8 +235,7 @@ bool openOutput(const std::string& path, const std::string& head, std::optional<
 }
 
 // The runs at every rate of the sweep, and a row of figures for each.
-int sweepCommand(const CommandLine& line, Plan plan) {
-    const CommandLine::Sweep& sweep = *line.sweep;
+int sweepCommand(const CommandLine& line, const CommandLine::Sweep& sweep, Plan plan) {
     const int rates = (sweep.to - sweep.from) / sweep.step + 1;
     std::vector<report::SweepRow> rows;
     std::string error;
@@ -313,7 +312,7 @@ int runCommand(const CommandLine& line) {
         plan.passengerLogs = &logs.emplace(*logFile, line.passengersFile);
     }
     if (line.sweep) {
-        return sweepCommand(line, plan);
+        return sweepCommand(line, *line.sweep, plan);
     }
     if (!line.compare.empty()) {
         const int status = compareCommand(line, plan, seriesFile);

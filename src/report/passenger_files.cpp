@@ -66,18 +66,15 @@ void PassengerLog::alighted(const human& passenger, std::int64_t now) {
 
 void PassengerLog::close(const Model& model) {
     struct Left {
+        Left(const human* passenger, bool boarded) : passenger(passenger), boarded(boarded) {}
         const human* passenger;
         bool boarded;
     };
     std::vector<Left> left;
     std::transform(model.waiting().begin(), model.waiting().end(), std::back_inserter(left),
-                   [](const human& p) {
-                       return Left{&p, false};
-                   });
+                   [](const human& p) { return Left(&p, false); });
     std::transform(model.riding().begin(), model.riding().end(), std::back_inserter(left),
-                   [](const human& p) {
-                       return Left{&p, true};
-                   });
+                   [](const human& p) { return Left(&p, true); });
     std::sort(left.begin(), left.end(), [](const Left& a, const Left& b) {
         return a.passenger->journey.number < b.passenger->journey.number;
     });

@@ -72,7 +72,7 @@ class ScriptOperator : public Dispatcher {
     };
     // The snapshot's tables, in the registry; `placeTables` keeps one table
     // per place in the queue.
-    enum Table {
+    enum Table : std::uint8_t {
         snapshotTable,
         carTable,
         callsTable,
