@@ -106,11 +106,11 @@ bool CsvReader::header(const std::vector<const char*>& names, std::size_t requir
             columns[n] = static_cast<int>(i);
         }
     }
-    for (std::size_t n = 0; n < required; ++n) {
-        if (columns[n] < 0) {
-            return fail(lineNumber,
-                        std::string("no column ") + names[n] + " in the header; " + needs);
-        }
+    const auto end = columns.begin() + static_cast<std::ptrdiff_t>(required);
+    const auto missing = std::find(columns.begin(), end, -1);
+    if (missing != end) {
+        const std::string name = names[static_cast<std::size_t>(missing - columns.begin())];
+        return fail(lineNumber, "no column " + name + " in the header; " + needs);
     }
     return true;
 }

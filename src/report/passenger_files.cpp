@@ -86,7 +86,7 @@ void PassengerLog::close(const Model& model) {
 // Times in seconds to the millisecond, which names every tick exactly; a
 // time not reached yet is an empty field.
 void PassengerLog::row(const human& passenger, bool boarded, std::int64_t alightedAt,
-                       bool refused) {
+                       bool wasRefused) {
     const Journey& j = passenger.journey;
     LogLine r;
     r.number(run);
@@ -99,7 +99,7 @@ void PassengerLog::row(const human& passenger, bool boarded, std::int64_t alight
     out ? r.seconds(alightedAt) : r.empty();
     boarded ? r.seconds(j.boardedAt - j.createdAt) : r.empty();
     out ? r.seconds(alightedAt - j.boardedAt) : r.empty();
-    r.end(refused);
+    r.end(wasRefused);
     std::fputs(r.text(), sink);
 }
 

@@ -29,7 +29,7 @@ class PassengerLog final : public PassengerObserver {
     void close(const Model& model);
 
   private:
-    void row(const human& passenger, bool boarded, std::int64_t alightedAt, bool refused);
+    void row(const human& passenger, bool boarded, std::int64_t alightedAt, bool wasRefused);
 
     std::FILE* sink;
     int run;
