@@ -5,18 +5,21 @@
 -- It gives the built-in operator's figures exactly.
 
 function decide(state)
-  local wanted = {}
-  for _, destination in ipairs(state.riders) do
-    wanted[destination] = true
+  local wanted = {false, false, false, false, false, false}  -- floors 0-5, at 1-6
+  local riders = state.riders
+  for i = 1, #riders do
+    wanted[riders[i] + 1] = true
   end
-  if not state.car.full then
-    for _, passenger in ipairs(state.waiting) do
-      wanted[passenger.floor] = true
+  local car = state.car
+  if not car.full then
+    local waiting = state.waiting
+    for i = 1, #waiting do
+      wanted[waiting[i].floor + 1] = true
     end
   end
   local presses = {}
   for floor = 0, 5 do  -- in the built-in one's order: the stop list keeps it
-    if wanted[floor] and floor ~= state.car.serving then
+    if wanted[floor + 1] and floor ~= car.serving then
       presses[#presses + 1] = floor
     end
   end

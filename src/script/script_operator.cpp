@@ -148,28 +148,61 @@ void openLibraries(lua_State* lua, std::uint32_t seed) {
     lua_pop(lua, 1);
 }
 
+// The snapshot's keys and the direction's words, interned once in a table
+// of the registry, in this order: a key is then an array lookup, not a
+// string to hash.
+enum SnapshotKey : std::uint8_t {
+    tickKey,
+    secondsKey,
+    refusedKey,
+    carKey,
+    callsKey,
+    ridersKey,
+    waitingKey,
+    positionKey,
+    floorKey,
+    servingKey,
+    movingKey,
+    directionKey,
+    loadKey,
+    freeKey,
+    fullKey,
+    destinationKey,
+    sinceKey,
+    waitedKey,
+    upWord,
+    downWord,
+    noneWord,
+    snapshotWords
+};
+constexpr std::array<const char*, snapshotWords> snapshotWordNames = {
+    "tick",     "seconds",     "refused", "car",    "calls",     "riders", "waiting",
+    "position", "floor",       "serving", "moving", "direction", "load",   "free",
+    "full",     "destination", "since",   "waited", "up",        "down",   "none"};
+
 // The snapshot's tables are the program's, made once and refreshed before
-// every call. They are written raw: a metatable the script set on one must
-// not run its code here.
-void setField(lua_State* lua, const char* key) {
-    lua_pushstring(lua, key);
-    lua_insert(lua, -2);
+// every call. They are written raw, key first: a metatable the script set
+// on one must not run its code here. `words` is the keys' table's index.
+void pushWord(lua_State* lua, int words, SnapshotKey key) {
+    lua_rawgeti(lua, words, key + 1);
+}
+
+void setInteger(lua_State* lua, int words, SnapshotKey key, lua_Integer value) {
+    pushWord(lua, words, key);
+    lua_pushinteger(lua, value);
     lua_rawset(lua, -3);
 }
 
-void setInteger(lua_State* lua, const char* key, lua_Integer value) {
-    lua_pushinteger(lua, value);
-    setField(lua, key);
-}
-
-void setNumber(lua_State* lua, const char* key, lua_Number value) {
+void setNumber(lua_State* lua, int words, SnapshotKey key, lua_Number value) {
+    pushWord(lua, words, key);
     lua_pushnumber(lua, value);
-    setField(lua, key);
+    lua_rawset(lua, -3);
 }
 
-void setBoolean(lua_State* lua, const char* key, bool value) {
+void setBoolean(lua_State* lua, int words, SnapshotKey key, bool value) {
+    pushWord(lua, words, key);
     lua_pushboolean(lua, value ? 1 : 0);
-    setField(lua, key);
+    lua_rawset(lua, -3);
 }
 
 // Ends the array on top at `count` entries, whatever it held before.
@@ -194,7 +227,7 @@ lua_Number seconds(std::int64_t ticks) {
 
 bool ScriptOperator::Moment::operator==(const Moment& other) const {
     return stopCount == other.stopCount && stops == other.stops && served == other.served &&
-           heading == other.heading && waiting == other.waiting && riders == other.riders;
+           waiting == other.waiting && riders == other.riders;
 }
 
 ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
@@ -202,10 +235,8 @@ ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
     const std::vector<int>& stops = model.stopList();
     m.stopCount = std::min(stops.size(), m.stops.size());
     std::copy_n(stops.begin(), m.stopCount, m.stops.begin());
+    // The car reaching a floor on the stop list, or leaving the one it served.
     m.served = model.floorServed();
-    // Up, down or neither, as the snapshot tells it.
-    const Model::Direction heading = model.heading();
-    m.heading = heading == Model::Direction::up ? 1 : (heading == Model::Direction::down ? -1 : 0);
     m.waiting = model.waiting().size();
     m.riders = model.riding().size();
     return m;
@@ -247,6 +278,12 @@ int ScriptOperator::load(lua_State* lua) {
         lua_createtable(lua, 0, 8);
         reference = luaL_ref(lua, LUA_REGISTRYINDEX);
     }
+    lua_createtable(lua, snapshotWords, 0);
+    for (std::size_t i = 0; i < snapshotWordNames.size(); ++i) {
+        lua_pushstring(lua, snapshotWordNames[i]);
+        lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
+    }
+    self.wordsReference = luaL_ref(lua, LUA_REGISTRYINDEX);
     const char* chunk = lua_pushfstring(lua, "@%s", self.scriptName.c_str());
     if (luaL_loadbufferx(lua, loading->text->data(), loading->text->size(), chunk, "t") != LUA_OK) {
         return lua_error(lua);
@@ -274,9 +311,17 @@ bool ScriptOperator::protectedCall(int arguments, int results) {
     const int status = lua_pcall(state, arguments, results, 0);
     lua_sethook(state, nullptr, 0, 0);
     if (limits->memoryReached || limits->instructionsReached || status != LUA_OK) {
-        std::string said = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1)
-                                                              : scriptName + ":1: an error";
-        lua_pop(state, 1);
+        std::string said;
+        if (status != LUA_OK) {
+            said = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1)
+                                                      : scriptName + ":1: an error";
+            lua_pop(state, 1);
+        } else {
+            // Lua lets some allocations fail and carries on (a table or a
+            // stack it would only have shrunk): the call returned, but the
+            // cap was met all the same.
+            lua_pop(state, results);
+        }
         if (limits->memoryReached && said.find("memory limit") == std::string::npos) {
             said = scriptName + ":1: memory limit reached (" +
                    std::to_string(limits->budget.memory >> 20) + " MiB)";
@@ -338,36 +383,27 @@ int ScriptOperator::decide(lua_State* lua) {
     lua_pushvalue(lua, 1);
     self.pushState(model);
     lua_call(lua, 1, 1);
-    // Named by the line that defines decide, which returned it.
-    lua_Debug defined{};
-    lua_pushvalue(lua, 1);
-    lua_getinfo(lua, ">S", &defined);
-    const char* file = self.scriptName.c_str();
-    const int line = defined.linedefined;
     if (lua_isnil(lua, 2)) {
         lua_pushnil(lua);
         return 1;
     }
     if (!lua_istable(lua, 2)) {
-        lua_pushfstring(lua, "%s:%d: decide(state) returned a %s, not a list of floors", file, line,
-                        luaL_typename(lua, 2));
-        return 1;
+        return wrongValue(lua, self, "decide(state) returned a %s, not a list of floors",
+                          luaL_typename(lua, 2));
     }
     const lua_Integer count = luaL_len(lua, 2);
     if (count > static_cast<lua_Integer>(maxPresses)) {
-        lua_pushfstring(lua, "%s:%d: decide(state) returned %I floors, more than %d", file, line,
-                        count, static_cast<int>(maxPresses));
-        return 1;
+        lua_pushfstring(lua, "%I", count);
+        return wrongValue(lua, self, "decide(state) returned %s floors, more than 64",
+                          lua_tostring(lua, -1));
     }
     for (lua_Integer i = 1; i <= count; ++i) {
         lua_geti(lua, 2, i);
         int isInteger = 0;
         const lua_Integer floor = lua_tointegerx(lua, -1, &isInteger);
         if (isInteger == 0 || floor < 0 || floor >= layout::floorCount) {
-            const char* shown = luaL_tolstring(lua, -1, nullptr);
-            lua_pushfstring(lua, "%s:%d: decide(state) returned %s, not a floor 0-5", file, line,
-                            shown);
-            return 1;
+            return wrongValue(lua, self, "decide(state) returned %s, not a floor 0-5",
+                              luaL_tolstring(lua, -1, nullptr));
         }
         self.floors[self.pressed++] = static_cast<int>(floor);
         lua_pop(lua, 1);
@@ -376,65 +412,86 @@ int ScriptOperator::decide(lua_State* lua) {
     return 1;
 }
 
+// Why decide(state)'s value is not a list of floors, named by the line that
+// defines decide, which returned it; `what` has one %s, for `shown`.
+int ScriptOperator::wrongValue(lua_State* lua, const ScriptOperator& self, const char* what,
+                               const char* shown) {
+    lua_Debug defined{};
+    lua_pushvalue(lua, 1);
+    lua_getinfo(lua, ">S", &defined);
+    const char* reason = lua_pushfstring(lua, what, shown);
+    lua_pushfstring(lua, "%s:%d: %s", self.scriptName.c_str(), defined.linedefined, reason);
+    return 1;
+}
+
 // The snapshot: what a person at the panel can see and know, in floors,
 // seconds of simulated time and kilograms.
 void ScriptOperator::pushState(const Model& model) {
+    lua_rawgeti(state, LUA_REGISTRYINDEX, wordsReference);
+    const int words = lua_gettop(state);
     pushTable(state, tables[snapshotTable]);
-    setInteger(state, "tick", model.ticks());
-    setNumber(state, "seconds", seconds(model.ticks()));
-    setInteger(state, "refused", model.statistics().refusedCount());
+    setInteger(state, words, tickKey, model.ticks());
+    setNumber(state, words, secondsKey, seconds(model.ticks()));
+    setInteger(state, words, refusedKey, model.statistics().refusedCount());
 
-    pushCar(model);
-    setField(state, "car");
+    pushWord(state, words, carKey);
+    pushCar(model, words);
+    lua_rawset(state, -3);
 
     const std::vector<int>& stops = model.stopList();
+    pushWord(state, words, callsKey);
     pushTable(state, tables[callsTable]);
     for (std::size_t i = 0; i < stops.size(); ++i) {
         lua_pushinteger(state, stops[i]);
         lua_rawseti(state, -2, static_cast<lua_Integer>(i) + 1);
     }
     truncate(state, static_cast<lua_Integer>(stops.size()));
-    setField(state, "calls");
+    lua_rawset(state, -3);
 
     const std::vector<human>& riders = model.riding();
+    pushWord(state, words, ridersKey);
     pushTable(state, tables[ridersTable]);
     for (std::size_t i = 0; i < riders.size(); ++i) {
         lua_pushinteger(state, riders[i].destination);
         lua_rawseti(state, -2, static_cast<lua_Integer>(i) + 1);
     }
     truncate(state, static_cast<lua_Integer>(riders.size()));
-    setField(state, "riders");
+    lua_rawset(state, -3);
 
-    pushWaiting(model);
-    setField(state, "waiting");
+    pushWord(state, words, waitingKey);
+    pushWaiting(model, words);
+    lua_rawset(state, -3);
+    lua_remove(state, words);  // the snapshot is left on top
 }
 
-void ScriptOperator::pushCar(const Model& model) {
+void ScriptOperator::pushCar(const Model& model, int words) {
     pushTable(state, tables[carTable]);
     const Model::Direction heading = model.heading();
-    setNumber(state, "position", model.carFloor());
-    setInteger(state, "floor", model.lastServed());
-    lua_pushnil(state);
+    setNumber(state, words, positionKey, model.carFloor());
+    setInteger(state, words, floorKey, model.lastServed());
+    pushWord(state, words, servingKey);
     if (model.floorServed() >= 0) {
-        lua_pop(state, 1);
         lua_pushinteger(state, model.floorServed());
+    } else {
+        lua_pushnil(state);
     }
-    setField(state, "serving");
+    lua_rawset(state, -3);
     const bool up = heading == Model::Direction::up;
     const bool down = heading == Model::Direction::down;
-    setBoolean(state, "moving", up || down);
-    lua_pushstring(state, up ? "up" : (down ? "down" : "none"));
-    setField(state, "direction");
-    setInteger(state, "load", model.carLoad());
+    setBoolean(state, words, movingKey, up || down);
+    pushWord(state, words, directionKey);
+    pushWord(state, words, up ? upWord : (down ? downWord : noneWord));
+    lua_rawset(state, -3);
+    setInteger(state, words, loadKey, model.carLoad());
     const int kilograms = model.carLoad();
-    setInteger(state, "free",
+    setInteger(state, words, freeKey,
                kilograms > layout::maxBoardingLoad
                    ? 0
                    : (layout::maxBoardingLoad - kilograms) / layout::humanMass + 1);
-    setBoolean(state, "full", model.carLoad() >= layout::fullLoad);
+    setBoolean(state, words, fullKey, model.carLoad() >= layout::fullLoad);
 }
 
-void ScriptOperator::pushWaiting(const Model& model) {
+void ScriptOperator::pushWaiting(const Model& model, int words) {
     // One table per place in the queue, kept from call to call.
     const std::vector<human>& waiting = model.waiting();
     pushTable(state, tables[waitingTable]);
@@ -447,10 +504,10 @@ void ScriptOperator::pushWaiting(const Model& model) {
             lua_pushvalue(state, -1);
             lua_rawseti(state, -3, place);
         }
-        setInteger(state, "floor", waiting[i].floor);
-        setInteger(state, "destination", waiting[i].destination);
-        setNumber(state, "since", seconds(waiting[i].journey.createdAt));
-        setNumber(state, "waited", seconds(model.ticks() - waiting[i].journey.createdAt));
+        setInteger(state, words, floorKey, waiting[i].floor);
+        setInteger(state, words, destinationKey, waiting[i].destination);
+        setNumber(state, words, sinceKey, seconds(waiting[i].journey.createdAt));
+        setNumber(state, words, waitedKey, seconds(model.ticks() - waiting[i].journey.createdAt));
         lua_rawseti(state, -3, place);
     }
     lua_pop(state, 1);

@@ -54,7 +54,6 @@ class ScriptOperator : public Dispatcher {
         std::array<int, 6> stops{};  // the stop list holds each floor once at most
         std::size_t stopCount = 0;
         int served = -1;
-        int heading = 0;
         std::size_t waiting = 0;
         std::size_t riders = 0;  // the load follows them
         bool operator==(const Moment& other) const;
@@ -84,11 +83,13 @@ class ScriptOperator : public Dispatcher {
 
     static int load(lua_State* lua);
     static int decide(lua_State* lua);
+    static int wrongValue(lua_State* lua, const ScriptOperator& self, const char* what,
+                          const char* shown);
     bool fail(const std::string& why);
     bool call(const Model& model, const std::function<void(int)>& press);
     void pushState(const Model& model);
-    void pushCar(const Model& model);
-    void pushWaiting(const Model& model);
+    void pushCar(const Model& model, int words);
+    void pushWaiting(const Model& model, int words);
     bool protectedCall(int arguments, int results);
 
     std::string scriptName;
@@ -96,6 +97,7 @@ class ScriptOperator : public Dispatcher {
     lua_State* state = nullptr;
     std::unique_ptr<Limits> limits;
     std::array<int, tableCount> tables{};
+    int wordsReference = 0;  // the snapshot's keys, interned
     std::optional<Moment> last;
     std::int64_t callCount = 0;
     std::array<int, maxPresses> floors{};  // the last call's presses
