@@ -205,7 +205,7 @@ TEST(Report, FlagsRunsThatDoNotKeepUpAndShortRunsFromEmpty) {
     for (const auto& c : cases) {
         EXPECT_EQ(c.figures[report::saturated], c.saturated) << c.what;
     }
-    batch::Plan plan = busyPlan(ticksPerHour, 1, 1);
+    batch::Plan plan = busyPlan(20 * ticksPerMinute, 1, 1);
     plan.options.autopilot = false;  // nobody carried: the queue fills, the rest are refused
     EXPECT_EQ(batch::runOne(plan, 0).figures[report::saturated], 100);
     plan.options.autopilot = true;

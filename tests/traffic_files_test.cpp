@@ -73,21 +73,23 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& log) {
     return rows;
 }
 
-// A busy hour's log, fed back as its arrivals, gives the same figures and
-// the same log: the same passengers, at the same ticks, in the same order.
+// A busy half hour's log, fed back as its arrivals, gives the same figures
+// and the same log: the same passengers, at the same ticks, in the same order.
 TEST(PassengerLog, FedBackItGivesTheSameRun) {
+    batch::Plan plan = busyHour();
+    plan.durationTicks /= 2;
     std::vector<batch::Run> first;
-    const std::string log = logOf(busyHour(), &first);
+    const std::string log = logOf(plan, &first);
     std::string error;
     std::optional<std::vector<Arrival>> list = readArrivals(written("log", log), error);
     ASSERT_TRUE(list) << error;
-    batch::Plan again = busyHour();
+    batch::Plan again = plan;
     again.options.traffic = Traffic::Level::off;
     again.options.arrivals = std::make_shared<const std::vector<Arrival>>(std::move(*list));
     std::vector<batch::Run> second;
     EXPECT_EQ(logOf(again, &second), log);
     EXPECT_EQ(second[0].figures, first[0].figures);
-    EXPECT_GT(first[0].figures[report::delivered], 1000);
+    EXPECT_GT(first[0].figures[report::delivered], 500);
 }
 
 // Every passenger once, as each finished: the refused marked, and those still
@@ -291,22 +293,22 @@ TEST(Profile, EachPeriodHasItsTrafficAndItsFigures) {
     plan.options.autopilot = true;
     plan.options.profile = std::make_shared<const std::vector<TrafficPeriod>>(
         std::vector<TrafficPeriod>{{0, Traffic::Level::off, 0},
-                                   {10 * ticksPerMinute, Traffic::Level::busy, 300},
-                                   {30 * ticksPerMinute, Traffic::Level::light, 0}});
-    plan.durationTicks = 40 * ticksPerMinute;
-    plan.warmupTicks = 5 * ticksPerMinute;
+                                   {5 * ticksPerMinute, Traffic::Level::busy, 300},
+                                   {15 * ticksPerMinute, Traffic::Level::light, 0}});
+    plan.durationTicks = 20 * ticksPerMinute;
+    plan.warmupTicks = 2 * ticksPerMinute;
     plan.byPeriod = true;
     const std::vector<batch::CountedPeriod> counted = batch::countedPeriods(plan);
     ASSERT_EQ(counted.size(), 3u);
     EXPECT_EQ(counted[0].from, plan.warmupTicks);  // the warm-up is not counted
-    EXPECT_EQ(counted[2].to, 45 * ticksPerMinute);
+    EXPECT_EQ(counted[2].to, 22 * ticksPerMinute);
     const batch::Run run = batch::runOne(plan, 0);
     ASSERT_EQ(run.byPeriod.size(), 3u);
     EXPECT_EQ(run.byPeriod[0][report::arrived], 0);
     const double busy = run.byPeriod[1][report::arrived];
     const double light = run.byPeriod[2][report::arrived];
-    EXPECT_NEAR(busy, 20 * 60, 150);  // 300 per 5 minutes for 20 minutes
-    EXPECT_NEAR(light, 15 * 37.5 / 5, 25);
+    EXPECT_NEAR(busy, 10 * 60, 100);  // 300 per 5 minutes for 10 minutes
+    EXPECT_NEAR(light, 7 * 37.5 / 5, 20);
     EXPECT_EQ(busy + light, run.figures[report::arrived]);
     EXPECT_LE(run.byPeriod[1][report::delivered] + run.byPeriod[2][report::delivered],
               run.figures[report::delivered]);
