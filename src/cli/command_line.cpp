@@ -317,7 +317,7 @@ void addRecordingOptions(CLI::App& app, CommandLine& out) {
     for (const char* setting :
          {"--traffic", "--rate", "--seed", "--operator", "--stats", "--speed", "--duration",
           "--warmup", "--runs", "--jobs", "--series", "--no-operator", "--capacity", "--compare",
-          "--arrivals", "--passengers", "--profile", "--by-period"}) {
+          "--arrivals", "--passengers", "--profile", "--by-period", "--sweep"}) {
         replay->excludes(setting);
     }
 }
