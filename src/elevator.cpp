@@ -1,5 +1,6 @@
 #include "elevator.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -8,6 +9,18 @@
 #include "passenger_files.h"
 #include "profile_file.h"
 #include "version.h"
+
+namespace {
+
+// Set by SIGINT or SIGTERM: the window closes as if its close button was
+// pressed, so that the session's files are complete when it ends.
+volatile std::sig_atomic_t closeSignalled = 0;
+
+extern "C" void askToClose(int /*signal*/) {
+    closeSignalled = 1;
+}
+
+}  // namespace
 
 Elevator::Elevator(Input& input, const Options& options)
     : input(input), model(options), view(model) {
@@ -37,7 +50,10 @@ void Elevator::draw() {
 // The model does not stop short when asked to quit: the rest of the step
 // runs, and the loop ends at its next test, before anything more is drawn.
 void Elevator::pollEvents() {
-    const FrameInput live = readFrame(input);
+    FrameInput live = readFrame(input);
+    if (closeSignalled != 0) {
+        live.event = FrameInput::Event::closed;  // recorded as the close it acts as
+    }
     FrameInput frame = live;
     const bool played = replaying && !replaying->done();
     if (played) {
@@ -199,6 +215,8 @@ int runWindow(Session session) {
         }
         log.emplace(logFile->stream(), 1);
     }
+    std::signal(SIGINT, askToClose);
+    std::signal(SIGTERM, askToClose);
     SfmlInput input;
     Elevator elevator(input, options);
     if (played) {

@@ -16,6 +16,7 @@ usage: end_to_end.py PROGRAM REPOSITORY window|record|missing|empty|truncated|ra
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -288,15 +289,17 @@ def operator_fixed_and_reloaded():
 
 def passenger_lists_in_the_window():
     """The window takes its passengers from a list and writes the log as they
-    finish, the ones still in the building when it closes too; its recording
-    keeps the list, so the replay needs no other file."""
+    finish, the ones still in the building when it closes too, closed here by
+    SIGTERM as a user's kill would; its recording keeps the list, so the
+    replay needs no other file."""
     where = tempfile.mkdtemp(prefix="elevator-lists-")
     arrivals = os.path.join(where, "arrivals.csv")
     log = os.path.join(where, "log.csv")
     recorded = os.path.join(where, "session.rec")
     with open(arrivals, "w") as f:
         f.write("created,start,destination\n0.1,0,3\n0.2,4,1\n0.3,2,5\n0.4,5,0\n0.5,1,2\n")
-    err = run("a passenger list in the window", REPO, lambda d, w: press_escape(d), seconds=0.8,
+    err = run("a passenger list in the window", REPO,
+              lambda d, w: proc_running[0].send_signal(signal.SIGTERM), seconds=0.8,
               args=("--arrivals", arrivals, "--passengers", log, "--operator", "--record",
                     recorded))
     rows = open(log).read().splitlines() if os.path.isfile(log) else []

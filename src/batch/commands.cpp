@@ -366,6 +366,10 @@ int replayCommand(const CommandLine& line) {
     if (options.arrivals) {
         setup.arrivals = "the recording's list";
     }
+    if (options.profile) {
+        setup.profile = "of the recording";
+        setup.profilePeriods = options.profile->size();
+    }
     if (!played->scripts.empty()) {
         setup.script = played->scripts.rbegin()->second.name;  // the one in charge at the end
     }
