@@ -176,23 +176,31 @@ bool loadProfile(const std::string& path, Options& options) {
     return true;
 }
 
+// The files the session reads: a recording to replay, whose options it
+// takes, a passenger list and a profile; false, having said why, for a bad one.
+bool readInputs(Session& session, std::optional<recording::Recording>& played) {
+    if (!session.replayFile.empty()) {
+        std::string error;
+        played = recording::read(session.replayFile, error);
+        if (!played) {
+            stopWith(error, 2);
+            return false;
+        }
+        session.options = played->header.options;
+    }
+    return (session.arrivalsFile.empty() || loadArrivals(session.arrivalsFile, session.options)) &&
+           (session.profileFile.empty() || loadProfile(session.profileFile, session.options));
+}
+
 }  // namespace
 
 int runWindow(Session session) {
-    Options& options = session.options;
     std::optional<recording::Recording> played;
-    std::string error;
-    if (!session.replayFile.empty()) {
-        played = recording::read(session.replayFile, error);
-        if (!played) {
-            return stopWith(error, 2);
-        }
-        options = played->header.options;
-    }
-    if ((!session.arrivalsFile.empty() && !loadArrivals(session.arrivalsFile, options)) ||
-        (!session.profileFile.empty() && !loadProfile(session.profileFile, options))) {
+    if (!readInputs(session, played)) {
         return 2;
     }
+    const Options& options = session.options;
+    std::string error;
     // Without a display nothing is written: an earlier file of that name stays.
     const std::unique_ptr<DisplayConnection> display = DisplayConnection::open();
     if (!display) {
