@@ -9,7 +9,7 @@
 // SFML's own connection made right after would find it resetting and abort.
 class DisplayConnection {
   public:
-    // Nothing when no display answers.
+    // Nothing when no display answers, at once when none is named.
     static std::unique_ptr<DisplayConnection> open();
     ~DisplayConnection();
     DisplayConnection(const DisplayConnection&) = delete;
