@@ -7,7 +7,7 @@
 #include "display.h"
 #include "output_file.h"
 #include "passenger_files.h"
-#include "profile_file.h"
+#include "traffic_files.h"
 #include "version.h"
 
 namespace {
@@ -152,30 +152,6 @@ int stopWith(const std::string& error, int status) {
     return status;
 }
 
-// The passenger list into `options`; false, having said why, for a bad one.
-bool loadArrivals(const std::string& path, Options& options) {
-    std::string error;
-    std::optional<std::vector<Arrival>> list = readArrivals(path, error);
-    if (!list) {
-        std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
-        return false;
-    }
-    options.arrivals = std::make_shared<const std::vector<Arrival>>(std::move(*list));
-    return true;
-}
-
-// The day's profile into `options`; false, having said why, for a bad one.
-bool loadProfile(const std::string& path, Options& options) {
-    std::string error;
-    std::optional<std::vector<TrafficPeriod>> periods = readProfile(path, error);
-    if (!periods) {
-        std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
-        return false;
-    }
-    options.profile = std::make_shared<const std::vector<TrafficPeriod>>(std::move(*periods));
-    return true;
-}
-
 // The files the session reads: a recording to replay, whose options it
 // takes, a passenger list and a profile; false, having said why, for a bad one.
 bool readInputs(Session& session, std::optional<recording::Recording>& played) {
@@ -188,8 +164,7 @@ bool readInputs(Session& session, std::optional<recording::Recording>& played) {
         }
         session.options = played->header.options;
     }
-    return (session.arrivalsFile.empty() || loadArrivals(session.arrivalsFile, session.options)) &&
-           (session.profileFile.empty() || loadProfile(session.profileFile, session.options));
+    return readTrafficFiles(session.arrivalsFile, session.profileFile, session.options);
 }
 
 }  // namespace

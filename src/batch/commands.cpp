@@ -14,6 +14,7 @@
 #include "progress.h"
 #include "recording.h"
 #include "script_operator.h"
+#include "traffic_files.h"
 
 namespace batch {
 
@@ -162,19 +163,6 @@ int compareCommand(const CommandLine& line, const Plan& first,
     return finishSeries(seriesFile, ours, first.options.seed);
 }
 
-// A day's profile for every run; false, having said why, for a bad one.
-bool loadProfile(const std::string& path, Plan& plan) {
-    std::string error;
-    std::optional<std::vector<TrafficPeriod>> periods = readProfile(path, error);
-    if (!periods) {
-        std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
-        return false;
-    }
-    plan.options.traffic = Traffic::Level::off;
-    plan.options.profile = std::make_shared<const std::vector<TrafficPeriod>>(std::move(*periods));
-    return true;
-}
-
 // Each counted period's head, as the report names it.
 std::vector<report::PeriodHead> headsOf(const Plan& plan) {
     std::vector<report::PeriodHead> heads;
@@ -206,19 +194,6 @@ void printByPeriod(report::Format format, const Plan& plan, const report::Setup&
             std::fprintf(stderr, "elevator: %s\n", warning.c_str());
         }
     }
-}
-
-// A passenger list for every run; false, having said why, for a bad one.
-bool loadArrivals(const std::string& path, Plan& plan) {
-    std::string error;
-    std::optional<std::vector<Arrival>> list = readArrivals(path, error);
-    if (!list) {
-        std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
-        return false;
-    }
-    plan.options.traffic = Traffic::Level::off;
-    plan.options.arrivals = std::make_shared<const std::vector<Arrival>>(std::move(*list));
-    return true;
 }
 
 // Opens `path`, if there is one, with `head` written; false, having said
@@ -261,8 +236,7 @@ int sweepCommand(const CommandLine& line, const CommandLine::Sweep& sweep, Plan 
 // What the runs read: the passenger list, the profile and the script; the
 // status to end with at once when one is bad, or nothing.
 std::optional<int> readInputs(const CommandLine& line, Plan& plan) {
-    if ((!line.arrivalsFile.empty() && !loadArrivals(line.arrivalsFile, plan)) ||
-        (!line.profileFile.empty() && !loadProfile(line.profileFile, plan))) {
+    if (!readTrafficFiles(line.arrivalsFile, line.profileFile, plan.options)) {
         return 2;
     }
     std::string error;

@@ -101,10 +101,12 @@ void Model::tick() {
     if (dispatcher == nullptr) {
         // Pressed again on what it pressed for, with those floors still lit,
         // the built-in operator would change nothing.
-        const OperatorSaw now = operatorSees();
-        if (simAutopilot.on() && !(operatorSaw && *operatorSaw == now)) {
-            simAutopilot.tick(waitingHumans, cabinHumans, now.full, now.serving, call);
-            operatorSaw = operatorSees();
+        if (simAutopilot.on()) {
+            const OperatorSaw now = operatorSees();
+            if (!(operatorSaw && *operatorSaw == now)) {
+                simAutopilot.tick(waitingHumans, cabinHumans, now.full, now.serving, call);
+                operatorSaw = operatorSees();
+            }
         }
     } else if (simAutopilot.on() && !dispatcher->tick(*this, call)) {
         failDispatcher();

@@ -1,0 +1,36 @@
+#include "traffic_files.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "passenger_files.h"
+#include "profile_file.h"
+
+namespace {
+
+// The file read into `into`; false, having said why, for a bad one.
+template <class Item, class Read>
+bool readInto(const std::string& path, Read read, std::shared_ptr<const std::vector<Item>>& into) {
+    std::string error;
+    std::optional<std::vector<Item>> items = read(path, error);
+    if (!items) {
+        std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
+        return false;
+    }
+    into = std::make_shared<const std::vector<Item>>(std::move(*items));
+    return true;
+}
+
+}  // namespace
+
+bool readTrafficFiles(const std::string& arrivalsPath, const std::string& profilePath,
+                      Options& options) {
+    if (arrivalsPath.empty() && profilePath.empty()) {
+        return true;
+    }
+    options.traffic = Traffic::Level::off;
+    return (arrivalsPath.empty() || readInto(arrivalsPath, readArrivals, options.arrivals)) &&
+           (profilePath.empty() || readInto(profilePath, readProfile, options.profile));
+}
