@@ -104,7 +104,7 @@ void Model::tick() {
         if (simAutopilot.on()) {
             const OperatorSaw now = operatorSees();
             if (!(operatorSaw && *operatorSaw == now)) {
-                simAutopilot.tick(waitingHumans, cabinHumans, now.full, now.serving, call);
+                simAutopilot.tick(waitingHumans, cabinHumans, load >= fullLoad, now.serving, call);
                 operatorSaw = operatorSees();
             }
         }
@@ -116,18 +116,11 @@ void Model::tick() {
 }
 
 bool Model::OperatorSaw::operator==(const OperatorSaw& other) const {
-    return roads == other.roads && full == other.full && serving == other.serving &&
-           stopCount == other.stopCount && stops == other.stops;
+    return roads == other.roads && stopEdits == other.stopEdits && serving == other.serving;
 }
 
 Model::OperatorSaw Model::operatorSees() const {
-    OperatorSaw saw;
-    saw.roads = roadEvents;
-    saw.full = load >= fullLoad;
-    saw.serving = servingFloor();
-    saw.stopCount = std::min(queue.size(), saw.stops.size());
-    std::copy_n(queue.begin(), saw.stopCount, saw.stops.begin());
-    return saw;
+    return {roadEvents, stopEdits, servingFloor()};
 }
 
 namespace {

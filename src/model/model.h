@@ -196,6 +196,7 @@ class Model {
     bool canMove() const;
     bool q_condition() const;
     bool outers() const;
+    bool ridersBoundFor(float here) const;  // a rider wants out at this height
     int servingFloor() const;
 
     // Passengers
@@ -255,15 +256,15 @@ class Model {
     std::int64_t ticksRun = 0;       // of simulated time, run so far
     std::int64_t arrivalsSoFar = 0;  // the refused too: each one's number
     std::int64_t roadEvents = 0;     // passengers created, boarded or alighted
+    std::int64_t stopEdits = 0;      // floors added to or taken from the stop list
     // What the built-in operator acts on, as it was after its last press:
-    // the passengers (through their events), a full car, the floor served
-    // and the stop list, which holds each floor once.
+    // the passengers and the car's load (through their events), the stop
+    // list (through its edits) and the floor served. Counting the changes
+    // costs a tick less than comparing what they changed.
     struct OperatorSaw {
         std::int64_t roads = 0;
-        bool full = false;
+        std::int64_t stopEdits = 0;
         int serving = -1;
-        std::array<int, 6> stops{};
-        std::size_t stopCount = 0;
         bool operator==(const OperatorSaw& other) const;
     };
     OperatorSaw operatorSees() const;

@@ -2,7 +2,6 @@
 // it may leave a floor.
 
 #include <algorithm>
-#include <cmath>
 
 #include "layout.h"
 #include "model.h"
@@ -18,6 +17,7 @@ float Model::currentFloor() const {
 void Model::add_to_queue(int floor) {
     if (std::find(queue.begin(), queue.end(), floor) == queue.end()) {
         queue.push_back(floor);
+        ++stopEdits;
     }
 }
 
@@ -26,6 +26,7 @@ void Model::remove_from_queue(int floor) {
     if (entry != queue.end()) {
         lastStop = floor;
         queue.erase(entry);
+        ++stopEdits;
     }
 }
 
@@ -48,15 +49,29 @@ void Model::positioning(float& targetY) {
     }
 }
 
+namespace {
+
+// The car's height in floors is whole only while it is level with a floor.
+// The car stays within reach of the building, so an int holds the value.
+bool whole(float floors) {
+    constexpr float farOutside = 1e6f;
+    return floors > -farOutside && floors < farOutside &&
+           floors == static_cast<float>(static_cast<int>(floors));
+}
+
+}  // namespace
+
 bool Model::canMove() const {
     const float here = currentFloor();
-    if (here != std::floor(here)) {
+    if (!whole(here)) {
         return true;  // between floors nobody's floor is here
     }
-    const bool someoneWaits =
-        std::any_of(waitingHumans.begin(), waitingHumans.end(),
-                    [here](const human& h) { return static_cast<float>(h.floor) == here; });
-    return !someoneWaits && !outers();
+    for (const human& h : waitingHumans) {
+        if (static_cast<float>(h.floor) == here) {
+            return false;
+        }
+    }
+    return !ridersBoundFor(here);
 }
 
 // Before any floor has left the stop list, floor 0 stands in for it.
@@ -69,7 +84,10 @@ bool Model::q_condition() const {
 }
 
 bool Model::outers() const {
-    const float here = currentFloor();
+    return ridersBoundFor(currentFloor());
+}
+
+bool Model::ridersBoundFor(float here) const {
     return std::any_of(cabinHumans.begin(), cabinHumans.end(), [here](const human& h) {
         return static_cast<float>(h.destination) == here;
     });

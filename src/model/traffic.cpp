@@ -102,20 +102,6 @@ int Traffic::below(int bound) {
     return static_cast<int>(draw % static_cast<std::uint64_t>(bound));
 }
 
-void Traffic::tick(const std::function<void(int, int)>& arrive) {
-    if (current == Level::off) {
-        return;
-    }
-    const Thresholds& cdf = thresholds[static_cast<std::size_t>(current)];
-    const std::uint64_t draw = engine();
-    for (std::uint64_t threshold : cdf) {
-        if (draw < threshold) {
-            return;
-        }
-        arrival(arrive);
-    }
-}
-
 // Start uniform over the floors, destination any other floor.
 std::pair<int, int> Traffic::anyTrip() {
     const int start = below(layout::floorCount);
@@ -136,7 +122,7 @@ std::pair<int, int> Traffic::upperTrip() {
     return {start, destination};
 }
 
-void Traffic::arrival(const std::function<void(int, int)>& arrive) {
+std::pair<int, int> Traffic::arrival() {
     using layout::topFloor;
     std::pair<int, int> trip;
     switch (current) {
@@ -164,5 +150,5 @@ void Traffic::arrival(const std::function<void(int, int)>& arrive) {
             trip = anyTrip();
             break;
     }
-    arrive(trip.first, trip.second);
+    return trip;
 }

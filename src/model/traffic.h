@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <random>
+#include <utility>
 
 #include "frame_input.h"
 
@@ -43,8 +43,23 @@ class Traffic {
     // Passengers per 5 minutes for every level; 0 gives each its own rate.
     void setRate(double passengersPerFiveMinutes);
 
-    // The arrivals of one tick: `arrive(start, destination)` for each.
-    void tick(const std::function<void(int, int)>& arrive);
+    // The arrivals of one tick: `arrive(start, destination)` for each. Most
+    // ticks bring nobody, so this stays inline.
+    template <class Arrive>
+    void tick(Arrive&& arrive) {
+        if (current == Level::off) {
+            return;
+        }
+        const Thresholds& cdf = thresholds[static_cast<std::size_t>(current)];
+        const std::uint64_t draw = engine();
+        for (std::uint64_t threshold : cdf) {
+            if (draw < threshold) {
+                return;
+            }
+            const std::pair<int, int> trip = arrival();
+            arrive(trip.first, trip.second);
+        }
+    }
 
     Level level() const { return current; }
     std::uint32_t seed() const { return firstSeed; }
@@ -55,8 +70,8 @@ class Traffic {
     using Thresholds = std::array<std::uint64_t, 4>;
     static Thresholds poisson(double perFiveMinutes);
 
-    int below(int bound);  // uniform in 0 .. bound - 1
-    void arrival(const std::function<void(int, int)>& arrive);
+    int below(int bound);           // uniform in 0 .. bound - 1
+    std::pair<int, int> arrival();  // one passenger's start and destination
     std::pair<int, int> anyTrip();
     std::pair<int, int> upperTrip();
 

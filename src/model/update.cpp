@@ -75,12 +75,24 @@ void Model::walkAway() {
     }
 }
 
-// A boarding is seen by the tests of the later iterations.
+// A boarding is seen by the tests of the later iterations. Only one from the
+// floor the car is level with is handed on: for any other human_entering
+// would do nothing, and the floor tests change only with a boarding.
 void Model::board() {
+    if (!q_condition()) {
+        return;
+    }
+    const float here = currentFloor();
+    bool held = !canMove();
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
-        if (waitingHumans[i].body.getPosition().x >= boardingX && load <= maxBoardingLoad &&
-            q_condition() && !canMove()) {
+        const human& h = waitingHumans[i];
+        if (h.body.getPosition().x >= boardingX && load <= maxBoardingLoad && held &&
+            static_cast<float>(h.floor) == here) {
+            const std::size_t before = waitingHumans.size();
             human_entering(static_cast<int>(i), loadCaption);
+            if (waitingHumans.size() != before) {
+                held = !canMove();
+            }
         }
     }
 }
@@ -119,8 +131,11 @@ void Model::alight() {
     if (load <= 0 || canMove()) {
         return;
     }
+    // For a rider bound elsewhere human_escaping would only set the timer to
+    // the 0 it already is.
+    const float here = currentFloor();
     for (std::size_t i = 0; i < cabinHumans.size(); ++i) {
-        if (exitTimer == 0) {
+        if (exitTimer == 0 && static_cast<float>(cabinHumans[i].destination) == here) {
             human_escaping(static_cast<int>(i), loadCaption);
         }
         if (exitTimer >= justAlighted) {
@@ -137,11 +152,15 @@ void Model::removeThoseWhoLeft() {
     }
 }
 
-// A listed floor leaves the stop list as the car is level with it.
+// A listed floor leaves the stop list as the car is level with it. Only the
+// floor the car's height names can be level with it.
 void Model::arrive() {
-    for (int k = 0; k < floorCount; ++k) {
-        if (cabinY == static_cast<float>(floorY(k))) {
-            remove_from_queue(k);
-        }
+    const float here = currentFloor();
+    if (here < 0 || here > static_cast<float>(topFloor)) {
+        return;
+    }
+    const int k = static_cast<int>(here);
+    if (cabinY == static_cast<float>(floorY(k))) {
+        remove_from_queue(k);
     }
 }
