@@ -242,3 +242,41 @@ TEST(Clock, OtherKeysDoNothing) {
 }
 
 }  // namespace
+
+// The batch's stretches of steps with no input are those steps one by one,
+// state for state: for traffic at each speed, from a list and from a profile,
+// with the operator on.
+TEST(Clock, IdleStepsAreFrameStepsWithNoInput) {
+    Options busy;
+    busy.traffic = Traffic::Level::busy;
+    busy.rate = 240;
+    busy.autopilot = true;
+    Options fast = busy;
+    fast.speed = 8;
+    Options listed;
+    listed.autopilot = true;
+    listed.arrivals = std::make_shared<const std::vector<Arrival>>(
+        std::vector<Arrival>{{3, 0, 4}, {3, 2, 0}, {400, 5, 1}, {401, 5, 1}});
+    Options profiled = busy;
+    profiled.profile = std::make_shared<const std::vector<TrafficPeriod>>(
+        std::vector<TrafficPeriod>{{0, Traffic::Level::off, 0},
+                                   {500, Traffic::Level::lunch, 300},
+                                   {4000, Traffic::Level::light, 0}});
+    const struct {
+        const char* what;
+        Options options;
+    } cases[] = {{"busy", busy}, {"busy at x8", fast}, {"a list", listed}, {"a profile", profiled}};
+    for (const auto& c : cases) {
+        Model stretched(c.options);
+        Model stepped(c.options);
+        for (std::int64_t stretch : {1, 2, 7, 300, 1, 4000, 9000}) {
+            stretched.idleSteps(stretch);
+            for (std::int64_t i = 0; i < stretch; ++i) {
+                stepped.step(FrameInput{});
+            }
+            ASSERT_EQ(stretched.checksum(), stepped.checksum())
+                << c.what << ", at tick " << stepped.ticks();
+        }
+        EXPECT_GT(stretched.statistics().delivered(), 0) << c.what;
+    }
+}

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -55,6 +56,17 @@ class PeriodTallies {
             }
         }
     }
+    // The next tick count after `ticks` at which advance measures anything.
+    std::int64_t nextMoment(std::int64_t ticks) const {
+        std::int64_t next = std::numeric_limits<std::int64_t>::max();
+        for (const auto& one : all) {
+            next = std::min(next, one->tally.nextClose());
+            if (one->period.to > ticks) {
+                next = std::min(next, one->period.to);
+            }
+        }
+        return next;
+    }
     std::vector<report::RunFigures> figures() const {
         std::vector<report::RunFigures> out(all.size());
         std::transform(all.begin(), all.end(), out.begin(),
@@ -99,19 +111,22 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
         model.observe(&*log);
     }
     PeriodTallies byPeriod(plan, model);
-    const FrameInput idle;  // the pointer outside the window, no button, no key
+    // One tick per frame step with no input, run in stretches that end where
+    // a tally measures or the progress is told.
+    constexpr std::int64_t progressTicks = 10000;
     const std::int64_t total = plan.warmupTicks + plan.durationTicks;
-    for (std::int64_t t = 1; t <= total; ++t) {
-        model.step(idle);
-        const auto waiting = static_cast<std::int64_t>(model.waiting().size());
-        tally.advance(model.ticks(), waiting);
-        byPeriod.advance(model);
-        if (progress && t % 10000 == 0) {
-            progress->ticks += 10000;
+    for (std::int64_t t = 0; t < total;) {
+        const std::int64_t until =
+            std::min({total, t + progressTicks, tally.nextClose(), byPeriod.nextMoment(t)});
+        model.idleSteps(until - t);
+        if (progress) {
+            progress->ticks += until - t;
         }
+        t = until;
+        tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
+        byPeriod.advance(model);
     }
     if (progress) {
-        progress->ticks += total % 10000;
         ++progress->runs;
     }
     if (log) {

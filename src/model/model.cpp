@@ -42,6 +42,22 @@ void Model::step(const FrameInput& input) {
     }
 }
 
+void Model::idleSteps(std::int64_t count) {
+    if (count <= 0) {
+        return;
+    }
+    step(FrameInput{});
+    for (--count; count > 0; --count) {
+        // All that the rest of such a step does before its ticks: the
+        // pointer stayed and the button is up.
+        leftReads = 0;
+        clicked = false;
+        for (int n = simClock.ticksThisStep(); n > 0; --n) {
+            tick();
+        }
+    }
+}
+
 // The step's one event: a close request, or a key for the clock, the
 // traffic, the operator or the overlays. Escape is read as it is held.
 void Model::handleWindowEvent() {

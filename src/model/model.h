@@ -66,6 +66,10 @@ class Model {
     // One frame step: the window event, the panel, and as many ticks of
     // simulated time as the clock gives it.
     void step(const FrameInput& input);
+    // `count` frame steps with no input (the pointer outside the window, no
+    // button, no key), as as many calls of step(FrameInput{}) would take them:
+    // after the first, such a step only ticks.
+    void idleSteps(std::int64_t count);
     // A close request was taken, or Escape was held with the focus.
     bool quitRequested() const { return quit; }
     // Takes back a request to quit: a replayed session's own close ends the

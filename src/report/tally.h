@@ -40,6 +40,14 @@ class Tally final : public PassengerObserver {
     // ticks (a replay at x8) gives the waiting count at the step's end.
     void advance(std::int64_t ticks, std::int64_t waiting);
 
+    // The tick count at which advance closes its next period, the greatest
+    // there is when none is left before `until`: until then advance changes
+    // nothing but the waiting count it keeps.
+    std::int64_t nextClose() const {
+        const std::int64_t end = from + static_cast<std::int64_t>(closed.size() + 1) * periodTicks;
+        return end <= until ? end : std::numeric_limits<std::int64_t>::max();
+    }
+
     std::int64_t arrived() const { return arrivals; }
     std::int64_t refusedCount() const { return refusals; }
     std::int64_t delivered() const { return sums.count; }
