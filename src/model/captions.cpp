@@ -1,38 +1,54 @@
 // The two captions that follow the state: the load and the riders. Each is
-// rebuilt at every boarding and alighting, so its digits are written in place.
+// rebuilt at every boarding and alighting, so it is written in place, in one
+// allocation.
 
 #include <charconv>
-#include <iterator>
+#include <cstring>
 #include <string>
 
 #include "model.h"
 
 namespace {
 
-void appendNumber(std::string& text, int number) {
-    char digits[16];
-    char* end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-    text.append(std::begin(digits), end);
+constexpr std::size_t longestNumber = 11;  // "-2147483648"
+
+// Writes `text` at `at` and moves `at` past it.
+void put(std::string& caption, std::size_t& at, const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::memcpy(&caption[at], text, length);
+    at += length;
+}
+
+void put(std::string& caption, std::size_t& at, int number) {
+    at = static_cast<std::size_t>(
+        std::to_chars(&caption[at], &caption[at] + longestNumber, number).ptr - caption.data());
 }
 
 }  // namespace
 
 std::string masstring(int load) {
-    std::string caption;
-    caption.reserve(40);
-    caption = "Obciazenie windy wynosi: ";
-    appendNumber(caption, load);
-    caption += " kg";
+    constexpr const char* head = "Obciazenie windy wynosi: ";
+    constexpr const char* unit = " kg";
+    std::string caption(std::strlen(head) + longestNumber + std::strlen(unit), ' ');
+    std::size_t at = 0;
+    put(caption, at, head);
+    put(caption, at, load);
+    put(caption, at, unit);
+    caption.resize(at);
     return caption;
 }
 
 std::string elevatorppl(const std::vector<human>& riders) {
-    std::string caption;
-    caption.reserve(20 + 3 * riders.size());
-    caption = "Pasazerowie windy: ";
+    constexpr const char* head = "Pasazerowie windy: ";
+    constexpr const char* separator = ", ";
+    std::string caption(
+        std::strlen(head) + riders.size() * (longestNumber + std::strlen(separator)), ' ');
+    std::size_t at = 0;
+    put(caption, at, head);
     for (const human& rider : riders) {
-        appendNumber(caption, rider.destination);
-        caption += ", ";
+        put(caption, at, rider.destination);
+        put(caption, at, separator);
     }
+    caption.resize(at);
     return caption;
 }

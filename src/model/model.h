@@ -200,7 +200,11 @@ class Model {
     bool canMove() const;
     bool q_condition() const;
     bool outers() const;
-    bool ridersBoundFor(float here) const;  // a rider wants out at this height
+    // The same tests at the car's height in floors, for a caller that asks
+    // more than one of them while the car stays where it is
+    bool canMoveAt(float here) const;
+    bool servesAt(float here) const;        // q_condition
+    bool ridersBoundFor(float here) const;  // outers
     int servingFloor() const;
 
     // Passengers

@@ -62,7 +62,10 @@ bool whole(float floors) {
 }  // namespace
 
 bool Model::canMove() const {
-    const float here = currentFloor();
+    return canMoveAt(currentFloor());
+}
+
+bool Model::canMoveAt(float here) const {
     if (!whole(here)) {
         return true;  // between floors nobody's floor is here
     }
@@ -76,7 +79,10 @@ bool Model::canMove() const {
 
 // Before any floor has left the stop list, floor 0 stands in for it.
 bool Model::q_condition() const {
-    const float here = currentFloor();
+    return servesAt(currentFloor());
+}
+
+bool Model::servesAt(float here) const {
     if (here == 0.0f && lastStop == -1) {
         return true;
     }

@@ -2,6 +2,8 @@
 // the idle return and arrival at a stop.
 
 #include <algorithm>
+#include <array>
+#include <limits>
 
 #include "layout.h"
 #include "model.h"
@@ -46,7 +48,9 @@ void Model::aimCar() {
 // The car is held at the floor it last served while anybody has business
 // there; a full car only while a rider still wants out.
 void Model::moveCar() {
-    const bool held = load >= fullLoad ? q_condition() && outers() : q_condition() && !canMove();
+    const float here = currentFloor();
+    const bool held =
+        servesAt(here) && (load >= fullLoad ? ridersBoundFor(here) : !canMoveAt(here));
     if (!held && direction == Direction::up) {
         cabinY -= carSpeed;
     } else if (!held && direction == Direction::down) {
@@ -54,15 +58,26 @@ void Model::moveCar() {
     }
 }
 
-// Each walker closes up behind the one ahead on its floor.
+// Each walker closes up behind the one ahead on its floor. humanColission
+// for every walker in one pass: the walkers before it on its floor block it
+// exactly when the one with the smallest x does.
 void Model::walkToTheShaft() {
+    std::array<float, floorCount> smallestX;
+    smallestX.fill(std::numeric_limits<float>::infinity());
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
-        Body& body = waitingHumans[i].body;
+        human& walker = waitingHumans[i];
+        Body& body = walker.body;
+        const bool onAFloor = walker.floor >= 0 && walker.floor < floorCount;
+        float* smallest = onAFloor ? &smallestX[static_cast<std::size_t>(walker.floor)] : nullptr;
         if (body.getPosition().x <= boardingX &&
-            !humanColission(waitingHumans, static_cast<int>(i))) {
+            !(smallest ? body.getPosition().x + closeUpGap >= *smallest
+                       : humanColission(waitingHumans, static_cast<int>(i)))) {
             body.move(walkSpeed, 0);
-        } else if (waitingHumans[i].journey.stoppedAt < 0) {
-            waitingHumans[i].journey.stoppedAt = ticksRun;
+        } else if (walker.journey.stoppedAt < 0) {
+            walker.journey.stoppedAt = ticksRun;
+        }
+        if (smallest) {
+            *smallest = std::min(*smallest, body.getPosition().x);
         }
     }
 }
@@ -79,11 +94,11 @@ void Model::walkAway() {
 // floor the car is level with is handed on: for any other human_entering
 // would do nothing, and the floor tests change only with a boarding.
 void Model::board() {
-    if (!q_condition()) {
+    const float here = currentFloor();
+    if (!servesAt(here)) {
         return;
     }
-    const float here = currentFloor();
-    bool held = !canMove();
+    bool held = !canMoveAt(here);
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
         const human& h = waitingHumans[i];
         if (h.body.getPosition().x >= boardingX && load <= maxBoardingLoad && held &&
@@ -91,7 +106,7 @@ void Model::board() {
             const std::size_t before = waitingHumans.size();
             human_entering(static_cast<int>(i), loadCaption);
             if (waitingHumans.size() != before) {
-                held = !canMove();
+                held = !canMoveAt(here);
             }
         }
     }
@@ -128,12 +143,15 @@ void Model::returnWhenIdle() {
 
 // At most one rider per pace tick.
 void Model::alight() {
-    if (load <= 0 || canMove()) {
+    if (load <= 0) {
+        return;
+    }
+    const float here = currentFloor();
+    if (canMoveAt(here)) {
         return;
     }
     // For a rider bound elsewhere human_escaping would only set the timer to
     // the 0 it already is.
-    const float here = currentFloor();
     for (std::size_t i = 0; i < cabinHumans.size(); ++i) {
         if (exitTimer == 0 && static_cast<float>(cabinHumans[i].destination) == here) {
             human_escaping(static_cast<int>(i), loadCaption);
