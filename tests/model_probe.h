@@ -13,7 +13,7 @@ struct ModelProbe {
 
     // State
     float carY() const { return m.cabinY; }
-    void setCarY(float y) { m.cabinY = y; }
+    void setCarY(float y) { m.placeCar(y); }
     std::vector<int>& queue() { return m.queue; }
     std::vector<human>& waiting() { return m.waitingHumans; }
     std::vector<human>& riding() { return m.cabinHumans; }

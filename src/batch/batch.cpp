@@ -143,15 +143,30 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     return run;
 }
 
-std::vector<Run> runAll(const Plan& plan, Progress* progress) {
-    std::vector<Run> runs(static_cast<std::size_t>(plan.runs));
-    std::atomic<int> next{0};
+std::vector<std::vector<Run>> runPlans(const std::vector<Plan>& plans, Progress* progress) {
+    std::vector<std::vector<Run>> runs(plans.size());
+    std::vector<std::pair<std::size_t, int>> jobs;  // each plan's runs, plan by plan
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+        runs[p].resize(static_cast<std::size_t>(plans[p].runs));
+        for (int r = 0; r < plans[p].runs; ++r) {
+            jobs.emplace_back(p, r);
+        }
+    }
+    // Jobs start in order, so every job before a failed one has started and
+    // ends: the first failure in order is found whatever the threads.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
     const auto work = [&] {
-        for (int r = next++; r < plan.runs; r = next++) {
-            runs[static_cast<std::size_t>(r)] = runOne(plan, r, progress);
+        for (std::size_t j = next++; j < jobs.size() && !failed; j = next++) {
+            const auto [p, r] = jobs[j];
+            Run& run = runs[p][static_cast<std::size_t>(r)];
+            run = runOne(plans[p], r, progress);
+            failed = failed || !run.error.empty();
         }
     };
-    const int threads = std::max(1, std::min(plan.jobs, plan.runs));
+    const int threads =
+        std::max(1, static_cast<int>(std::min<std::size_t>(
+                        static_cast<std::size_t>(plans.front().jobs), jobs.size())));
     std::vector<std::thread> pool;
     for (int i = 1; i < threads; ++i) {
         pool.emplace_back(work);
@@ -161,6 +176,10 @@ std::vector<Run> runAll(const Plan& plan, Progress* progress) {
         t.join();
     }
     return runs;
+}
+
+std::vector<Run> runAll(const Plan& plan, Progress* progress) {
+    return std::move(runPlans({plan}, progress).front());
 }
 
 std::FILE* PassengerLogs::rowsOfRun(std::string& error) {

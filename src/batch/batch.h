@@ -91,6 +91,11 @@ struct Progress {
 
 Run runOne(const Plan& plan, int index, Progress* progress = nullptr);
 std::vector<Run> runAll(const Plan& plan, Progress* progress = nullptr);
+// The runs of every plan, one plan's after another's on the first plan's
+// threads, so that no thread waits for a plan's last run. Once a run has
+// failed, the runs after it in that order may not start.
+std::vector<std::vector<Run>> runPlans(const std::vector<Plan>& plans,
+                                       Progress* progress = nullptr);
 std::vector<report::RunFigures> figuresOfRuns(const std::vector<Run>& runs);
 
 // A recording played as fast as it goes, counted as a batch run of the

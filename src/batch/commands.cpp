@@ -142,8 +142,9 @@ int compareCommand(const CommandLine& line, const Plan& first,
     std::vector<Run> theirs;
     withProgress(
         [&](Progress& progress) {
-            ours = runAll(first, &progress);
-            theirs = runAll(second, &progress);
+            std::vector<std::vector<Run>> both = runPlans({first, second}, &progress);
+            ours = std::move(both[0]);
+            theirs = std::move(both[1]);
         },
         2 * (first.warmupTicks + first.durationTicks) * first.runs, 2 * first.runs);
     error = firstError(ours);
@@ -216,11 +217,15 @@ int sweepCommand(const CommandLine& line, const CommandLine::Sweep& sweep, Plan 
     std::string error;
     withProgress(
         [&](Progress& progress) {
-            for (int rate = sweep.from; rate <= sweep.to && error.empty(); rate += sweep.step) {
-                plan.options.rate = rate;
-                const std::vector<Run> runs = runAll(plan, &progress);
-                error = firstError(runs);
-                rows.push_back({rate, report::summarise(figuresOfRuns(runs))});
+            std::vector<Plan> plans;
+            for (int rate = sweep.from; rate <= sweep.to; rate += sweep.step) {
+                plans.push_back(plan);
+                plans.back().options.rate = rate;
+            }
+            const std::vector<std::vector<Run>> runs = runPlans(plans, &progress);
+            for (std::size_t i = 0; i < runs.size() && error.empty(); ++i) {
+                error = firstError(runs[i]);
+                rows.push_back({plans[i].options.rate, report::summarise(figuresOfRuns(runs[i]))});
             }
         },
         (plan.warmupTicks + plan.durationTicks) * plan.runs * rates, plan.runs * rates);

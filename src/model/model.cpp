@@ -12,8 +12,8 @@
 
 using namespace layout;
 
-Model::Model(const Options& options)
-    : cabinY(static_cast<float>(floorY(0))), simTraffic(options.seed) {
+Model::Model(const Options& options) : simTraffic(options.seed) {
+    placeCar(static_cast<float>(floorY(0)));
     loadCaption = masstring(load);
     loadText = loadCaption;
     passengersText = elevatorppl(cabinHumans);

@@ -213,7 +213,10 @@ class Model {
     void human_escaping(int index, std::string caption);
     void human_delete(int index);
 
-    float cabinY;  // the car's top edge
+    float cabinY;       // the car's top edge
+    float cabinFloors;  // currentFloor() of cabinY: every floor test asks it, so it is kept
+    // The one way cabinY changes, so that cabinFloors follows it.
+    void placeCar(float y);
     std::vector<human> waitingHumans;
     std::vector<human> cabinHumans;
     std::vector<human> leavingHumans;

@@ -11,7 +11,12 @@ using namespace layout;
 // Never truncated: between floors no whole floor number equals it, so every
 // test below holds only while the car is exactly level with a floor.
 float Model::currentFloor() const {
-    return (static_cast<float>(floorY(0)) - cabinY) / static_cast<float>(storeyHeight);
+    return cabinFloors;
+}
+
+void Model::placeCar(float y) {
+    cabinY = y;
+    cabinFloors = (static_cast<float>(floorY(0)) - cabinY) / static_cast<float>(storeyHeight);
 }
 
 void Model::add_to_queue(int floor) {
@@ -69,12 +74,13 @@ bool Model::canMoveAt(float here) const {
     if (!whole(here)) {
         return true;  // between floors nobody's floor is here
     }
+    // Every passenger is looked at: where the first match stands varies
+    // from tick to tick, and a loop that ends there is a branch mispredicted.
+    bool someoneWaits = false;
     for (const human& h : waitingHumans) {
-        if (static_cast<float>(h.floor) == here) {
-            return false;
-        }
+        someoneWaits |= static_cast<float>(h.floor) == here;
     }
-    return !ridersBoundFor(here);
+    return !someoneWaits && !ridersBoundFor(here);
 }
 
 // Before any floor has left the stop list, floor 0 stands in for it.
@@ -94,9 +100,11 @@ bool Model::outers() const {
 }
 
 bool Model::ridersBoundFor(float here) const {
-    return std::any_of(cabinHumans.begin(), cabinHumans.end(), [here](const human& h) {
-        return static_cast<float>(h.destination) == here;
-    });
+    bool any = false;
+    for (const human& h : cabinHumans) {
+        any |= static_cast<float>(h.destination) == here;
+    }
+    return any;
 }
 
 // The floor where the rules hold the car while anybody has business there, or

@@ -52,32 +52,33 @@ void Model::moveCar() {
     const bool held =
         servesAt(here) && (load >= fullLoad ? ridersBoundFor(here) : !canMoveAt(here));
     if (!held && direction == Direction::up) {
-        cabinY -= carSpeed;
+        placeCar(cabinY - carSpeed);
     } else if (!held && direction == Direction::down) {
-        cabinY += carSpeed;
+        placeCar(cabinY + carSpeed);
     }
 }
 
 // Each walker closes up behind the one ahead on its floor. humanColission
 // for every walker in one pass: the walkers before it on its floor block it
-// exactly when the one with the smallest x does.
+// exactly when the one with the smallest x does. Who walks changes from
+// passenger to passenger, so the loop chooses values rather than branches.
 void Model::walkToTheShaft() {
     std::array<float, floorCount> smallestX;
     smallestX.fill(std::numeric_limits<float>::infinity());
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
         human& walker = waitingHumans[i];
         Body& body = walker.body;
+        const float x = body.getPosition().x;
         const bool onAFloor = walker.floor >= 0 && walker.floor < floorCount;
         float* smallest = onAFloor ? &smallestX[static_cast<std::size_t>(walker.floor)] : nullptr;
-        if (body.getPosition().x <= boardingX &&
-            !(smallest ? body.getPosition().x + closeUpGap >= *smallest
-                       : humanColission(waitingHumans, static_cast<int>(i)))) {
-            body.move(walkSpeed, 0);
-        } else if (walker.journey.stoppedAt < 0) {
-            walker.journey.stoppedAt = ticksRun;
-        }
+        const bool blocked = smallest ? x + closeUpGap >= *smallest
+                                      : humanColission(waitingHumans, static_cast<int>(i));
+        const bool walks = (x <= boardingX) & !blocked;
+        body.position.x = walks ? x + walkSpeed : x;
+        std::int64_t& stoppedAt = walker.journey.stoppedAt;
+        stoppedAt = !walks && stoppedAt < 0 ? ticksRun : stoppedAt;
         if (smallest) {
-            *smallest = std::min(*smallest, body.getPosition().x);
+            *smallest = std::min(*smallest, body.position.x);
         }
     }
 }
@@ -92,21 +93,21 @@ void Model::walkAway() {
 
 // A boarding is seen by the tests of the later iterations. Only one from the
 // floor the car is level with is handed on: for any other human_entering
-// would do nothing, and the floor tests change only with a boarding.
+// would do nothing. The car takes passengers while it is held at a floor it
+// serves with room left, which changes only with a boarding.
 void Model::board() {
     const float here = currentFloor();
-    if (!servesAt(here)) {
+    const auto open = [this, here] { return load <= maxBoardingLoad && !canMoveAt(here); };
+    if (!servesAt(here) || !open()) {
         return;
     }
-    bool held = !canMoveAt(here);
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
         const human& h = waitingHumans[i];
-        if (h.body.getPosition().x >= boardingX && load <= maxBoardingLoad && held &&
-            static_cast<float>(h.floor) == here) {
+        if (h.body.getPosition().x >= boardingX && static_cast<float>(h.floor) == here) {
             const std::size_t before = waitingHumans.size();
             human_entering(static_cast<int>(i), loadCaption);
-            if (waitingHumans.size() != before) {
-                held = !canMoveAt(here);
+            if (waitingHumans.size() != before && !open()) {
+                return;
             }
         }
     }
@@ -141,19 +142,17 @@ void Model::returnWhenIdle() {
     }
 }
 
-// At most one rider per pace tick.
+// At most one rider per pace tick. human_escaping lets out a rider bound for
+// the floor the car is level with; for any other it would only set the timer
+// to the 0 it already is. Such a rider is business at that floor, so the
+// floor tests would hold the car there: they need not be asked first.
 void Model::alight() {
-    if (load <= 0) {
+    if (load <= 0 || exitTimer != 0) {
         return;
     }
     const float here = currentFloor();
-    if (canMoveAt(here)) {
-        return;
-    }
-    // For a rider bound elsewhere human_escaping would only set the timer to
-    // the 0 it already is.
     for (std::size_t i = 0; i < cabinHumans.size(); ++i) {
-        if (exitTimer == 0 && static_cast<float>(cabinHumans[i].destination) == here) {
+        if (static_cast<float>(cabinHumans[i].destination) == here) {
             human_escaping(static_cast<int>(i), loadCaption);
         }
         if (exitTimer >= justAlighted) {

@@ -66,7 +66,11 @@ std::int64_t Tally::waitPercentile(double share) const {
     return sums.longestWait;
 }
 
+// Every delivered passenger has its bin, so the count of those who waited at
+// most `ticks` is taken from them: a sum over the short waits' few bins
+// rather than over the hour's.
 std::int64_t Tally::waitedLongerThan(std::int64_t ticks) const {
-    const auto first = std::next(waits.begin(), std::min(ticks + 1, binnedTicks));
-    return std::accumulate(first, waits.end(), std::int64_t{0});
+    const auto last =
+        std::next(waits.begin(), std::max<std::int64_t>(0, std::min(ticks + 1, binnedTicks)));
+    return sums.count - std::accumulate(waits.begin(), last, std::int64_t{0});
 }
