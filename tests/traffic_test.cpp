@@ -2,10 +2,25 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 
 #include "scenario.h"
+#include "twister.h"
 
 namespace {
+
+// The traffic's engine gives the standard's Mersenne Twister sequence, on
+// which every recorded run depends: past several twists, for seeds at the
+// ends of the range and the default.
+TEST(Twister, GivesTheStandardMersenneTwisterSequence) {
+    for (std::uint32_t seed : {0U, 1U, 5489U, Traffic::defaultSeed, 0xffffffffU}) {
+        std::mt19937 standard(seed);
+        Twister ours(seed);
+        for (int i = 0; i < 5000; ++i) {
+            ASSERT_EQ(ours(), standard()) << "seed " << seed << ", output " << i;
+        }
+    }
+}
 
 // What the generator alone makes in a long run at one level.
 struct Generated {

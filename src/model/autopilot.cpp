@@ -1,7 +1,5 @@
 #include "autopilot.h"
 
-#include <array>
-
 #include "human.h"
 #include "layout.h"
 
@@ -11,12 +9,13 @@ void Autopilot::press(Key key) {
     }
 }
 
-void Autopilot::tick(const std::vector<human>& waiting, const std::vector<human>& riders, bool full,
-                     int servingFloor, const std::function<void(int)>& call) const {
+Autopilot::Calls Autopilot::tick(const std::vector<human>& waiting,
+                                 const std::vector<human>& riders, bool full,
+                                 int servingFloor) const {
+    Calls wanted{};
     if (!active) {
-        return;
+        return wanted;
     }
-    std::array<bool, layout::floorCount> wanted{};
     for (const human& rider : riders) {
         wanted[static_cast<std::size_t>(rider.destination)] = true;
     }
@@ -25,9 +24,8 @@ void Autopilot::tick(const std::vector<human>& waiting, const std::vector<human>
             wanted[static_cast<std::size_t>(h.floor)] = true;
         }
     }
-    for (int floor = 0; floor < layout::floorCount; ++floor) {
-        if (wanted[static_cast<std::size_t>(floor)] && floor != servingFloor) {
-            call(floor);
-        }
+    if (servingFloor >= 0 && servingFloor < layout::floorCount) {
+        wanted[static_cast<std::size_t>(servingFloor)] = false;
     }
+    return wanted;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "frame_input.h"
-
-#include <functional>
+#include <array>
 #include <vector>
+
+#include "frame_input.h"
+#include "layout.h"
 
 struct human;
 
@@ -17,13 +18,14 @@ class Autopilot {
     void setOn(bool enabled) { active = enabled; }
     bool on() const { return active; }
 
-    // The calls of one tick: `call(floor)` for every rider's destination and,
-    // while the car has room, for every floor where somebody waits. It leaves
-    // out the floor the car is serving now (`servingFloor`, or -1), which the
-    // rules hold the car at anyway: called again there, the car would first
-    // head for floor 0.
-    void tick(const std::vector<human>& waiting, const std::vector<human>& riders, bool full,
-              int servingFloor, const std::function<void(int)>& call) const;
+    // The calls of one tick, to be made floor by floor from floor 0: every
+    // rider's destination and, while the car has room, every floor where
+    // somebody waits. It leaves out the floor the car is serving now
+    // (`servingFloor`, or -1), which the rules hold the car at anyway: called
+    // again there, the car would first head for floor 0. None while it is off.
+    using Calls = std::array<bool, layout::floorCount>;
+    Calls tick(const std::vector<human>& waiting, const std::vector<human>& riders, bool full,
+               int servingFloor) const;
 
   private:
     bool active = false;

@@ -113,6 +113,14 @@ void Model::tick() {
          ++nextArrival) {
         spawnHuman((*arrivals)[nextArrival].start, (*arrivals)[nextArrival].destination);
     }
+    operate();
+    updateSimulation();
+    ++ticksRun;
+}
+
+// The operator presses as a click on a call button would: the built-in one,
+// or the user's in its place.
+void Model::operate() {
     const auto call = [this](int floor) { add_to_queue(floor); };
     if (dispatcher == nullptr) {
         // Pressed again on what it pressed for, with those floors still lit,
@@ -120,15 +128,19 @@ void Model::tick() {
         if (simAutopilot.on()) {
             const OperatorSaw now = operatorSees();
             if (!(operatorSaw && *operatorSaw == now)) {
-                simAutopilot.tick(waitingHumans, cabinHumans, load >= fullLoad, now.serving, call);
+                const Autopilot::Calls calls =
+                    simAutopilot.tick(waitingHumans, cabinHumans, load >= fullLoad, now.serving);
+                for (int floor = 0; floor < floorCount; ++floor) {
+                    if (calls[static_cast<std::size_t>(floor)]) {
+                        add_to_queue(floor);
+                    }
+                }
                 operatorSaw = operatorSees();
             }
         }
     } else if (simAutopilot.on() && !dispatcher->tick(*this, call)) {
         failDispatcher();
     }
-    updateSimulation();
-    ++ticksRun;
 }
 
 bool Model::OperatorSaw::operator==(const OperatorSaw& other) const {

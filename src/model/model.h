@@ -169,6 +169,7 @@ class Model {
     bool leftButtonDown();
     bool escapeDown() const;
     void tick();
+    void operate();
     void wrapExitTimer();
     void updateSimulation();
 

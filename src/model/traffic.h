@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <utility>
 
 #include "frame_input.h"
+#include "twister.h"
 
 // Passengers who arrive by themselves, as if a user pressed the add button:
 // a Poisson process in simulated time, from one seed, so that the same keys
@@ -76,7 +76,7 @@ class Traffic {
     std::pair<int, int> upperTrip();
 
     std::uint32_t firstSeed;
-    std::mt19937 engine;
+    Twister engine;
     Level current = Level::off;
     double rate = 0;
     std::array<Thresholds, levelCount> thresholds{};
