@@ -73,7 +73,7 @@ void Model::walkToTheShaft() {
         float* smallest = onAFloor ? &smallestX[static_cast<std::size_t>(walker.floor)] : nullptr;
         const bool blocked = smallest ? x + closeUpGap >= *smallest
                                       : humanColission(waitingHumans, static_cast<int>(i));
-        const bool walks = (x <= boardingX) & !blocked;
+        const bool walks = x <= boardingX && !blocked;
         body.position.x = walks ? x + walkSpeed : x;
         std::int64_t& stoppedAt = walker.journey.stoppedAt;
         stoppedAt = !walks && stoppedAt < 0 ? ticksRun : stoppedAt;

@@ -225,16 +225,28 @@ lua_Number seconds(std::int64_t ticks) {
 
 }  // namespace
 
+// Item by item, here and in momentOf: the library's copies and comparisons
+// call memmove and memcmp, on every tick.
 bool ScriptOperator::Moment::operator==(const Moment& other) const {
-    return stopCount == other.stopCount && stops == other.stops && served == other.served &&
-           waiting == other.waiting && riders == other.riders;
+    if (stopCount != other.stopCount || served != other.served || waiting != other.waiting ||
+        riders != other.riders) {
+        return false;
+    }
+    for (std::size_t i = 0; i < stopCount; ++i) {
+        if (stops[i] != other.stops[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
     Moment m;
     const std::vector<int>& stops = model.stopList();
     m.stopCount = std::min(stops.size(), m.stops.size());
-    std::copy_n(stops.begin(), m.stopCount, m.stops.begin());
+    for (std::size_t i = 0; i < m.stopCount; ++i) {
+        m.stops[i] = stops[i];
+    }
     // The car reaching a floor on the stop list, or leaving the one it served.
     m.served = model.floorServed();
     m.waiting = model.waiting().size();
