@@ -2,8 +2,6 @@
 // the idle return and arrival at a stop.
 
 #include <algorithm>
-#include <array>
-#include <limits>
 
 #include "layout.h"
 #include "model.h"
@@ -58,27 +56,15 @@ void Model::moveCar() {
     }
 }
 
-// Each walker closes up behind the one ahead on its floor. humanColission
-// for every walker in one pass: the walkers before it on its floor block it
-// exactly when the one with the smallest x does. Who walks changes from
-// passenger to passenger, so the loop chooses values rather than branches.
+// Each walker closes up behind the one ahead on its floor.
 void Model::walkToTheShaft() {
-    std::array<float, floorCount> smallestX;
-    smallestX.fill(std::numeric_limits<float>::infinity());
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
-        human& walker = waitingHumans[i];
-        Body& body = walker.body;
-        const float x = body.getPosition().x;
-        const bool onAFloor = walker.floor >= 0 && walker.floor < floorCount;
-        float* smallest = onAFloor ? &smallestX[static_cast<std::size_t>(walker.floor)] : nullptr;
-        const bool blocked = smallest ? x + closeUpGap >= *smallest
-                                      : humanColission(waitingHumans, static_cast<int>(i));
-        const bool walks = x <= boardingX && !blocked;
-        body.position.x = walks ? x + walkSpeed : x;
-        std::int64_t& stoppedAt = walker.journey.stoppedAt;
-        stoppedAt = !walks && stoppedAt < 0 ? ticksRun : stoppedAt;
-        if (smallest) {
-            *smallest = std::min(*smallest, body.position.x);
+        Body& body = waitingHumans[i].body;
+        if (body.getPosition().x <= boardingX &&
+            !humanColission(waitingHumans, static_cast<int>(i))) {
+            body.move(walkSpeed, 0);
+        } else if (waitingHumans[i].journey.stoppedAt < 0) {
+            waitingHumans[i].journey.stoppedAt = ticksRun;
         }
     }
 }
