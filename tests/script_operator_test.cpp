@@ -10,6 +10,7 @@
 
 #include "batch.h"
 #include "model.h"
+#include "model_probe.h"
 #include "script_operator.h"
 
 namespace {
@@ -66,8 +67,9 @@ TEST(ScriptOperator, TheOtherShippedScriptsRunAndDeliver) {
 struct Scripted {
     Model model;
     ScriptOperator script;
-    explicit Scripted(const std::string& text, ScriptBudget budget = {})
-        : model(optionsOf(Traffic::Level::busy)), script("test.lua", text, 7, budget) {
+    explicit Scripted(const std::string& text, ScriptBudget budget = {},
+                      const Options& options = optionsOf(Traffic::Level::busy))
+        : model(options), script("test.lua", text, 7, budget) {
         model.useDispatcher(&script);
     }
     static Options optionsOf(Traffic::Level level) {
@@ -93,6 +95,31 @@ TEST(ScriptOperator, ItIsCalledAtItsMomentsOnly) {
     EXPECT_GT(s.script.calls(), 20);
     EXPECT_LT(s.script.calls(), 3 * ticksPerMinute / 4);
     EXPECT_TRUE(s.model.autopilot().on());
+}
+
+// Between two looks, a passenger boards and a rider alights at floor 0, and
+// a new passenger comes: the counts are as they were, but the queue is not.
+TEST(ScriptOperator, ItIsCalledWhenPassengersChangeAndTheirCountsDoNot) {
+    Options listed = Scripted::optionsOf(Traffic::Level::off);
+    listed.arrivals = std::make_shared<const std::vector<Arrival>>(std::vector<Arrival>{{1, 3, 5}});
+    Scripted s(shipped("builtin.lua"), {}, listed);
+    ModelProbe probe{s.model};
+    human boarding;
+    boarding.destination = 4;
+    boarding.body.setPosition(450, 540);  // at the shaft of floor 0
+    probe.waiting() = {boarding};
+    human rider;
+    rider.destination = 0;
+    probe.riding() = {rider};
+    probe.load() = 70;
+    s.run(1);
+    ASSERT_EQ(s.model.riding().size(), 1U);
+    EXPECT_EQ(s.model.riding()[0].destination, 4) << "the first boarded as the rider alighted";
+    EXPECT_EQ(s.script.calls(), 1);
+    s.run(1);
+    EXPECT_EQ(s.model.waiting().size(), 1U);
+    EXPECT_EQ(s.script.calls(), 2) << "a new passenger waits at floor 3";
+    EXPECT_EQ(s.model.stopList(), (std::vector<int>{3, 4}));
 }
 
 // The snapshot's fields, as the docs name them; a script that finds one

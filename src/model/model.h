@@ -127,6 +127,8 @@ class Model {
     Direction heading() const { return direction; }
     int carLoad() const { return load; }
     float carFloor() const { return currentFloor(); }
+    // Passengers created, boarded or alighted so far: each one's event.
+    std::int64_t passengerEvents() const { return roadEvents; }
     // The floor the car served last, 0 before any.
     int lastServed() const { return lastStop == -1 ? 0 : lastStop; }
 

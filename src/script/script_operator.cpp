@@ -228,8 +228,7 @@ lua_Number seconds(std::int64_t ticks) {
 // Item by item, here and in momentOf: the library's copies and comparisons
 // call memmove and memcmp, on every tick.
 bool ScriptOperator::Moment::operator==(const Moment& other) const {
-    if (stopCount != other.stopCount || served != other.served || waiting != other.waiting ||
-        riders != other.riders) {
+    if (stopCount != other.stopCount || served != other.served || passengers != other.passengers) {
         return false;
     }
     for (std::size_t i = 0; i < stopCount; ++i) {
@@ -249,8 +248,8 @@ ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
     }
     // The car reaching a floor on the stop list, or leaving the one it served.
     m.served = model.floorServed();
-    m.waiting = model.waiting().size();
-    m.riders = model.riding().size();
+    // Not the counts: a passenger who comes as another boards leaves them.
+    m.passengers = model.passengerEvents();
     return m;
 }
 

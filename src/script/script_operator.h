@@ -54,8 +54,7 @@ class ScriptOperator : public Dispatcher {
         std::array<int, 6> stops{};  // the stop list holds each floor once at most
         std::size_t stopCount = 0;
         int served = -1;
-        std::size_t waiting = 0;
-        std::size_t riders = 0;  // the load follows them
+        std::int64_t passengers = 0;  // their events: created, boarded, alighted
         bool operator==(const Moment& other) const;
     };
     static Moment momentOf(const Model& model);
