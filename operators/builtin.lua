@@ -4,8 +4,15 @@
 -- rules hold it at anyway (pressed there, the car would first head for 0).
 -- It gives the built-in operator's figures exactly.
 
+-- Kept from call to call and cleared: two new tables a call would cost the
+-- allocator and the collector more than the rule itself.
+local wanted = {false, false, false, false, false, false}  -- floors 0-5, at 1-6
+local presses = {}
+
 function decide(state)
-  local wanted = {false, false, false, false, false, false}  -- floors 0-5, at 1-6
+  for i = 1, 6 do
+    wanted[i] = false
+  end
   local riders = state.riders
   for i = 1, #riders do
     wanted[riders[i] + 1] = true
@@ -17,11 +24,16 @@ function decide(state)
       wanted[waiting[i].floor + 1] = true
     end
   end
-  local presses = {}
+  local count = 0
+  local serving = car.serving
   for floor = 0, 5 do  -- in the built-in one's order: the stop list keeps it
-    if wanted[floor + 1] and floor ~= car.serving then
-      presses[#presses + 1] = floor
+    if wanted[floor + 1] and floor ~= serving then
+      count = count + 1
+      presses[count] = floor
     end
+  end
+  for i = #presses, count + 1, -1 do
+    presses[i] = nil
   end
   return presses
 end
