@@ -1,13 +1,14 @@
 #pragma once
 
-#include <functional>
 #include <string>
+#include <vector>
 
 class Model;
 
 // A user's operator, in place of the built-in rule while the operator is on.
 // It acts where the built-in one does, at the start of each tick after the
-// traffic, and presses through the same call a click makes. It returns false
+// traffic: it leaves in `presses` the floors to press, in order, and the
+// model presses them through the same call a click makes. It returns false
 // when it failed: the operator then goes off and it says why itself.
 class Dispatcher {
   public:
@@ -16,7 +17,7 @@ class Dispatcher {
     Dispatcher& operator=(const Dispatcher&) = delete;
     virtual ~Dispatcher() = default;
 
-    virtual bool tick(const Model& model, const std::function<void(int)>& call) = 0;
+    virtual bool tick(const Model& model, std::vector<int>& presses) = 0;
     // What the status line calls it while it is on.
     virtual std::string label() const = 0;
 };

@@ -121,7 +121,6 @@ void Model::tick() {
 // The operator presses as a click on a call button would: the built-in one,
 // or the user's in its place.
 void Model::operate() {
-    const auto call = [this](int floor) { add_to_queue(floor); };
     if (dispatcher == nullptr) {
         // Pressed again on what it pressed for, with those floors still lit,
         // the built-in operator would change nothing.
@@ -138,8 +137,14 @@ void Model::operate() {
                 operatorSaw = operatorSees();
             }
         }
-    } else if (simAutopilot.on() && !dispatcher->tick(*this, call)) {
-        failDispatcher();
+    } else if (simAutopilot.on()) {
+        userPresses.clear();
+        if (!dispatcher->tick(*this, userPresses)) {
+            failDispatcher();
+        }
+        for (int floor : userPresses) {
+            add_to_queue(floor);
+        }
     }
 }
 

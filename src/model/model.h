@@ -263,6 +263,7 @@ class Model {
     Traffic simTraffic;
     Autopilot simAutopilot;
     Dispatcher* dispatcher = nullptr;
+    std::vector<int> userPresses;  // what the user's operator presses in a tick
     bool failedDispatcher = false;
     Statistics stats;
     bool guide = false;

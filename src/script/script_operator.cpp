@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "layout.h"
@@ -346,7 +347,7 @@ std::string ScriptOperator::label() const {
     return "operator: " + scriptLabel(scriptName);
 }
 
-bool ScriptOperator::tick(const Model& model, const std::function<void(int)>& press) {
+bool ScriptOperator::tick(const Model& model, std::vector<int>& presses) {
     if (!loaded()) {
         return false;
     }
@@ -355,10 +356,10 @@ bool ScriptOperator::tick(const Model& model, const std::function<void(int)>& pr
         return true;
     }
     last = now;
-    return call(model, press);
+    return call(model, presses);
 }
 
-bool ScriptOperator::call(const Model& model, const std::function<void(int)>& press) {
+bool ScriptOperator::call(const Model& model, std::vector<int>& presses) {
     ++callCount;
     lua_pushcfunction(state, decide);
     lua_pushlightuserdata(state, this);
@@ -372,9 +373,7 @@ bool ScriptOperator::call(const Model& model, const std::function<void(int)>& pr
         return fail(wrong);
     }
     lua_pop(state, 1);
-    for (std::size_t i = 0; i < pressed; ++i) {
-        press(floors[i]);
-    }
+    presses.assign(floors.begin(), std::next(floors.begin(), static_cast<std::ptrdiff_t>(pressed)));
     return true;
 }
 

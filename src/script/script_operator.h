@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +41,7 @@ class ScriptOperator : public Dispatcher {
     const std::string& error() const { return failure; }
     const std::string& name() const { return scriptName; }
 
-    bool tick(const Model& model, const std::function<void(int)>& press) override;
+    bool tick(const Model& model, std::vector<int>& presses) override;
     std::string label() const override;
 
     // The times decide() was called, for the tests and the docs' claim.
@@ -85,7 +84,7 @@ class ScriptOperator : public Dispatcher {
     static int wrongValue(lua_State* lua, const ScriptOperator& self, const char* what,
                           const char* shown);
     bool fail(const std::string& why);
-    bool call(const Model& model, const std::function<void(int)>& press);
+    bool call(const Model& model, std::vector<int>& presses);
     void pushState(const Model& model);
     void pushCar(const Model& model, int words);
     void pushWaiting(const Model& model, int words);
