@@ -71,8 +71,9 @@ i=0
 while IFS= read -r body; do
     i=$((i + 1))
     printf '%b\n' "$body" >"$hostile/$i.lua"
-    out="$("$program" --batch --duration 10m --operator "$hostile/$i.lua" 2>"$hostile/err")"
-    status=$?
+    status=0
+    out="$("$program" --batch --duration 10m --operator "$hostile/$i.lua" 2>"$hostile/err")" ||
+        status=$?
     printf '  %-72s | %s | %s | %s\n' "$body" "$status" "$(sed "s|$hostile/||" "$hostile/err")" \
         "$([ -z "$out" ] && echo "no report" || echo "REPORT PRINTED")"
 done <<'SCRIPTS'
