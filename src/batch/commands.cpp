@@ -211,7 +211,7 @@ bool openOutput(const std::string& path, const std::string& head, std::optional<
 }
 
 // The runs at every rate of the sweep, and a row of figures for each.
-int sweepCommand(const CommandLine& line, const CommandLine::Sweep& sweep, Plan plan) {
+int sweepCommand(const CommandLine& line, const CommandLine::Sweep& sweep, const Plan& plan) {
     const int rates = (sweep.to - sweep.from) / sweep.step + 1;
     std::vector<report::SweepRow> rows;
     std::string error;
