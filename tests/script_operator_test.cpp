@@ -306,6 +306,42 @@ TEST(ScriptOperator, RunsAreTheSameWhateverTheThreads) {
     }
 }
 
+// Plans whose script fails in some runs only, at a tick of each run's own:
+// the first failure in plan and run order is told whatever the threads,
+// although the runs after it need not start.
+TEST(ScriptOperator, TheFirstFailureIsToldWhateverTheThreads) {
+    const batch::Script failing{"failing.lua", R"(
+        local failsAt = math.random(2) == 1 and math.random(300, 3000) or nil
+        function decide(s)
+          if failsAt and s.tick >= failsAt then error("failed at " .. s.tick) end
+          return {}
+        end)"};
+    std::vector<batch::Plan> plans(3, planOf(Traffic::Level::busy, failing));
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+        plans[p].options.seed += static_cast<std::uint32_t>(100 * p);
+        plans[p].runs = 6;
+    }
+    std::string expected;  // every run by itself, in order
+    for (std::size_t p = 0; p < plans.size() && expected.empty(); ++p) {
+        for (int r = 0; r < plans[p].runs && expected.empty(); ++r) {
+            expected = batch::runOne(plans[p], r).error;
+        }
+    }
+    ASSERT_NE(expected, "");
+    ASSERT_NE(expected, batch::runOne(plans[0], 0).error) << "a later run fails first";
+    for (int jobs : {1, 2, 8}) {
+        for (batch::Plan& plan : plans) {
+            plan.jobs = jobs;
+        }
+        const auto runs = batch::runPlans(plans);
+        std::string first;
+        for (std::size_t p = 0; p < runs.size() && first.empty(); ++p) {
+            first = batch::firstError(runs[p]);
+        }
+        EXPECT_EQ(first, expected) << jobs << " threads";
+    }
+}
+
 // math.random follows the run's seed: the same seed, the same presses.
 TEST(ScriptOperator, RandomFollowsTheSeed) {
     const std::string text = R"(
