@@ -14,7 +14,12 @@ struct ModelProbe {
     // State
     float carY() const { return m.cabinY; }
     void setCarY(float y) { m.placeCar(y); }
-    std::vector<int>& queue() { return m.queue; }
+    // Whoever is handed the stop list may change it behind the edits the
+    // built-in operator's memo counts: the operator looks again.
+    std::vector<int>& queue() {
+        m.operatorSaw.reset();
+        return m.queue;
+    }
     std::vector<human>& waiting() { return m.waitingHumans; }
     std::vector<human>& riding() { return m.cabinHumans; }
     std::vector<human>& leaving() { return m.leavingHumans; }
