@@ -129,8 +129,16 @@ void Model::operate() {
             if (!(operatorSaw && *operatorSaw == now)) {
                 const Autopilot::Calls calls =
                     simAutopilot.tick(waitingHumans, cabinHumans, load >= fullLoad, now.serving);
+                // Only the unlit ones: pressing a lit button does nothing.
+                std::array<bool, floorCount> lit{};
+                for (int floor : queue) {
+                    if (floor >= 0 && floor < floorCount) {
+                        lit[static_cast<std::size_t>(floor)] = true;
+                    }
+                }
                 for (int floor = 0; floor < floorCount; ++floor) {
-                    if (calls[static_cast<std::size_t>(floor)]) {
+                    const auto k = static_cast<std::size_t>(floor);
+                    if (calls[k] && !lit[k]) {
                         add_to_queue(floor);
                     }
                 }

@@ -177,10 +177,10 @@ class Model {
 
     // Steps of one tick, in the order they run
     void aimCar();
-    void moveCar();
+    bool moveCar();  // whether the car was held
     void walkToTheShaft();
     void walkAway();
-    void board();
+    void board(bool held);
     void showRiders();
     void returnWhenIdle();
     void alight();

@@ -21,10 +21,10 @@ void Model::wrapExitTimer() {
 void Model::updateSimulation() {
     positioning(elevdesty);
     aimCar();
-    moveCar();
+    const bool held = moveCar();
     walkToTheShaft();
     walkAway();
-    board();
+    board(held);
     showRiders();
     returnWhenIdle();
     alight();
@@ -44,8 +44,8 @@ void Model::aimCar() {
 }
 
 // The car is held at the floor it last served while anybody has business
-// there; a full car only while a rider still wants out.
-void Model::moveCar() {
+// there; a full car only while a rider still wants out. Held, it did not move.
+bool Model::moveCar() {
     const float here = currentFloor();
     const bool held =
         servesAt(here) && (load >= fullLoad ? ridersBoundFor(here) : !canMoveAt(here));
@@ -54,6 +54,7 @@ void Model::moveCar() {
     } else if (!held && direction == Direction::down) {
         placeCar(cabinY + carSpeed);
     }
+    return held;
 }
 
 // Each walker closes up behind the one ahead on its floor.
@@ -80,11 +81,13 @@ void Model::walkAway() {
 // A boarding is seen by the tests of the later iterations. Only one from the
 // floor the car is level with is handed on: for any other human_entering
 // would do nothing. The car takes passengers while it is held at a floor it
-// serves with room left, which changes only with a boarding.
-void Model::board() {
+// serves with room left, which changes only with a boarding. A car `held`
+// this tick is held by business at its floor, which the walkers since have
+// not changed: the floor tests say so already.
+void Model::board(bool held) {
     const float here = currentFloor();
     const auto open = [this, here] { return load <= maxBoardingLoad && !canMoveAt(here); };
-    if (!servesAt(here) || !open()) {
+    if (!servesAt(here) || !(held ? load <= maxBoardingLoad : open())) {
         return;
     }
     for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
