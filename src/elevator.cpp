@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "display.h"
+#include "files/terminal.h"
 #include "output_file.h"
 #include "passenger_files.h"
 #include "traffic_files.h"
@@ -56,9 +57,11 @@ void Elevator::pollEvents() {
     }
     FrameInput frame = live;
     const bool played = replaying && !replaying->done();
+    // The user ends a replay as a session: the close button, or Escape held.
+    const bool userQuits = live.event == FrameInput::Event::closed || (live.focus && live.escape);
     if (played) {
         frame = replaying->next();
-        if (live.event == FrameInput::Event::closed) {
+        if (userQuits) {
             frame.event = FrameInput::Event::closed;
         }
     }
@@ -72,16 +75,19 @@ void Elevator::pollEvents() {
     if (played) {
         // On a divergence the replay stops where it is: the status line says
         // so, the user's input takes over, and the program ends with status 3.
-        if (const auto said = replaying->check(model)) {
-            std::fprintf(stderr, "elevator: %s\n", said->c_str());
+        // A step the user ended is the user's, not the recording's.
+        if (const auto said = userQuits ? std::nullopt : replaying->check(model)) {
+            tell(*said);
         }
         if (const auto said = replaying->operate(model)) {
-            std::fprintf(stderr, "%s\n", said->c_str());
+            tell(*said);  // the session's script failed there, as it did then
+            reason = screenReason(*said, replaying->scriptName());
         }
-        status = replaying->diverged() ? 3 : status;
+        tellPrinted(replaying->takePrinted());
+        status = replaying->diverged() ? diverged : status;
         // The recorded session's own close or Escape ends the recording, not
         // the window: the user looks at where it ended, and takes over.
-        if (model.quitRequested() && live.event != FrameInput::Event::closed) {
+        if (model.quitRequested() && !userQuits) {
             model.cancelQuit();
         }
     }
@@ -91,14 +97,53 @@ void Elevator::pollEvents() {
     if (script && frame.event == FrameInput::Event::key && frame.key == Key::r) {
         loadScript();
     }
-    if (script && model.dispatcherFailed() && !scriptFailureSaid) {
-        std::fprintf(stderr, "%s\n", script->error().c_str());
-        scriptFailureSaid = true;
+    if (script) {
+        tellPrinted(script->takePrinted());
+        if (model.dispatcherFailed() && !scriptFailureSaid) {
+            tell(script->error());
+            scriptFailureSaid = true;
+        }
+    }
+    // Until R reloads it, or A switches it on again.
+    if (!model.dispatcherFailed()) {
+        reason.clear();
+    } else if (reason.empty() && script) {
+        reason = screenReason(script->error(), scriptPath);
     }
     if (model.quitRequested() && view.window().isOpen()) {
         view.window().close();
     }
-    view.update(model, status == 3 ? "powtorka rozbiezna" : "");
+    const char* notice = status == diverged                ? "powtorka rozbiezna"
+                         : replaying && !replaying->done() ? "powtorka"
+                                                           : "";
+    view.update(model, notice, reason);
+}
+
+// What a script printed, each line naming the script.
+void Elevator::tellPrinted(const std::vector<std::string>& lines) const {
+    for (const std::string& line : lines) {
+        tellAsIs(scriptLabel(scriptPath.empty() ? replayName : scriptPath) + ": " + line);
+    }
+}
+
+// A script's failure as the screen has room for it: "blad: FILE:LINE:
+// reason", the file without its directory, and without the run's seed and
+// time, which stderr has.
+std::string Elevator::screenReason(const std::string& error, const std::string& name) {
+    std::string text = error;
+    const std::size_t run = text.rfind(" (run seed ");
+    if (run != std::string::npos) {
+        text.erase(run);
+    }
+    const std::size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos && text.rfind(name, 0) == 0) {
+        text.erase(0, slash + 1);
+    }
+    const std::size_t said = text.find(": decide(state) ");
+    if (said != std::string::npos) {
+        text.erase(said + 2, std::string("decide(state) ").size());
+    }
+    return "blad: " + printable(text);
 }
 
 void Elevator::record(recording::Writer& to) {
@@ -106,11 +151,13 @@ void Elevator::record(recording::Writer& to) {
 }
 
 void Elevator::replay(const recording::Recording& recording, std::string name) {
+    replayName = name;
     replaying.emplace(recording, std::move(name));
     if (const auto said = replaying->operate(model)) {  // a script loaded before the first step
-        std::fprintf(stderr, "%s\n", said->c_str());
+        tell(*said);
+        reason = screenReason(*said, replaying->scriptName());
     }
-    view.update(model);
+    view.update(model, "powtorka", reason);
 }
 
 void Elevator::useScript(std::string path) {
@@ -131,7 +178,9 @@ void Elevator::loadScript() {
     if (!text || !loaded->loaded()) {
         model.useDispatcher(loaded.get());
         model.failDispatcher();
-        std::fprintf(stderr, "%s\n", text ? loaded->error().c_str() : error.c_str());
+        const std::string said = text ? loaded->error() : error;
+        tell(said);
+        reason = screenReason(said, scriptPath);
         scriptFailureSaid = true;
     } else {
         model.useDispatcher(loaded.get());  // on again if the last one failed
@@ -148,7 +197,7 @@ void Elevator::finish() {
 namespace {
 
 int stopWith(const std::string& error, int status) {
-    std::fprintf(stderr, "elevator: %s\n", error.c_str());
+    tell(error);
     return status;
 }
 
@@ -159,12 +208,28 @@ bool readInputs(Session& session, std::optional<recording::Recording>& played) {
         std::string error;
         played = recording::read(session.replayFile, error);
         if (!played) {
-            stopWith(error, 2);
+            stopWith(error, refused);
             return false;
         }
         session.options = played->header.options;
     }
-    return readTrafficFiles(session.arrivalsFile, session.profileFile, session.options);
+    if (!readTrafficFiles(session.arrivalsFile, session.profileFile, session.options)) {
+        return false;
+    }
+    // A script that cannot be read, or does not load, is told as a batch tells it.
+    if (!session.operatorScript.empty()) {
+        std::string error;
+        const std::optional<std::string> text = readScript(session.operatorScript, error);
+        const std::optional<ScriptOperator> tried =
+            text ? std::make_optional<ScriptOperator>(session.operatorScript, *text,
+                                                      session.options.seed)
+                 : std::nullopt;
+        if (!tried || !tried->loaded()) {
+            stopWith(tried ? tried->error() : error, refused);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -172,21 +237,21 @@ bool readInputs(Session& session, std::optional<recording::Recording>& played) {
 int runWindow(Session session) {
     std::optional<recording::Recording> played;
     if (!readInputs(session, played)) {
-        return 2;
+        return refused;
     }
     const Options& options = session.options;
     std::string error;
     // Without a display nothing is written: an earlier file of that name stays.
     const std::unique_ptr<DisplayConnection> display = DisplayConnection::open();
     if (!display) {
-        return stopWith("no display to open the window on; --batch runs without one", 1);
+        return stopWith("no display to open the window on; --batch runs without one", failed);
     }
     std::optional<recording::Writer> writer;
     if (!session.recordFile.empty()) {
         writer = recording::Writer::create(
             session.recordFile, {version, options, !session.operatorScript.empty()}, error);
         if (!writer) {
-            return stopWith(error, 2);
+            return stopWith(error, refused);
         }
     }
     std::optional<OutputFile> logFile;
@@ -194,7 +259,7 @@ int runWindow(Session session) {
     if (!session.passengersFile.empty()) {
         logFile = OutputFile::open(session.passengersFile, PassengerLog::header(), error);
         if (!logFile) {
-            return stopWith(error, 2);
+            return stopWith(error, refused);
         }
         log.emplace(logFile->stream(), 1);
     }
@@ -218,7 +283,7 @@ int runWindow(Session session) {
     if (log && logFile) {
         log->close(elevator.simulation());
         if (!logFile->finish("", error)) {
-            return stopWith(error, 1);
+            return stopWith(error, failed);
         }
     }
     return status;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "input.h"
 #include "model.h"
@@ -75,7 +76,11 @@ class Elevator {
     std::optional<recording::Replay> replaying;
     int status = 0;
     std::string scriptPath;
+    std::string replayName;
     std::unique_ptr<ScriptOperator> script;
     bool scriptFailureSaid = false;
+    std::string reason;  // why the operator's script failed, on the screen
     void loadScript();
+    void tellPrinted(const std::vector<std::string>& lines) const;
+    static std::string screenReason(const std::string& error, const std::string& name);
 };

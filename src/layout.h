@@ -90,6 +90,12 @@ constexpr unsigned statusSize = 22;
 constexpr float statusRight = 1190;
 constexpr float statusY = 572;
 
+// Why the operator's script failed: a line over the top of the building,
+// right of the floor numbers and left of the shaft, cut to fit.
+constexpr unsigned reasonSize = 18;
+const sf::Vector2f reasonPosition{60, 4};
+constexpr float reasonWidth = 435;
+
 // Key guide: a box over the building, so that it hides no control of the panel.
 const sf::Vector2f guidePosition{50, 110};
 const sf::Vector2f guideSize{440, 320};

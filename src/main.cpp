@@ -1,16 +1,16 @@
 // The entry point: reads the command line and hands the work to the window,
 // to batch runs or to a recording's replay without a window.
 
-#include <cstdio>
 #include <string>
 
 #include "commands.h"
 #include "elevator.h"
+#include "files/terminal.h"
 
 namespace {
 
 int fail(const std::string& error, int status) {
-    std::fprintf(stderr, "elevator: %s\n", error.c_str());
+    tell(error);
     return status;
 }
 
@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
-        return fail(e.what(), 1);
+        return fail(e.what(), failed);
     } catch (...) {
-        return fail("an unknown error", 1);
+        return fail("an unknown error", failed);
     }
 }

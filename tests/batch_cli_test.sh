@@ -44,19 +44,20 @@ done
 
 # An operator script: one that does not load stops before any run with
 # status 2; one that fails in a run stops with status 1; either way one line
-# FILE:LINE: reason, and no report. The comparison is one document each way.
+# "elevator: FILE:LINE: reason", a failure in a run with the run's seed and
+# the simulated time, and no report. The comparison is one document each way.
 printf 'function decide(state)\n  return {\n' >"$work/syntax.lua"
 printf 'function decide(state)\n  if state.seconds > 60 then return {6} end\n  return {}\nend\n' \
     >"$work/late.lua"
 for case in "syntax.lua 2 syntax.lua:3: unexpected symbol near <eof>" \
-    "late.lua 1 late.lua:1: decide(state) returned 6, not a floor 0-5"; do
+    "late.lua 1 late.lua:2: decide(state) returned 6, not a floor 0-5 (run seed 20261221, at 00:01:04)"; do
     set -- $case
     file="$1" expected="$2"
     shift 2
     out="$("$program" --batch --duration 10m --operator "$work/$file" 2>"$work/err")"
     status=$?
     [ $status -eq "$expected" ] && [ -z "$out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
-        [ "$(cat "$work/err")" = "$work/$*" ]
+        [ "$(cat "$work/err")" = "elevator: $work/$*" ]
     check $? "--operator $file: status $expected, one line, no report (status $status: $(cat "$work/err"))"
 done
 "$program" --batch --duration 10m --runs 3 --operator operators/nearest.lua --compare builtin \
@@ -81,7 +82,7 @@ printf 'created,start,destination\n1,0,9\n' >"$work/bad.csv"
 out="$("$program" --batch --arrivals "$work/bad.csv" 2>"$work/err")"
 status=$?
 [ $status -eq 2 ] && [ -z "$out" ] &&
-    [ "$(cat "$work/err")" = "$work/bad.csv:2: destination: 9 is not a floor 0-5" ]
+    [ "$(cat "$work/err")" = "elevator: $work/bad.csv:2: destination: 9 is not a floor 0-5" ]
 check $? "--arrivals with a bad list: status 2, one line, no report (status $status: $(cat "$work/err"))"
 echo kept >"$work/kept.csv"
 "$program" --batch --duration 10m --operator "$work/late.lua" --passengers "$work/kept.csv" \
@@ -119,6 +120,6 @@ printf 'from,pattern\n08:00,rush\n' >"$work/bad-profile.csv"
 out="$("$program" --batch --profile "$work/bad-profile.csv" 2>"$work/err")"
 status=$?
 [ $status -eq 2 ] && [ -z "$out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
-    grep -q "^$work/bad-profile.csv:2: pattern: rush is not one of" "$work/err"
+    grep -q "^elevator: $work/bad-profile.csv:2: pattern: rush is not one of" "$work/err"
 check $? "--profile with a bad file: status 2, one line, no report (status $status: $(cat "$work/err"))"
 exit $fail

@@ -48,28 +48,34 @@ TEST(OperatorScript, TheStatusLineNamesTheScriptAndItDelivers) {
 // A script that fails: the operator goes off, the status line says "blad",
 // stderr has the one line; after an edit, R brings it back on.
 TEST(OperatorScript, AFailureSwitchesItOffAndRReloadsIt) {
-    const std::string path = uniqueTempFile("operator");
+    const std::string path = uniqueTempFile("op");
     write(path, "function decide(state)\n  return {9}\nend\n");
     ScriptedWindow w(true);
     testing::internal::CaptureStderr();
     w.sim.useScript(path);
     w.steps(2);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, path + ":1: decide(state) returned 9, not a floor 0-5\n");
+    EXPECT_EQ(said, "elevator: " + path +
+                        ":2: decide(state) returned 9, not a floor 0-5 (run seed 20261221, at "
+                        "00:00:00)\n");
     EXPECT_FALSE(w.probe.autopilot().on());
     EXPECT_EQ(w.status(), "ruch: duzy   operator: blad");
+    // The reason on the screen too, without the script's directory and the run's seed.
+    const std::string file = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(w.probe.overlay().reasonText(), "blad: " + file + ":2: returned 9, not a floor 0-5");
 
     write(path, "function decide(state) return {} end\n");
     w.input.eventAt(3, {WindowEvent::keyPressed, sf::Keyboard::Key::R});
     w.steps(2);
     EXPECT_TRUE(w.probe.autopilot().on());
-    EXPECT_NE(w.status().find("operator: operator."), std::string::npos) << w.status();
+    EXPECT_NE(w.status().find("operator: op."), std::string::npos) << w.status();
+    EXPECT_FALSE(w.probe.overlay().reasonShown()) << "until R reloads it";
 
     write(path, "function decide(state) return {\n");  // a reload that fails stays off
     w.input.eventAt(5, {WindowEvent::keyPressed, sf::Keyboard::Key::R});
     testing::internal::CaptureStderr();
     w.steps(2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(path + ":2: ", 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("elevator: " + path + ":2: ", 0), 0u);
     EXPECT_FALSE(w.probe.autopilot().on());
     EXPECT_EQ(w.status(), "ruch: duzy   operator: blad");
 }

@@ -26,6 +26,19 @@ const char* const header =
     "elevator-recording 1\nprogram 1.0\n"
     "options traffic=busy rate=0 seed=7 operator=1 stats=0 speed=1\n";
 
+// A script block whose text is `bytes` long: one line, in pieces as the
+// writer cuts it, and the line end the reader adds. `lines` counts its lines.
+std::string scriptOf(std::size_t bytes, int& lines) {
+    std::string block;
+    const std::string body(bytes - 1, 'x');
+    int count = 0;
+    for (std::size_t at = 0; at == 0 || at < body.size(); at += 2000, ++count) {
+        block += (at == 0 ? "|" : "+") + body.substr(at, 2000) + "\n";
+    }
+    lines = count + 1;
+    return "script 0 " + std::to_string(count) + " big.lua\n" + block;
+}
+
 std::string readFault(const std::string& text) {
     std::string error;
     const auto r = recording::parse(text, "f.rec", error);
@@ -131,6 +144,28 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
             EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << c.what << ": " << fault;
         }
     }
+}
+
+// A script may be 1 MiB, and the scripts of a recording 32 MiB in all, as
+// the program reads and writes them: one byte more is refused at the line
+// that passes it, before the memory is spent.
+TEST(Recording, ScriptsAreBoundOneByOneAndInAll) {
+    int lines = 0;
+    const std::string mebibyte = scriptOf(1u << 20, lines);
+    const int mebibyteLines = lines;
+    const std::string past = scriptOf((1u << 20) + 1, lines);
+    EXPECT_EQ(readFault(std::string(scripted) + mebibyte), "");
+    EXPECT_EQ(readFault(std::string(scripted) + past),
+              "f.rec:" + std::to_string(3 + lines) + ": a script larger than 1 MiB");
+    std::string all = scripted;
+    for (int i = 0; i < 32; ++i) {
+        all += mebibyte;
+    }
+    EXPECT_EQ(readFault(all), "");
+    const std::string tiny = scriptOf(1, lines);
+    EXPECT_EQ(readFault(all + tiny),
+              "f.rec:" + std::to_string(3 + 32 * mebibyteLines + lines) +
+                  ": scripts of more than 32 MiB in all: not a recording of this program");
 }
 
 // A script's text comes back byte for byte: a byte that is not printable

@@ -197,7 +197,8 @@ TEST(RecordingWindow, ADivergingReplayStopsAndSaysSoWithStatusThree) {
     s.sim.replay(*r, file);
     s.runUntil(59);
     EXPECT_TRUE(s.sim.running());
-    EXPECT_EQ(s.probe.overlay().statusText().find("powtorka"), std::string::npos);
+    EXPECT_EQ(s.probe.overlay().statusText().rfind("powtorka", 0), 0u) << "while it plays";
+    EXPECT_EQ(s.probe.overlay().statusText().find("rozbiezna"), std::string::npos);
     EXPECT_EQ(s.sim.exitStatus(), 0);
     s.runUntil(60);
     EXPECT_TRUE(s.sim.running()) << "the window stays where it diverged";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "model.h"
 #include "model_probe.h"
 #include "script_operator.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -152,54 +154,75 @@ TEST(ScriptOperator, TheSnapshotHasTheDocumentedFields) {
 const ScriptBudget smallBudget{1'000'000, 8u << 20};
 
 // Every way a script can fail: it goes off with one line naming the file and
-// the line, whatever the script tried.
+// the innermost line of the script that ran, once; a failure in a call also
+// names the run's seed and the simulated time, whatever the script tried.
 TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
+    const std::string inCall = " (run seed 7, at 00:00:00)";
     const struct {
         const char* text;
-        const char* said;
+        std::string said;
     } cases[] = {
         {"function decide(s) return {", "test.lua:1: unexpected symbol near <eof>"},
         {"x = 1\nfunction decide(s) return nil + 1 end",
-         "test.lua:2: attempt to perform arithmetic on a nil value"},
+         "test.lua:2: attempt to perform arithmetic on a nil value" + inCall},
         {"function decide(s) return {} end\nerror('at load')", "test.lua:2: at load"},
         {"function other(s) end", "test.lua:1: the script defines no function decide(state)"},
+        {"\033Lua binary", "test.lua:1: attempt to load a binary chunk (mode is 't')"},
         {"\nfunction decide(s) return {7} end",
-         "test.lua:2: decide(state) returned 7, not a floor 0-5"},
-        {"function decide(s) return {6} end",
-         "test.lua:1: decide(state) returned 6, not a floor 0-5"},
+         "test.lua:2: decide(state) returned 7, not a floor 0-5" + inCall},
+        // The line of the return, not of the function.
+        {"function decide(s)\n  local t = {6}\n  return t\nend",
+         "test.lua:3: decide(state) returned 6, not a floor 0-5" + inCall},
         {"function decide(s) return {-1} end",
-         "test.lua:1: decide(state) returned -1, not a floor 0-5"},
+         "test.lua:1: decide(state) returned -1, not a floor 0-5" + inCall},
         {"function decide(s) return {2.5} end",
-         "test.lua:1: decide(state) returned 2.5, not a floor 0-5"},
-        {"function decide(s) return 'up' end",
-         "test.lua:1: decide(state) returned a string, not a list of floors"},
+         "test.lua:1: decide(state) returned 2.5, not a floor 0-5" + inCall},
+        {"function decide(s)\n  if s.tick >= 0 then\n    return 'up'\n  end\nend",
+         "test.lua:3: decide(state) returned a string, not a list of floors" + inCall},
+        {"function decide(s)\n return setmetatable({}, {__len = function() return 1.5 end})\nend",
+         "test.lua:2: object length is not an integer" + inCall},
         {"function decide(s)\n while true do end\nend",
-         "test.lua:2: instruction limit reached (1000000 per call)"},
+         "test.lua:2: instruction limit reached (1000000 per call)" + inCall},
         {"function decide(s) return decide(s) end",  // a tail call: an endless loop
-         "test.lua:1: instruction limit reached (1000000 per call)"},
+         "test.lua:1: instruction limit reached (1000000 per call)" + inCall},
         {"function decide(s) local function f() return f() + 1 end return f() end",
-         "test.lua:1: memory limit reached (8 MiB)"},
-        {"function decide(s) local t = {} while true do t[#t + 1] = ('x'):rep(1000) .. #t end "
-         "end",
-         "test.lua:1: memory limit reached (8 MiB)"},
+         "test.lua:1: memory limit reached (8 MiB)" + inCall},
+        {"function decide(s)\n local t, x = {}, 'x'\n while true do x = x .. x t[#t + 1] = x "
+         "end\nend",
+         "test.lua:3: memory limit reached (8 MiB)" + inCall},
+        // Errors that Lua tells without a position, or with its own twice.
+        {"function decide(s)\n error('x', 0)\nend", "test.lua:2: x" + inCall},
+        {"function decide(s)\n error({})\nend",
+         "test.lua:2: (error object is a table value)" + inCall},
+        {"function decide(s)\n error()\nend", "test.lua:2: (error object is a nil value)" + inCall},
+        {"function decide(s)\n next({}, 'nokey')\nend",
+         "test.lua:2: invalid key to 'next'" + inCall},
+        {"function decide(s)\n for _, p in ipairs(s.wating) do end\nend",
+         "test.lua:2: attempt to index a nil value" + inCall},
+        {"function decide(s)\n print(setmetatable({}, {__tostring = function() return {} "
+         "end}))\nend",
+         "test.lua:2: '__tostring' must return a string" + inCall},
+        {"function decide(s)\n  local ok = pcall(function() while true do end end)\n  return "
+         "{}\nend",
+         "test.lua:2: instruction limit reached (1000000 per call)" + inCall},
         {"function decide(s) return io.open('x') end",
-         "test.lua:1: attempt to index a nil value (global 'io')"},
+         "test.lua:1: attempt to index a nil value (global 'io')" + inCall},
         {"function decide(s) os.execute('ls') end",
-         "test.lua:1: attempt to index a nil value (global 'os')"},
+         "test.lua:1: attempt to index a nil value (global 'os')" + inCall},
         {"function decide(s) require('io') end",
-         "test.lua:1: attempt to call a nil value (global 'require')"},
+         "test.lua:1: attempt to call a nil value (global 'require')" + inCall},
         {"function decide(s) dofile('/etc/passwd') end",
-         "test.lua:1: attempt to call a nil value (global 'dofile')"},
+         "test.lua:1: attempt to call a nil value (global 'dofile')" + inCall},
         {"function decide(s) loadfile('/etc/passwd') end",
-         "test.lua:1: attempt to call a nil value (global 'loadfile')"},
+         "test.lua:1: attempt to call a nil value (global 'loadfile')" + inCall},
         {"function decide(s) collectgarbage('stop') end",
-         "test.lua:1: attempt to call a nil value (global 'collectgarbage')"},
+         "test.lua:1: attempt to call a nil value (global 'collectgarbage')" + inCall},
         {"function decide(s) debug.sethook() end",
-         "test.lua:1: attempt to index a nil value (global 'debug')"},
+         "test.lua:1: attempt to index a nil value (global 'debug')" + inCall},
         {"function decide(s) string.dump(decide) end",
-         "test.lua:1: attempt to call a nil value (field 'dump')"},
+         "test.lua:1: attempt to call a nil value (field 'dump')" + inCall},
         {"function decide(s) assert(load('\\27Lua')) end",
-         "test.lua:1: attempt to load a binary chunk (mode is 't')"},
+         "test.lua:1: attempt to load a binary chunk (mode is 't')" + inCall},
     };
     for (const auto& c : cases) {
         Scripted s(c.text, smallBudget);
@@ -211,12 +234,15 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
     // The program's own budget: a million presses fit in it, and are refused.
     Scripted endless("function decide(s) while true do end end");
     endless.run(1);
-    EXPECT_EQ(endless.script.error(), "test.lua:1: instruction limit reached (10000000 per call)");
+    EXPECT_EQ(
+        endless.script.error(),
+        "test.lua:1: instruction limit reached (10000000 per call) (run seed 7, at 00:00:00)");
     Scripted million(
         "function decide(s) local t = {} for i = 1, 1000000 do t[i] = 1 end return t end");
     million.run(1);
     EXPECT_EQ(million.script.error(),
-              "test.lua:1: decide(state) returned 1000000 floors, more than 64");
+              "test.lua:1: decide(state) returned 1000000 floors, more than 64 (run seed 7, at "
+              "00:00:00)");
 }
 
 // A limit reached inside pcall still ends the script: the message names a
@@ -237,19 +263,21 @@ TEST(ScriptOperator, APcallCannotCatchALimit) {
 // metatable's __len, __index or __tostring, a global table's __index): that
 // code is within the budget too, and cannot hang the program.
 TEST(ScriptOperator, ItsMetatablesAreWithinTheBudget) {
+    const std::string inCall = " (run seed 7, at 00:00:00)";
     const struct {
         const char* text;
-        const char* said;
+        std::string said;
     } cases[] = {
         {"function decide(s) return setmetatable({}, {__len = function() while true do end end}) "
          "end",
-         "test.lua:1: instruction limit reached (1000000 per call)"},
+         "test.lua:1: instruction limit reached (1000000 per call)" + inCall},
         {"function decide(s) return setmetatable({}, {__len = function() return 1 end,\n"
          "__index = function() while true do end end}) end",
-         "test.lua:2: instruction limit reached (1000000 per call)"},
+         "test.lua:2: instruction limit reached (1000000 per call)" + inCall},
         {"function decide(s)\n return {setmetatable({}, {__tostring = function() while true do "
          "end end})} end",
-         "test.lua:2: instruction limit reached (1000000 per call)"},
+         "test.lua:2: instruction limit reached (1000000 per call)" + inCall},
+        // Looking decide up at load runs it.
         {"setmetatable(_G, {__index = function() while true do end end})",
          "test.lua:1: instruction limit reached (1000000 per call)"},
         // Lua runs a finalizer with no hook, where nothing could stop it.
@@ -285,8 +313,11 @@ TEST(ScriptOperator, AMemoryCapMetAnywhereEndsTheScriptOnly) {
         s.run(2 * ticksPerMinute);
         if (!s.script.error().empty()) {
             ++(s.script.calls() == 0 ? failedLoading : failedRunning);
-            EXPECT_EQ(s.script.error().rfind("test.lua:1: memory limit reached", 0), 0)
-                << cap << ": " << s.script.error();
+            const std::string said = s.script.error();
+            EXPECT_EQ(said.rfind("test.lua:", 0), 0) << cap << ": " << said;
+            EXPECT_NE(said.find(": memory limit reached (" + std::to_string(cap >> 10) + " KiB)"),
+                      std::string::npos)
+                << cap << ": " << said;
         }
     }
     EXPECT_GT(failedLoading, 0);
@@ -356,15 +387,33 @@ TEST(ScriptOperator, RandomFollowsTheSeed) {
     EXPECT_NE(figuresWith(3), figuresWith(4));
 }
 
+// A script file that cannot be read is told with the system's reason; one
+// of 1 MiB is read, one byte more is not.
 TEST(ScriptOperator, ScriptFilesAreReadWithCare) {
-    std::string error;
-    EXPECT_FALSE(readScript("/nonexistent/x.lua", error));
-    EXPECT_EQ(error, "/nonexistent/x.lua: cannot read the script");
-    EXPECT_FALSE(readScript("/dev/zero", error));
-    EXPECT_EQ(error, "/dev/zero: not a regular file, not a script");
-    EXPECT_FALSE(readScript("/tmp", error));
-    EXPECT_EQ(error, "/tmp: not a regular file, not a script");
-    EXPECT_TRUE(readScript(std::string(ELEVATOR_SOURCE_DIR) + "/operators/nearest.lua", error));
+    const std::string edge = uniqueTempFile("edge.lua");
+    const std::string past = uniqueTempFile("past.lua");
+    std::ofstream(edge) << std::string(maxScriptBytes, ' ');
+    std::ofstream(past) << std::string(maxScriptBytes + 1, ' ');
+    const struct {
+        std::string path;
+        std::string said;  // empty: it is read
+    } cases[] = {
+        {"/nonexistent/x.lua", "/nonexistent/x.lua: No such file or directory"},
+        {"/dev/zero", "/dev/zero: not a regular file, not a script"},
+        {"/tmp", "/tmp: a directory, not a script"},
+        {"/proc/self/mem", "/proc/self/mem: cannot be read: Input/output error"},
+        {past, past + ": larger than 1 MiB, not an operator script"},
+        {edge, ""},
+        {std::string(ELEVATOR_SOURCE_DIR) + "/operators/nearest.lua", ""},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<std::string> text = readScript(c.path, error);
+        EXPECT_EQ(text.has_value(), c.said.empty()) << c.path;
+        EXPECT_EQ(error, c.said) << c.path;
+    }
+    std::string unused;
+    EXPECT_EQ(readScript(edge, unused).value_or("").size(), maxScriptBytes);
     EXPECT_EQ(scriptLabel("/home/me/operators/nearest.lua"), "nearest.lua");
     EXPECT_EQ(scriptLabel("a-very-long-operator-name.lua"), "a-very-long-op..");
 }

@@ -1,14 +1,19 @@
 #include "batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
 
+#include "files/terminal.h"
 #include "passenger_files.h"
 #include "replay.h"
 #include "script_operator.h"
@@ -85,6 +90,29 @@ class PeriodTallies {
 
 }  // namespace
 
+namespace {
+
+volatile std::sig_atomic_t interrupts = 0;
+
+extern "C" void onInterrupt(int signal) {
+    if (signal == SIGINT && interrupts++ == 0) {
+        return;  // the runs stop at their next stretch
+    }
+    OutputFile::removeTemporaryFiles();
+    _exit(signal == SIGINT ? interrupted : 128 + signal);
+}
+
+}  // namespace
+
+void stopOnInterrupt() {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
+
+bool interruptRequested() {
+    return interrupts != 0;
+}
+
 Run runOne(const Plan& plan, int index, Progress* progress) {
     Options options = plan.options;
     options.seed = plan.options.seed + static_cast<std::uint32_t>(index);
@@ -115,7 +143,13 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     // a tally measures or the progress is told.
     constexpr std::int64_t progressTicks = 10000;
     const std::int64_t total = plan.warmupTicks + plan.durationTicks;
-    for (std::int64_t t = 0; t < total;) {
+    Run run;
+    // A run whose script failed is not a run of what was asked: it ends there.
+    for (std::int64_t t = 0; t < total && !model.dispatcherFailed();) {
+        if (interruptRequested()) {
+            run.interrupted = true;
+            break;
+        }
         const std::int64_t until =
             std::min({total, t + progressTicks, tally.nextClose(), byPeriod.nextMoment(t)});
         model.idleSteps(until - t);
@@ -133,15 +167,47 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
         log->close(model);
         plan.passengerLogs->finished(index, rows);
     }
-    Run run;
     run.figures = report::measureRun(tally, model, plan.durationTicks);
     run.periods = tally.periods();
     run.byPeriod = byPeriod.figures();
     if (script) {
         run.error = script->error();
+        const std::string source =
+            plan.script.name + " (run seed " + std::to_string(options.seed) + "): ";
+        for (const std::string& line : script->takePrinted()) {
+            run.printed.push_back(source + line);
+        }
     }
     return run;
 }
+
+namespace {
+
+// The scripts' printed lines on stderr, a run's after the runs before it
+// whatever the threads, and none after the first run that failed: the same
+// bytes for any number of threads.
+class PrintedInOrder {
+  public:
+    explicit PrintedInOrder(std::size_t jobs) : done(jobs) {}
+    void finished(std::size_t job, const Run& run) {
+        const std::lock_guard<std::mutex> lock(guard);
+        done[job] = &run;
+        for (; next < done.size() && done[next] != nullptr && !closed; ++next) {
+            for (const std::string& line : done[next]->printed) {
+                tellAsIs(line);
+            }
+            closed = !done[next]->error.empty();
+        }
+    }
+
+  private:
+    std::mutex guard;
+    std::vector<const Run*> done;
+    std::size_t next = 0;
+    bool closed = false;
+};
+
+}  // namespace
 
 std::vector<std::vector<Run>> runPlans(const std::vector<Plan>& plans, Progress* progress) {
     std::vector<std::vector<Run>> runs(plans.size());
@@ -156,12 +222,23 @@ std::vector<std::vector<Run>> runPlans(const std::vector<Plan>& plans, Progress*
     // ends: the first failure in order is found whatever the threads.
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    PrintedInOrder printed(jobs.size());
+    std::mutex thrownGuard;
+    std::exception_ptr thrown;  // what no run expects (memory that ran out), for main to tell
     const auto work = [&] {
-        for (std::size_t j = next++; j < jobs.size() && !failed; j = next++) {
-            const auto [p, r] = jobs[j];
-            Run& run = runs[p][static_cast<std::size_t>(r)];
-            run = runOne(plans[p], r, progress);
-            failed = failed || !run.error.empty();
+        try {
+            for (std::size_t j = next++; j < jobs.size() && !failed && !interruptRequested();
+                 j = next++) {
+                const auto [p, r] = jobs[j];
+                Run& run = runs[p][static_cast<std::size_t>(r)];
+                run = runOne(plans[p], r, progress);
+                failed = failed || !run.error.empty();
+                printed.finished(j, run);
+            }
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(thrownGuard);
+            thrown = thrown ? thrown : std::current_exception();
+            failed = true;
         }
     };
     const int threads =
@@ -174,6 +251,9 @@ std::vector<std::vector<Run>> runPlans(const std::vector<Plan>& plans, Progress*
     work();
     for (std::thread& t : pool) {
         t.join();
+    }
+    if (thrown) {
+        std::rethrow_exception(thrown);
     }
     return runs;
 }
@@ -261,8 +341,13 @@ Replay replay(const recording::Recording& recording, const std::string& name) {
         if (auto said = played.operate(model)) {
             out.said.push_back(std::move(*said));
         }
+        for (const std::string& line : played.takePrinted()) {
+            tellAsIs(played.scriptName() + " (run seed " +
+                     std::to_string(recording.header.options.seed) + "): " + line);
+        }
     }
     out.diverged = played.diverged();
+    out.scriptFailed = played.scriptFailed();
     out.steps = played.step();
     out.ticks = model.ticks();
     out.operatorOn = model.autopilot().on();

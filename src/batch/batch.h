@@ -79,9 +79,18 @@ struct Run {
     std::vector<Tally::Period> periods;
     std::vector<report::RunFigures> byPeriod;  // with Plan::byPeriod, one per counted period
     std::string error;  // "FILE:LINE: reason" when the script failed; its figures are not a run's
+    std::vector<std::string> printed;  // the script's print() lines, each naming the run's seed
+    bool interrupted = false;          // stopped by Ctrl-C before its end
 };
 // The first failure of the runs, in run order, or empty.
 std::string firstError(const std::vector<Run>& runs);
+
+// Ctrl-C asks the runs to stop where they are: a run ends at its next
+// stretch, and no run starts after it. The batch then says so and prints no
+// report. A second Ctrl-C, or SIGTERM, ends the process at once, its
+// temporary files removed.
+void stopOnInterrupt();
+bool interruptRequested();
 
 // What the runs have done so far, for a progress bar.
 struct Progress {
@@ -93,7 +102,9 @@ Run runOne(const Plan& plan, int index, Progress* progress = nullptr);
 std::vector<Run> runAll(const Plan& plan, Progress* progress = nullptr);
 // The runs of every plan, one plan's after another's on the first plan's
 // threads, so that no thread waits for a plan's last run. Once a run has
-// failed, the runs after it in that order may not start.
+// failed, the runs after it in that order may not start. What the scripts
+// print goes to stderr as the runs end, in run order whatever the threads,
+// up to and with the first run that failed.
 std::vector<std::vector<Run>> runPlans(const std::vector<Plan>& plans,
                                        Progress* progress = nullptr);
 std::vector<report::RunFigures> figuresOfRuns(const std::vector<Run>& runs);
@@ -106,7 +117,8 @@ struct Replay {
     std::int64_t ticks = 0;         // simulated time they ran
     bool operatorOn = false;        // at the end
     bool diverged = false;          // and stopped there
-    std::vector<std::string> said;  // what the user is told: a divergence, a cut end
+    bool scriptFailed = false;      // a script of the session failed, as the session saw
+    std::vector<std::string> said;  // what the user is told: a divergence, a cut end, a failure
 };
 Replay replay(const recording::Recording& recording, const std::string& name);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "files/terminal.h"
 #include "output_file.h"
 #include "passenger_files.h"
 #include "profile_file.h"
@@ -72,20 +73,19 @@ void printReport(report::Format format, const report::Setup& setup,
     std::fputs(report::format(format, setup, runs).c_str(), stdout);
     if (format != report::Format::table) {
         for (const std::string& warning : report::warnings(setup, runs)) {
-            std::fprintf(stderr, "elevator: %s\n", warning.c_str());
+            tell(warning);
         }
     }
 }
 
 int fail(const std::string& error, int status) {
-    std::fprintf(stderr, "elevator: %s\n", error.c_str());
+    tell(error);
     return status;
 }
 
-// A script's failure is its own line, "FILE:LINE: reason", as a compiler's.
-int failScript(const std::string& error, int status) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return status;
+// Runs stopped by Ctrl-C: no report of what did not run to its end.
+int failInterrupted() {
+    return fail("interrupted; no report of runs that did not end", interrupted);
 }
 
 // Reads the script at `path` into the plan; one that does not load fails
@@ -111,12 +111,12 @@ int finishSeries(std::optional<OutputFile>& file, const std::vector<Run>& runs,
     std::transform(runs.begin(), runs.end(), periods.begin(),
                    [](const Run& run) { return run.periods; });
     std::string error;
-    return file->finish(report::series(periods, seed), error) ? 0 : fail(error, 1);
+    return file->finish(report::series(periods, seed), error) ? 0 : fail(error, failed);
 }
 
 int finishLog(std::optional<PassengerLogs>& logs) {
     std::string error;
-    return !logs || logs->finish(error) ? 0 : fail(error, 1);
+    return !logs || logs->finish(error) ? 0 : fail(error, failed);
 }
 
 std::string nameOf(const Plan& plan) {
@@ -136,7 +136,10 @@ int compareCommand(const CommandLine& line, const Plan& first,
     std::string error;
     if (line.compare != "builtin" && line.compare != "none" &&
         !loadScript(line.compare, second, error)) {
-        return failScript(error, 2);
+        const bool bareWord = line.compare.find_first_of("/.") == std::string::npos;
+        return fail(
+            error + (bareWord ? "; --compare takes builtin, none or a script FILE.lua" : ""),
+            refused);
     }
     std::vector<Run> ours;
     std::vector<Run> theirs;
@@ -147,10 +150,13 @@ int compareCommand(const CommandLine& line, const Plan& first,
             theirs = std::move(both[1]);
         },
         2 * (first.warmupTicks + first.durationTicks) * first.runs, 2 * first.runs);
+    if (interruptRequested()) {
+        return failInterrupted();
+    }
     error = firstError(ours);
     error = error.empty() ? firstError(theirs) : error;
     if (!error.empty()) {
-        return failScript(error, 1);
+        return fail(error, failed);
     }
     report::Setup setup =
         setupOf(first.options, rateOf(first.options, first.warmupTicks + first.durationTicks),
@@ -192,7 +198,7 @@ void printByPeriod(report::Format format, const Plan& plan, const report::Setup&
         stdout);
     if (format != report::Format::table) {
         for (const std::string& warning : report::warnings(setup, figuresOfRuns(runs))) {
-            std::fprintf(stderr, "elevator: %s\n", warning.c_str());
+            tell(warning);
         }
     }
 }
@@ -204,7 +210,7 @@ bool openOutput(const std::string& path, const std::string& head, std::optional<
         std::string error;
         file = OutputFile::open(path, head, error);
         if (!file) {
-            fail(error, 2);
+            fail(error, refused);
         }
     }
     return path.empty() || file;
@@ -229,8 +235,11 @@ int sweepCommand(const CommandLine& line, const CommandLine::Sweep& sweep, const
             }
         },
         (plan.warmupTicks + plan.durationTicks) * plan.runs * rates, plan.runs * rates);
+    if (interruptRequested()) {
+        return failInterrupted();
+    }
     if (!error.empty()) {
-        return failScript(error, 1);
+        return fail(error, failed);
     }
     report::Setup setup = setupOf(plan.options, 0, line.runs, line.warmupTicks, line.durationTicks);
     setup.script = plan.script.name;
@@ -242,12 +251,12 @@ int sweepCommand(const CommandLine& line, const CommandLine::Sweep& sweep, const
 // status to end with at once when one is bad, or nothing.
 std::optional<int> readInputs(const CommandLine& line, Plan& plan) {
     if (!readTrafficFiles(line.arrivalsFile, line.profileFile, plan.options)) {
-        return 2;
+        return refused;
     }
     std::string error;
     if (!line.operatorScript.empty() && line.options.autopilot &&
         !loadScript(line.operatorScript, plan, error)) {
-        return failScript(error, 2);
+        return fail(error, refused);
     }
     return std::nullopt;
 }
@@ -274,6 +283,7 @@ void printRuns(const CommandLine& line, const Plan& plan, const std::vector<Run>
 }  // namespace
 
 int runCommand(const CommandLine& line) {
+    stopOnInterrupt();
     Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs, {}};
     plan.byPeriod = line.byPeriod;
     // Every file asked for is read or opened before the first tick.
@@ -284,7 +294,7 @@ int runCommand(const CommandLine& line) {
     std::optional<OutputFile> logFile;
     if (!openOutput(line.seriesFile, report::seriesHeader(), seriesFile) ||
         !openOutput(line.passengersFile, PassengerLog::header(), logFile)) {
-        return 2;
+        return refused;
     }
     std::optional<PassengerLogs> logs;
     if (logFile) {
@@ -315,11 +325,14 @@ int runCommand(const CommandLine& line) {
             runs = std::move(searched.runs);
         },
         line.capacity ? 0 : (plan.warmupTicks + plan.durationTicks) * plan.runs, plan.runs);
+    if (interruptRequested()) {
+        return failInterrupted();
+    }
     if (scriptError.empty()) {
         scriptError = firstError(runs);
     }
     if (!scriptError.empty()) {
-        return failScript(scriptError, 1);  // no report of runs that did not run as asked
+        return fail(scriptError, failed);  // no report of runs that did not run as asked
     }
     printRuns(line, plan, runs, rate, found);
     const int status = finishSeries(seriesFile, runs, line.options.seed);
@@ -330,14 +343,17 @@ int replayCommand(const CommandLine& line) {
     std::string error;
     const std::optional<recording::Recording> played = recording::read(line.replayFile, error);
     if (!played) {
-        return fail(error, 2);
+        return fail(error, refused);
     }
     const Replay replayed = replay(*played, line.replayFile);
     for (const std::string& said : replayed.said) {
-        std::fprintf(stderr, "elevator: %s\n", said.c_str());
+        tell(said);
     }
     if (replayed.diverged) {
-        return 3;
+        return diverged;
+    }
+    if (replayed.scriptFailed) {
+        return failed;  // as a live batch whose script failed: no report
     }
     Options options = played->header.options;
     options.autopilot = replayed.operatorOn;  // as it was at the end
@@ -353,7 +369,7 @@ int replayCommand(const CommandLine& line) {
         setup.script = played->scripts.rbegin()->second.name;  // the one in charge at the end
     }
     printReport(line.format, setup, {replayed.run.figures});
-    return 0;
+    return succeeded;
 }
 
 }  // namespace batch

@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include "files/same_file.h"
+#include "files/terminal.h"
+#include "layout.h"
 #include "version.h"
 
 #include <CLI/CLI.hpp>
@@ -69,7 +72,6 @@ struct DurationValidator : CLI::Validator {
     }
 };
 
-// A path the user names: an empty one would be taken for none given.
 struct SweepValidator : CLI::Validator {
     SweepValidator() : CLI::Validator("FROM:TO:STEP") {
         func_ = [](const std::string& text) {
@@ -79,6 +81,7 @@ struct SweepValidator : CLI::Validator {
     }
 };
 
+// A path the user names: an empty one would be taken for none given.
 struct PathValidator : CLI::Validator {
     PathValidator() : CLI::Validator("FILE") {
         func_ = [](const std::string& text) {
@@ -86,6 +89,41 @@ struct PathValidator : CLI::Validator {
         };
     }
 };
+
+// A whole number within its range, told as one when it is not one at all.
+CLI::Validator wholeNumber(long long low, long long high) {
+    return CLI::Validator(
+        [low, high](const std::string& text) {
+            long long value = 0;
+            const auto [end, problem] =
+                std::from_chars(text.data(), text.data() + text.size(), value);
+            if (problem != std::errc() || end != text.data() + text.size() || value < low ||
+                value > high) {
+                return text + " is not a whole number from " + std::to_string(low) + " to " +
+                       std::to_string(high);
+            }
+            return std::string();
+        },
+        "");
+}
+
+// A finite number within its range; `what` names what it counts.
+CLI::Validator numberOf(const char* what, double low, double high) {
+    return CLI::Validator(
+        [what, low, high](const std::string& text) {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            // A range alone lets "nan" through: no comparison holds for it.
+            if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) ||
+                value < low || value > high) {
+                char range[96];
+                std::snprintf(range, sizeof range, " from %g to %g", low, high);
+                return text + " is not " + what + range;
+            }
+            return std::string();
+        },
+        "");
+}
 
 // The cores this process may run on, which a pinned process has fewer of.
 int usableCores() {
@@ -164,25 +202,28 @@ void addWindowOptions(CLI::App& app, CommandLine& out, Read& read) {
                        ->group(group);
     read.rate = app.add_option("--rate", out.options.rate,
                                "Passengers per 5 minutes, in place of the traffic level's own rate")
-                    ->check(CLI::Range(1, 100000))
+                    ->check(wholeNumber(1, 100000))
+                    ->option_text("N")
                     ->group(group);
     read.seed = app.add_option("--seed", out.options.seed,
                                "Seed of the traffic, 0 to 4294967295, as a recording keeps it; "
                                "batch run r uses SEED + r, so the last run's seed must fit too")
-                    ->check(CLI::Range(std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max()))
+                    ->check(wholeNumber(0, std::numeric_limits<std::uint32_t>::max()))
+                    ->option_text("N")
                     ->group(group);
     read.operatorOption =
         app.add_option("--operator", out.operatorScript,
                        "The automatic operator, from the start: the built-in one, or the "
                        "script FILE.lua (docs/operators.md)")
             ->expected(0, 1)
-            ->type_name("[FILE.lua]")
+            ->option_text("[FILE.lua]")
             ->group(group);
     const PathValidator path;
     read.arrivals = app.add_option("--arrivals", out.arrivalsFile,
                                    "Passengers from the CSV file FILE (created, start, "
                                    "destination), in place of --traffic; every run the same")
                         ->check(path)
+                        ->option_text("FILE")
                         ->excludes(read.traffic)
                         ->excludes(read.rate)
                         ->group(group);
@@ -190,6 +231,7 @@ void addWindowOptions(CLI::App& app, CommandLine& out, Read& read) {
                                   "The traffic by periods from the CSV file FILE (from, pattern, "
                                   "rate), in place of --traffic")
                        ->check(path)
+                       ->option_text("FILE")
                        ->excludes(read.traffic)
                        ->excludes(read.rate)
                        ->excludes(read.arrivals)
@@ -197,11 +239,19 @@ void addWindowOptions(CLI::App& app, CommandLine& out, Read& read) {
     app.add_option("--passengers", out.passengersFile,
                    "Write a CSV row per passenger to FILE, as each finishes")
         ->check(path)
+        ->option_text("FILE")
         ->group(group);
     app.add_flag("--stats", out.options.statistics, "The statistics panel, from the start")
         ->group(group);
     app.add_option("--speed", out.options.speed, "Ticks per frame: 1, 2, 4 or 8")
-        ->check(CLI::IsMember({1, 2, 4, 8}))
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return text == "1" || text == "2" || text == "4" || text == "8"
+                           ? std::string()
+                           : text + " is not one of 1, 2, 4, 8";
+            },
+            ""))
+        ->option_text("N")
         ->group(group);
 }
 
@@ -224,24 +274,20 @@ void addCapacityOptions(CLI::App& app, CommandLine& out, Read& read, const std::
                    });
     read.limits = {
         keywordOption(app, "--criterion", out.criterion,
-                      "What --target applies to: the mean waiting time, its 95th percentile, or "
-                      "the worst 5-minute mean (default mean)",
+                      "With --capacity: what --target applies to, the mean waiting time, its 95th "
+                      "percentile, or the worst 5-minute mean (default mean)",
                       criteria),
         app.add_option("--target", out.targetSeconds,
-                       "Waiting time aimed at, in seconds, as --criterion takes it (default 25)")
-            ->check(CLI::Range(0.1, 86400.0))
-            ->check(CLI::Validator(
-                [](const std::string& text) {
-                    // Range lets "nan" through: no comparison holds for it.
-                    return std::isfinite(std::strtod(text.c_str(), nullptr))
-                               ? std::string()
-                               : "not a number of seconds: " + text;
-                },
-                "SECONDS")),
+                       "With --capacity: the waiting time aimed at, in seconds, as --criterion "
+                       "takes it (default 25)")
+            ->check(numberOf("a number of seconds", 0.1, 86400.0))
+            ->option_text("SECONDS"),
         app.add_option("--max-refused", out.maxRefusedPercent,
-                       "Share of the arrivals over all runs that may be refused at the limit of "
-                       "20, in per cent (default 0.5)")
-            ->check(CLI::Range(0.0, 100.0)),
+                       "With --capacity: the share of the arrivals over all runs that may be "
+                       "refused at the limit of " +
+                           std::to_string(layout::maxWaiting) + ", in per cent (default 0.5)")
+            ->check(numberOf("a share in per cent", 0.0, 100.0))
+            ->option_text("PERCENT"),
     };
     for (CLI::Option* option : read.limits) {
         option->group(group)->needs("--capacity");
@@ -258,14 +304,18 @@ void addBatchOptions(CLI::App& app, CommandLine& out, Read& read) {
         app.add_option("--duration", read.duration,
                        "Simulated time counted: 90m, 8h, 3600s, or ticks as a bare number (30 a "
                        "second); at most a year (default 1h)")
-            ->check(durations),
+            ->check(durations)
+            ->option_text("TIME"),
         app.add_option("--warmup", read.warmup,
                        "Simulated time run before the statistics count, written as --duration")
-            ->check(durations),
+            ->check(durations)
+            ->option_text("TIME"),
         app.add_option("--runs", out.runs, "Runs, with seeds SEED, SEED+1, ...")
-            ->check(CLI::Range(1, 100000)),
+            ->check(wholeNumber(1, 100000))
+            ->option_text("N"),
         app.add_option("--jobs", out.jobs, "Threads (default: every core this process may use)")
-            ->check(CLI::Range(1, 1024)),
+            ->check(wholeNumber(1, 1024))
+            ->option_text("N"),
         keywordOption<report::Format>(app, "--format", out.format,
                                       "The report's form (default table)",
                                       {{"table", report::Format::table},
@@ -273,15 +323,18 @@ void addBatchOptions(CLI::App& app, CommandLine& out, Read& read) {
                                        {"json", report::Format::json}}),
         app.add_option("--series", out.seriesFile,
                        "Write a CSV row per run and 5 simulated minutes to FILE")
-            ->check(path),
+            ->check(path)
+            ->option_text("FILE"),
         app.add_flag("--no-operator", read.noOperator, "Nobody presses the call buttons")
             ->excludes("--operator"),
-        app.add_flag("--by-period", out.byPeriod, "The report for each period of the --profile too")
+        app.add_flag("--by-period", out.byPeriod,
+                     "With --profile: the report for each of its periods too")
             ->needs("--profile"),
         app.add_option("--sweep", read.sweep,
                        "Runs at every rate from FROM to TO passengers per 5 minutes, STEP apart, "
                        "and a row of the main figures for each")
             ->check(SweepValidator())
+            ->option_text("FROM:TO:STEP")
             ->excludes(read.rate)
             ->excludes(read.arrivals)
             ->excludes(read.profile)
@@ -290,8 +343,8 @@ void addBatchOptions(CLI::App& app, CommandLine& out, Read& read) {
         app.add_option("--compare", out.compare,
                        "Make every run again on the same seed with OPERATOR (builtin, none or "
                        "FILE.lua) and report the paired differences")
-            ->type_name("OPERATOR")
-            ->check(path),
+            ->check(path)
+            ->option_text("OPERATOR"),
     };
     for (CLI::Option* option : read.batchOnly) {
         option->group(group);
@@ -306,6 +359,7 @@ void addRecordingOptions(CLI::App& app, CommandLine& out) {
     const PathValidator path;
     app.add_option("--record", out.recordFile, "Write every frame step of the session to FILE")
         ->check(path)
+        ->option_text("FILE")
         ->excludes("--batch")
         ->group(group);
     CLI::Option* replay =
@@ -313,6 +367,7 @@ void addRecordingOptions(CLI::App& app, CommandLine& out) {
                        "Play the session recorded in FILE (in the window, or with --batch as fast "
                        "as it goes)")
             ->check(path)
+            ->option_text("FILE")
             ->group(group);
     for (const char* setting :
          {"--traffic", "--rate", "--seed", "--operator", "--stats", "--speed", "--duration",
@@ -322,25 +377,37 @@ void addRecordingOptions(CLI::App& app, CommandLine& out) {
     }
 }
 
-int refuse(const char* format, const std::string& name) {
-    std::fprintf(stderr, format, name.c_str());
-    return 2;
+int refuse(const std::string& why) {
+    tell(why);
+    return refused;
 }
 
 // The rules CLI11 cannot state: what needs a batch, and what a batch sets.
 std::optional<int> settle(CommandLine& out, const Read& read) {
     const bool nobody = read.traffic->count() > 0 && out.options.traffic == Traffic::Level::off;
     if (nobody && (read.rate->count() > 0 || out.capacity || !read.sweep.empty())) {
-        return refuse(
-            "elevator: %s does not go with --traffic off, which brings nobody\n",
-            read.rate->count() > 0 ? "--rate" : (out.capacity ? "--capacity" : "--sweep"));
+        return refuse(std::string(read.rate->count() > 0 ? "--rate"
+                                  : out.capacity         ? "--capacity"
+                                                         : "--sweep") +
+                      " does not go with --traffic off, which brings nobody");
     }
     out.batch = out.batch || out.capacity;  // the search runs batches
     out.options.autopilot = read.operatorOption->count() > 0;
     const auto given = std::find_if(read.batchOnly.begin(), read.batchOnly.end(),
                                     [](const CLI::Option* o) { return o->count() > 0; });
     if (!out.batch && given != read.batchOnly.end()) {
-        return refuse("elevator: %s works only with --batch\n", (*given)->get_name());
+        return refuse((*given)->get_name() + " works only with --batch");
+    }
+    const std::string same = sameFile({{"--replay", out.replayFile},
+                                       {"--arrivals", out.arrivalsFile},
+                                       {"--profile", out.profileFile},
+                                       {"--operator", out.operatorScript},
+                                       {"--compare", out.compare}},
+                                      {{"--record", out.recordFile},
+                                       {"--passengers", out.passengersFile},
+                                       {"--series", out.seriesFile}});
+    if (!same.empty()) {
+        return refuse(same);
     }
     if (!out.batch) {
         return std::nullopt;
@@ -357,15 +424,13 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
         out.sweep = parseSweep(read.sweep, unused);
     }
     if (out.durationTicks == 0) {
-        return refuse("elevator: %s: must be longer than 0\n", "--duration");
+        return refuse("--duration: must be longer than 0");
     }
     const std::uint64_t lastSeed = std::uint64_t{out.options.seed} + out.runs - 1;
     if (read.seed->count() > 0 && lastSeed > std::numeric_limits<std::uint32_t>::max()) {
-        std::fprintf(stderr,
-                     "elevator: --seed %u with --runs %d: the last run's seed, %llu, passes "
-                     "4294967295\n",
-                     out.options.seed, out.runs, static_cast<unsigned long long>(lastSeed));
-        return 2;
+        return refuse("--seed " + std::to_string(out.options.seed) + " with --runs " +
+                      std::to_string(out.runs) + ": the last run's seed, " +
+                      std::to_string(lastSeed) + ", passes 4294967295");
     }
     return std::nullopt;
 }
@@ -416,8 +481,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "elevator: %s\n", e.what());
-        return 2;
+        tell(e.what());
+        return refused;
     }
     return settle(out, read);
 }

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "input_file.h"
 #include "layout.h"
 #include "passenger_files.h"
+#include "script_operator.h"
 
 namespace recording {
 
@@ -123,6 +125,7 @@ class Parser {
     std::string error;
     FrameInput state;
     std::int64_t lastStep = 0;
+    std::size_t scriptBytes = 0;  // of every script so far
 };
 
 bool Parser::nextLine() {
@@ -411,7 +414,7 @@ bool Parser::unescape(std::string_view text, std::string& out) {
 // script's text, "+" carries on the one before.
 bool Parser::scriptBlock(const std::vector<std::string_view>& w, Recording& r) {
     constexpr std::int64_t mostLines = 100000;
-    constexpr std::size_t mostBytes = 1u << 20;
+    constexpr std::size_t mostBytes = maxScriptBytes;
     std::int64_t step = 0;
     std::int64_t count = 0;
     if (!r.header.scripted) {
@@ -455,6 +458,13 @@ bool Parser::scriptBlock(const std::vector<std::string_view>& w, Recording& r) {
     }
     if (!unescape(escapedText, script.text)) {
         return false;
+    }
+    if (script.text.size() > mostBytes) {
+        return fail("a script larger than 1 MiB");
+    }
+    scriptBytes += script.text.size();
+    if (scriptBytes > mostScriptBytes) {
+        return fail("scripts of more than 32 MiB in all: not a recording of this program");
     }
     lastStep = step;
     r.scripts[step] = std::move(script);
@@ -614,21 +624,31 @@ std::optional<Recording> Parser::run(std::string& out) {
 
 std::optional<Recording> parse(std::string_view text, const std::string& name, std::string& error) {
     TextLines lines(text);
-    return Parser(lines, name).run(error);
+    try {
+        return Parser(lines, name).run(error);
+    } catch (const std::bad_alloc&) {
+        error = name + ": too large to replay: the memory ran out";
+        return std::nullopt;
+    }
 }
 
 std::optional<Recording> read(const std::string& path, std::string& error) {
-    std::FILE* file = openRegularFile(path, "a recording", error);
-    if (file == nullptr) {
+    const InputFile file(openRegularFile(path, "a recording", error));
+    if (!file) {
         return std::nullopt;
     }
-    FileLines lines(file);
-    std::optional<Recording> r = Parser(lines, path).run(error);
-    if (r && std::ferror(file)) {
+    FileLines lines(file.get());
+    std::optional<Recording> r;
+    try {
+        r = Parser(lines, path).run(error);
+    } catch (const std::bad_alloc&) {
+        error = path + ": too large to replay: the memory ran out";
+        return std::nullopt;
+    }
+    if (r && std::ferror(file.get())) {
         error = path + ": cannot be read: " + std::strerror(errno);
         r.reset();
     }
-    std::fclose(file);
     return r;
 }
 

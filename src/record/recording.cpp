@@ -1,5 +1,7 @@
 #include "recording.h"
 
+#include "files/terminal.h"
+
 #include <sys/stat.h>
 #include <algorithm>
 #include <array>
@@ -69,7 +71,11 @@ std::optional<Writer> Writer::create(const std::string& path, const Header& head
 }
 
 Writer::Writer(Writer&& other) noexcept
-    : file(other.file), path(std::move(other.path)), last(other.last), failed(other.failed) {
+    : file(other.file),
+      path(std::move(other.path)),
+      last(other.last),
+      failed(other.failed),
+      scriptBytes(other.scriptBytes) {
     other.file = nullptr;
 }
 
@@ -78,6 +84,7 @@ Writer& Writer::operator=(Writer&& other) noexcept {
     std::swap(path, other.path);
     last = other.last;
     failed = other.failed;
+    scriptBytes = other.scriptBytes;
     return *this;
 }
 
@@ -94,8 +101,7 @@ void Writer::write(const std::string& line, bool flush) {
     const bool written = std::fputs(line.c_str(), file) >= 0 && (!flush || std::fflush(file) == 0);
     if (!written) {
         failed = true;
-        std::fprintf(stderr, "elevator: recording stopped: cannot write %s: %s\n", path.c_str(),
-                     std::strerror(errno));
+        tell("recording stopped: cannot write " + path + ": " + std::strerror(errno));
     }
 }
 
@@ -157,6 +163,12 @@ std::string escaped(std::string_view text) {
 // carry on one longer than a recording's line may be.
 void Writer::script(std::int64_t number, const Script& loaded) {
     constexpr std::size_t piece = 2000;
+    scriptBytes += loaded.text.size();
+    if (scriptBytes > mostScriptBytes && !failed) {
+        failed = true;
+        tell("recording stopped: " + path + " would keep more than 32 MiB of scripts");
+        return;
+    }
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < loaded.text.size()) {

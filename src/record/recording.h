@@ -23,6 +23,9 @@ namespace recording {
 constexpr int formatVersion = 1;
 constexpr int scriptedFormatVersion = 2;
 constexpr std::int64_t checksumEvery = ticksPerSecond;  // frame steps: a second at x1
+// The scripts a recording may keep, in all: a session's reloads with R, each
+// at most a script's size; the reader refuses more, and the writer stops short of it.
+constexpr std::size_t mostScriptBytes = 32u << 20;
 constexpr const char* magic = "elevator-recording";
 
 struct Header {
@@ -69,6 +72,7 @@ class Writer {
     std::string path;
     FrameInput last;  // what the reader assumes until a line says otherwise
     bool failed = false;
+    std::size_t scriptBytes = 0;  // kept so far
 };
 
 // What a file held, ready to play.

@@ -16,15 +16,19 @@ std::optional<std::string> Replay::check(const Model& model) {
 
 std::optional<std::string> Replay::operate(Model& model) {
     const auto loaded = recording.scripts.find(player.step());
-    if (loaded == recording.scripts.end()) {
-        return std::nullopt;
+    if (loaded != recording.scripts.end()) {
+        auto fresh = std::make_unique<ScriptOperator>(loaded->second.name, loaded->second.text,
+                                                      model.traffic().seed());
+        model.useDispatcher(fresh.get());
+        script = std::move(fresh);
+        failureTold = false;
+        if (!script->loaded()) {
+            model.failDispatcher();
+        }
     }
-    auto fresh = std::make_unique<ScriptOperator>(loaded->second.name, loaded->second.text,
-                                                  model.traffic().seed());
-    model.useDispatcher(fresh.get());
-    script = std::move(fresh);
-    if (!script->loaded()) {
-        model.failDispatcher();
+    if (script && !failureTold && !script->error().empty()) {
+        failureTold = true;
+        ++failures;
         return script->error();
     }
     return std::nullopt;

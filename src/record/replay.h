@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "recording.h"
 #include "script_operator.h"
@@ -31,8 +32,16 @@ class Replay {
     std::optional<std::string> check(const Model& model);
     // Before the first step and after each check: hands the model the
     // operator script the recording loaded there, as the session did; the
-    // line to tell the user when it does not load, if any.
+    // line to tell the user when it does not load, or when the script in
+    // charge failed in the step just played, if any.
     std::optional<std::string> operate(Model& model);
+    // A script of the session failed, at its load or in a step.
+    bool scriptFailed() const { return failures > 0; }
+    // The script in charge, and what it printed since the last time.
+    std::string scriptName() const { return script ? script->name() : ""; }
+    std::vector<std::string> takePrinted() {
+        return script ? script->takePrinted() : std::vector<std::string>{};
+    }
 
   private:
     const Recording& recording;
@@ -40,6 +49,8 @@ class Replay {
     Player player;
     bool stopped = false;
     std::unique_ptr<ScriptOperator> script;
+    bool failureTold = false;  // of the script in charge
+    int failures = 0;
 };
 
 }  // namespace recording

@@ -4,10 +4,57 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The temporary files in use, where a signal handler can reach them: fixed
+// storage, and a flag that says a slot's path is whole.
+struct Temporary {
+    std::atomic<bool> used{false};
+    std::atomic<bool> ready{false};
+    char path[PATH_MAX] = {};
+};
+Temporary temporaries[16];
+
+void keep(const std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        return;
+    }
+    for (Temporary& slot : temporaries) {
+        bool expected = false;
+        if (slot.used.compare_exchange_strong(expected, true)) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.ready = true;
+            return;
+        }
+    }
+}
+
+void forget(const std::string& path) {
+    for (Temporary& slot : temporaries) {
+        if (slot.ready && path == slot.path) {
+            slot.ready = false;
+            slot.used = false;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void OutputFile::removeTemporaryFiles() noexcept {
+    for (Temporary& slot : temporaries) {
+        if (slot.ready) {
+            unlink(slot.path);
+        }
+    }
+}
 
 std::optional<OutputFile> OutputFile::open(const std::string& path, const std::string& head,
                                            std::string& error) {
@@ -34,6 +81,7 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, const std::s
         const int fd = mkstemp(name.data());
         if (fd >= 0) {
             temporary = name.data();
+            keep(temporary);
             // What a new file of the user's would get: mkstemp makes it private.
             const mode_t mask = umask(0);
             umask(mask);
@@ -42,6 +90,7 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, const std::s
             if (!file) {
                 close(fd);
                 unlink(temporary.c_str());
+                forget(temporary);
             }
         }
     }
@@ -76,6 +125,7 @@ OutputFile::~OutputFile() {
     }
     if (!temporary.empty()) {
         unlink(temporary.c_str());
+        forget(temporary);
     }
 }
 
@@ -97,6 +147,7 @@ bool OutputFile::finish(const std::string& text, std::string& error) {
         if (std::rename(temporary.c_str(), path.c_str()) != 0) {
             return fail(error);
         }
+        forget(temporary);
         temporary.clear();
     }
     return true;

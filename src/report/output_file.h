@@ -28,6 +28,10 @@ class OutputFile {
     // a write fails, and then the old file stays.
     bool finish(const std::string& text, std::string& error);
 
+    // Removes every temporary file not yet put in place, from a signal
+    // handler: the program is ending at once, and the old files stay.
+    static void removeTemporaryFiles() noexcept;
+
   private:
     OutputFile(std::FILE* file, std::string path, std::string temporary)
         : file(file), path(std::move(path)), temporary(std::move(temporary)) {}

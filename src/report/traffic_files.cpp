@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/terminal.h"
 #include "passenger_files.h"
 #include "profile_file.h"
 
@@ -16,7 +17,7 @@ bool readInto(const std::string& path, Read read, std::shared_ptr<const std::vec
     std::string error;
     std::optional<std::vector<Item>> items = read(path, error);
     if (!items) {
-        std::fprintf(stderr, "%s\n", error.c_str());  // FILE:LINE: reason
+        tell(error);  // FILE:LINE: reason
         return false;
     }
     into = std::make_shared<const std::vector<Item>>(std::move(*items));

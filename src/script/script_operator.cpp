@@ -2,152 +2,18 @@
 
 #include <lua.hpp>
 
-#include <sys/stat.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iterator>
-#include <sstream>
 
+#include "input_file.h"
 #include "layout.h"
 #include "model.h"
 #include "ticks.h"
 
-// What the state may spend, and whether a call went past it. A limit, once
-// reached, holds: the count hook then fails every instruction, so that a
-// script's own pcall cannot carry on past it.
-struct ScriptOperator::Limits {
-    Budget budget;
-    std::size_t used = 0;
-    bool memoryReached = false;
-    std::int64_t instructions = 0;
-    bool instructionsReached = false;
-};
-
 namespace {
-
-constexpr int hookEvery = 1000;  // instructions between two looks at the budget
-constexpr std::size_t maxScriptBytes = 1u << 20;
-
-ScriptOperator::Limits*& limitsOf(lua_State* lua) {
-    return *static_cast<ScriptOperator::Limits**>(lua_getextraspace(lua));
-}
-
-void* allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
-    auto* limits = static_cast<ScriptOperator::Limits*>(data);
-    const std::size_t old = block == nullptr ? 0 : oldSize;
-    if (newSize == 0) {
-        limits->used -= old;
-        std::free(block);
-        return nullptr;
-    }
-    if (newSize > old && limits->used + (newSize - old) > limits->budget.memory) {
-        limits->memoryReached = true;
-        return nullptr;
-    }
-    void* grown = std::realloc(block, newSize);
-    if (grown != nullptr) {
-        limits->used = limits->used - old + newSize;
-    }
-    return grown;
-}
-
-void countInstructions(lua_State* lua, lua_Debug* /*unused*/) {
-    ScriptOperator::Limits* limits = limitsOf(lua);
-    limits->instructions += hookEvery;
-    if (limits->instructions <= limits->budget.instructions && !limits->memoryReached) {
-        return;
-    }
-    limits->instructionsReached = !limits->memoryReached;
-    lua_sethook(lua, countInstructions, LUA_MASKCOUNT, 1);
-    lua_Debug here{};
-    int line = 0;
-    std::string where = "?";
-    if (lua_getstack(lua, 0, &here) != 0 && lua_getinfo(lua, "Sl", &here) != 0) {
-        line = here.currentline;
-        where = here.short_src;
-    }
-    if (limits->memoryReached) {
-        luaL_error(lua, "%s:%d: memory limit reached (%d MiB)", where.c_str(), line,
-                   static_cast<int>(limits->budget.memory >> 20));
-    }
-    luaL_error(lua, "%s:%d: instruction limit reached (%I per call)", where.c_str(), line,
-               static_cast<lua_Integer>(limits->budget.instructions));
-}
-
-// print() writes to stderr, so that a batch's report on stdout stays whole.
-int printToStderr(lua_State* lua) {
-    const int n = lua_gettop(lua);
-    for (int i = 1; i <= n; ++i) {
-        std::fprintf(stderr, "%s%s", i > 1 ? "\t" : "", luaL_tolstring(lua, i, nullptr));
-        lua_pop(lua, 1);
-    }
-    std::fputc('\n', stderr);
-    return 0;
-}
-
-// load() of text only: a binary chunk could break the interpreter.
-int loadText(lua_State* lua) {
-    std::size_t size = 0;
-    const char* text = luaL_checklstring(lua, 1, &size);
-    const char* name = luaL_optstring(lua, 2, "=(load)");
-    if (luaL_loadbufferx(lua, text, size, name, "t") != LUA_OK) {
-        lua_pushnil(lua);
-        lua_insert(lua, -2);
-        return 2;
-    }
-    return 1;
-}
-
-// setmetatable() without finalizers: Lua runs a __gc with the hooks off,
-// where no budget could stop it. A __gc added to a metatable later is never
-// called, so the check at the call is enough.
-int setMetatable(lua_State* lua) {
-    if (lua_type(lua, 2) == LUA_TTABLE) {
-        lua_pushliteral(lua, "__gc");
-        if (lua_rawget(lua, 2) != LUA_TNIL) {
-            return luaL_error(lua, "a finalizer (__gc) is not allowed");
-        }
-        lua_pop(lua, 1);
-    }
-    lua_pushvalue(lua, lua_upvalueindex(1));
-    lua_insert(lua, 1);
-    lua_call(lua, lua_gettop(lua) - 1, LUA_MULTRET);
-    return lua_gettop(lua);
-}
-
-void openLibraries(lua_State* lua, std::uint32_t seed) {
-    const luaL_Reg libraries[] = {{LUA_GNAME, luaopen_base},
-                                  {LUA_TABLIBNAME, luaopen_table},
-                                  {LUA_STRLIBNAME, luaopen_string},
-                                  {LUA_MATHLIBNAME, luaopen_math}};
-    for (const luaL_Reg& library : libraries) {
-        luaL_requiref(lua, library.name, library.func, 1);
-        lua_pop(lua, 1);
-    }
-    for (const char* unsafe : {"dofile", "loadfile", "collectgarbage", "require"}) {
-        lua_pushnil(lua);
-        lua_setglobal(lua, unsafe);
-    }
-    lua_pushcfunction(lua, loadText);
-    lua_setglobal(lua, "load");
-    lua_pushcfunction(lua, printToStderr);
-    lua_setglobal(lua, "print");
-    lua_getglobal(lua, "setmetatable");
-    lua_pushcclosure(lua, setMetatable, 1);
-    lua_setglobal(lua, "setmetatable");
-    lua_getglobal(lua, LUA_STRLIBNAME);
-    lua_pushnil(lua);
-    lua_setfield(lua, -2, "dump");
-    lua_pop(lua, 1);
-    // The run's seed, so that a run is the same on every machine.
-    lua_getglobal(lua, LUA_MATHLIBNAME);
-    lua_getfield(lua, -1, "randomseed");
-    lua_pushinteger(lua, static_cast<lua_Integer>(seed));
-    lua_call(lua, 1, 0);
-    lua_pop(lua, 1);
-}
 
 // The snapshot's keys and the direction's words, interned once in a table
 // of the registry, in this order: a key is then an array lookup, not a
@@ -256,36 +122,19 @@ ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
 
 ScriptOperator::ScriptOperator(std::string name, const std::string& text, std::uint32_t seed,
                                Budget budget)
-    : scriptName(std::move(name)), limits(std::make_unique<Limits>()) {
-    limits->budget = budget;
-    state = lua_newstate(allocate, limits.get());
-    if (state == nullptr) {
-        fail(scriptName + ":1: memory limit reached (" + std::to_string(budget.memory >> 20) +
-             " MiB)");
-        return;
-    }
-    limitsOf(state) = limits.get();
-    // Each call's garbage is dead by the next: the young die young.
-    lua_gc(state, LUA_GCGEN, 0, 0);
-    // Whatever may allocate or run the script's code runs protected and
-    // within the budget, from the libraries on.
+    : sandbox(std::move(name), budget, seed), seed(seed) {
     const Loading loading{this, &text, seed};
-    lua_pushcfunction(state, load);
-    lua_pushlightuserdata(state, const_cast<Loading*>(&loading));
-    protectedCall(1, 0);
+    if (!sandbox.run(load, const_cast<Loading*>(&loading), 0)) {
+        failed(nullptr);
+    }
 }
 
-ScriptOperator::~ScriptOperator() {
-    if (state != nullptr) {
-        lua_close(state);
-    }
-}
+ScriptOperator::~ScriptOperator() = default;
 
 int ScriptOperator::load(lua_State* lua) {
     const auto* loading = static_cast<const Loading*>(lua_touserdata(lua, 1));
     ScriptOperator& self = *loading->script;
     lua_settop(lua, 0);
-    openLibraries(lua, loading->seed);
     for (int& reference : self.tables) {
         lua_createtable(lua, 0, 8);
         reference = luaL_ref(lua, LUA_REGISTRYINDEX);
@@ -296,55 +145,37 @@ int ScriptOperator::load(lua_State* lua) {
         lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
     }
     self.wordsReference = luaL_ref(lua, LUA_REGISTRYINDEX);
-    const char* chunk = lua_pushfstring(lua, "@%s", self.scriptName.c_str());
+    const char* chunk = lua_pushfstring(lua, "@%s", self.sandbox.name().c_str());
+    script::spend(lua, static_cast<std::int64_t>(loading->text->size()));
     if (luaL_loadbufferx(lua, loading->text->data(), loading->text->size(), chunk, "t") != LUA_OK) {
         return lua_error(lua);
     }
     lua_call(lua, 0, 0);
     if (lua_getglobal(lua, "decide") != LUA_TFUNCTION) {
-        lua_pushfstring(lua, "%s:1: the script defines no function decide(state)",
-                        self.scriptName.c_str());
-        return lua_error(lua);
+        return luaL_error(lua, "the script defines no function decide(state)");
     }
     return 0;
 }
 
-bool ScriptOperator::fail(const std::string& why) {
-    if (failure.empty()) {
-        failure = why;
+// The failure, told once: in a call, with the run's seed and the simulated
+// time at which it came.
+void ScriptOperator::failed(const Model* model) {
+    if (!failure.empty() || sandbox.error().empty()) {
+        return;
     }
-    return false;
-}
-
-// Runs the function under `arguments` on the stack within the limits.
-bool ScriptOperator::protectedCall(int arguments, int results) {
-    limits->instructions = 0;
-    lua_sethook(state, countInstructions, LUA_MASKCOUNT, hookEvery);
-    const int status = lua_pcall(state, arguments, results, 0);
-    lua_sethook(state, nullptr, 0, 0);
-    if (limits->memoryReached || limits->instructionsReached || status != LUA_OK) {
-        std::string said;
-        if (status != LUA_OK) {
-            said = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1)
-                                                      : scriptName + ":1: an error";
-            lua_pop(state, 1);
-        } else {
-            // Lua lets some allocations fail and carries on (a table or a
-            // stack it would only have shrunk): the call returned, but the
-            // cap was met all the same.
-            lua_pop(state, results);
-        }
-        if (limits->memoryReached && said.find("memory limit") == std::string::npos) {
-            said = scriptName + ":1: memory limit reached (" +
-                   std::to_string(limits->budget.memory >> 20) + " MiB)";
-        }
-        return fail(said);
+    failure = sandbox.error();
+    if (model != nullptr) {
+        const std::int64_t seconds = model->ticks() / ticksPerSecond;
+        char when[64];
+        std::snprintf(when, sizeof when, " (run seed %u, at %02lld:%02d:%02d)", seed,
+                      static_cast<long long>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                      static_cast<int>(seconds % 60));
+        failure += when;
     }
-    return true;
 }
 
 std::string ScriptOperator::label() const {
-    return "operator: " + scriptLabel(scriptName);
+    return "operator: " + scriptLabel(sandbox.name());
 }
 
 bool ScriptOperator::tick(const Model& model, std::vector<int>& presses) {
@@ -361,18 +192,20 @@ bool ScriptOperator::tick(const Model& model, std::vector<int>& presses) {
 
 bool ScriptOperator::call(const Model& model, std::vector<int>& presses) {
     ++callCount;
-    lua_pushcfunction(state, decide);
-    lua_pushlightuserdata(state, this);
-    lua_pushlightuserdata(state, const_cast<Model*>(&model));
-    if (!protectedCall(2, 1)) {
+    const Calling calling{this, &model};
+    if (!sandbox.run(decide, const_cast<Calling*>(&calling), 1)) {
+        failed(&model);
         return false;
     }
-    if (lua_type(state, -1) == LUA_TSTRING) {
-        const std::string wrong = lua_tostring(state, -1);
-        lua_pop(state, 1);
-        return fail(wrong);
+    lua_State* lua = sandbox.lua();
+    if (lua_type(lua, -1) == LUA_TSTRING) {
+        const std::string wrong = lua_tostring(lua, -1);
+        lua_pop(lua, 1);
+        sandbox.fail(wrong);
+        failed(&model);
+        return false;
     }
-    lua_pop(state, 1);
+    lua_pop(lua, 1);
     presses.assign(floors.begin(), std::next(floors.begin(), static_cast<std::ptrdiff_t>(pressed)));
     return true;
 }
@@ -381,38 +214,44 @@ bool ScriptOperator::call(const Model& model, std::vector<int>& presses) {
 // one result is nil, or why the value returned is not a list of floors.
 // Lua errors unwind it, so it holds nothing that needs destroying.
 int ScriptOperator::decide(lua_State* lua) {
-    ScriptOperator& self = *static_cast<ScriptOperator*>(lua_touserdata(lua, 1));
-    const Model& model = *static_cast<const Model*>(lua_touserdata(lua, 2));
+    const auto& calling = *static_cast<const Calling*>(lua_touserdata(lua, 1));
+    ScriptOperator& self = *calling.script;
+    const Model& model = *calling.model;
     lua_settop(lua, 0);
     self.pressed = 0;
     if (lua_getglobal(lua, "decide") != LUA_TFUNCTION) {
-        lua_pushfstring(lua, "%s:1: the script defines no function decide(state)",
-                        self.scriptName.c_str());
-        return lua_error(lua);
+        return luaL_error(lua, "the script defines no function decide(state)");
     }
-    lua_pushvalue(lua, 1);
-    self.pushState(model);
+    if (lua_topointer(lua, 1) != self.decideSeen) {  // a script may define it anew
+        lua_Debug defined{};
+        lua_pushvalue(lua, 1);
+        lua_getinfo(lua, ">S", &defined);
+        self.decideSeen = lua_topointer(lua, 1);
+        self.decideLine = defined.linedefined;
+    }
+    script::noteLine(lua, self.decideLine);
+    self.pushState(lua, model);
     lua_call(lua, 1, 1);
-    if (lua_isnil(lua, 2)) {
+    if (lua_isnil(lua, 1)) {
         lua_pushnil(lua);
         return 1;
     }
-    if (!lua_istable(lua, 2)) {
-        return wrongValue(lua, self, "decide(state) returned a %s, not a list of floors",
-                          luaL_typename(lua, 2));
+    if (!lua_istable(lua, 1)) {
+        return wrongValue(lua, "decide(state) returned a %s, not a list of floors",
+                          luaL_typename(lua, 1));
     }
-    const lua_Integer count = luaL_len(lua, 2);
+    const lua_Integer count = luaL_len(lua, 1);
     if (count > static_cast<lua_Integer>(maxPresses)) {
         lua_pushfstring(lua, "%I", count);
-        return wrongValue(lua, self, "decide(state) returned %s floors, more than 64",
+        return wrongValue(lua, "decide(state) returned %s floors, more than 64",
                           lua_tostring(lua, -1));
     }
     for (lua_Integer i = 1; i <= count; ++i) {
-        lua_geti(lua, 2, i);
+        lua_geti(lua, 1, i);
         int isInteger = 0;
         const lua_Integer floor = lua_tointegerx(lua, -1, &isInteger);
         if (isInteger == 0 || floor < 0 || floor >= layout::floorCount) {
-            return wrongValue(lua, self, "decide(state) returned %s, not a floor 0-5",
+            return wrongValue(lua, "decide(state) returned %s, not a floor 0-5",
                               luaL_tolstring(lua, -1, nullptr));
         }
         self.floors[self.pressed++] = static_cast<int>(floor);
@@ -422,21 +261,16 @@ int ScriptOperator::decide(lua_State* lua) {
     return 1;
 }
 
-// Why decide(state)'s value is not a list of floors, named by the line that
-// defines decide, which returned it; `what` has one %s, for `shown`.
-int ScriptOperator::wrongValue(lua_State* lua, const ScriptOperator& self, const char* what,
-                               const char* shown) {
-    lua_Debug defined{};
-    lua_pushvalue(lua, 1);
-    lua_getinfo(lua, ">S", &defined);
-    const char* reason = lua_pushfstring(lua, what, shown);
-    lua_pushfstring(lua, "%s:%d: %s", self.scriptName.c_str(), defined.linedefined, reason);
+// Why decide(state)'s value is not a list of floors, told at the line it
+// returned from; `what` has one %s, for `shown`.
+int ScriptOperator::wrongValue(lua_State* lua, const char* what, const char* shown) {
+    lua_pushfstring(lua, what, shown);
     return 1;
 }
 
 // The snapshot: what a person at the panel can see and know, in floors,
 // seconds of simulated time and kilograms.
-void ScriptOperator::pushState(const Model& model) {
+void ScriptOperator::pushState(lua_State* state, const Model& model) {
     lua_rawgeti(state, LUA_REGISTRYINDEX, wordsReference);
     const int words = lua_gettop(state);
     pushTable(state, tables[snapshotTable]);
@@ -445,7 +279,7 @@ void ScriptOperator::pushState(const Model& model) {
     setInteger(state, words, refusedKey, model.statistics().refusedCount());
 
     pushWord(state, words, carKey);
-    pushCar(model, words);
+    pushCar(state, model, words);
     lua_rawset(state, -3);
 
     const std::vector<int>& stops = model.stopList();
@@ -469,12 +303,12 @@ void ScriptOperator::pushState(const Model& model) {
     lua_rawset(state, -3);
 
     pushWord(state, words, waitingKey);
-    pushWaiting(model, words);
+    pushWaiting(state, model, words);
     lua_rawset(state, -3);
     lua_remove(state, words);  // the snapshot is left on top
 }
 
-void ScriptOperator::pushCar(const Model& model, int words) {
+void ScriptOperator::pushCar(lua_State* state, const Model& model, int words) {
     pushTable(state, tables[carTable]);
     const Model::Direction heading = model.heading();
     setNumber(state, words, positionKey, model.carFloor());
@@ -501,7 +335,7 @@ void ScriptOperator::pushCar(const Model& model, int words) {
     setBoolean(state, words, fullKey, model.carLoad() >= layout::fullLoad);
 }
 
-void ScriptOperator::pushWaiting(const Model& model, int words) {
+void ScriptOperator::pushWaiting(lua_State* state, const Model& model, int words) {
     // One table per place in the queue, kept from call to call.
     const std::vector<human>& waiting = model.waiting();
     pushTable(state, tables[waitingTable]);
@@ -525,27 +359,25 @@ void ScriptOperator::pushWaiting(const Model& model, int words) {
 }
 
 std::optional<std::string> readScript(const std::string& path, std::string& error) {
-    struct stat info = {};
-    if (::stat(path.c_str(), &info) != 0) {
-        error = path + ": cannot read the script";
+    const InputFile file(openRegularFile(path, "a script", error));
+    if (!file) {
         return std::nullopt;
     }
-    if (!S_ISREG(info.st_mode)) {
-        error = path + ": not a regular file, not a script";
+    std::string text;
+    char block[1 << 14];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        if (text.size() + got > maxScriptBytes) {
+            error = path + ": larger than 1 MiB, not an operator script";
+            return std::nullopt;
+        }
+        text.append(block, got);
+    }
+    if (std::ferror(file.get())) {
+        error = path + ": cannot be read: " + std::strerror(errno);
         return std::nullopt;
     }
-    if (static_cast<std::size_t>(info.st_size) > maxScriptBytes) {
-        error = path + ": larger than 1 MiB, not an operator script";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) {
-        error = path + ": cannot read the script";
-        return std::nullopt;
-    }
-    return text.str();
+    return text;
 }
 
 std::string scriptLabel(const std::string& path) {

@@ -9,22 +9,18 @@
 #include <vector>
 
 #include "dispatcher.h"
+#include "script/budget.h"
+#include "script/sandbox.h"
 
 struct lua_State;
 
-// What a script may spend: instructions per call, and bytes for the whole
-// state. The program's are these; a test may set smaller ones.
-struct ScriptBudget {
-    std::int64_t instructions = 10'000'000;
-    std::size_t memory = 64u << 20;
-};
+using ScriptBudget = script::Budget;
 
 // A user's operator written in Lua: the script defines `decide(state)`, which
 // gets what a person at the panel can see and returns the floors whose call
-// buttons to press. It runs in a state of its own with the base, table,
-// string and math libraries only, within a budget of instructions per call
-// and a cap on memory, and it is called only at the moments when something
-// it can see changed (`Moment`).
+// buttons to press. It runs in a sandbox of its own (script::Sandbox), within
+// a budget of instructions and CPU time per call and a cap on memory, and it
+// is called only at the moments when something it can see changed (`Moment`).
 class ScriptOperator : public Dispatcher {
   public:
     static constexpr std::size_t maxPresses = 64;  // floors one call may return
@@ -36,10 +32,15 @@ class ScriptOperator : public Dispatcher {
                    Budget budget = {});
     ~ScriptOperator() override;
 
-    bool loaded() const { return state != nullptr && error().empty(); }
-    // "NAME:LINE: reason" for the first failure, or empty.
+    bool loaded() const { return sandbox.lua() != nullptr; }
+    // "NAME:LINE: reason" for the first failure, or empty; a failure in a
+    // call ends with the run's seed and the simulated time, "(run seed S,
+    // at 00:41:07)", so that --seed finds it again.
     const std::string& error() const { return failure; }
-    const std::string& name() const { return scriptName; }
+    // The script's file, as it was named.
+    const std::string& name() const { return sandbox.name(); }
+    // The lines the script printed since the last time.
+    std::vector<std::string> takePrinted() { return sandbox.takePrinted(); }
 
     bool tick(const Model& model, std::vector<int>& presses) override;
     std::string label() const override;
@@ -58,14 +59,17 @@ class ScriptOperator : public Dispatcher {
     };
     static Moment momentOf(const Model& model);
 
-    struct Limits;  // what the state spends of its budgets
-
   private:
     // What loading needs, handed to the protected function that loads.
     struct Loading {
         ScriptOperator* script;
         const std::string* text;
         std::uint32_t seed;
+    };
+    // What a call needs, handed to the protected function that calls.
+    struct Calling {
+        ScriptOperator* script;
+        const Model* model;
     };
     // The snapshot's tables, in the registry; `placeTables` keeps one table
     // per place in the queue.
@@ -81,29 +85,32 @@ class ScriptOperator : public Dispatcher {
 
     static int load(lua_State* lua);
     static int decide(lua_State* lua);
-    static int wrongValue(lua_State* lua, const ScriptOperator& self, const char* what,
-                          const char* shown);
-    bool fail(const std::string& why);
+    static int wrongValue(lua_State* lua, const char* what, const char* shown);
     bool call(const Model& model, std::vector<int>& presses);
-    void pushState(const Model& model);
-    void pushCar(const Model& model, int words);
-    void pushWaiting(const Model& model, int words);
-    bool protectedCall(int arguments, int results);
+    void pushState(lua_State* lua, const Model& model);
+    void pushCar(lua_State* lua, const Model& model, int words);
+    void pushWaiting(lua_State* lua, const Model& model, int words);
+    void failed(const Model* model);
 
-    std::string scriptName;
+    script::Sandbox sandbox;
+    std::uint32_t seed;
     std::string failure;
-    lua_State* state = nullptr;
-    std::unique_ptr<Limits> limits;
     std::array<int, tableCount> tables{};
-    int wordsReference = 0;  // the snapshot's keys, interned
+    int wordsReference = 0;            // the snapshot's keys, interned
+    const void* decideSeen = nullptr;  // the function decide last called, and its line
+    int decideLine = 0;
     std::optional<Moment> last;
     std::int64_t callCount = 0;
     std::array<int, maxPresses> floors{};  // the last call's presses
     std::size_t pressed = 0;
 };
 
+// The largest script the program reads.
+constexpr std::size_t maxScriptBytes = 1u << 20;
+
 // Reads a script file whole, up to a size no operator needs; nothing, with
-// "PATH: reason" in `error`, when it cannot.
+// "PATH: reason" in `error` (the system's reason for one it cannot read),
+// when it cannot.
 std::optional<std::string> readScript(const std::string& path, std::string& error);
 
 // The name a script goes by on the status line: its file's name.

@@ -17,7 +17,8 @@ namespace {
 
 using namespace layout;
 
-const sf::Color guideFill{0, 0, 0, 255};  // opaque: no slab shows through its rows
+const sf::Color guideFill{0, 0, 0, 255};          // opaque: no slab shows through its rows
+const sf::Color reasonColor{255, 120, 120, 255};  // on the building's black
 const sf::Color barColor{0, 70, 140, 255};
 const char* const guideKeysText = "Spacja\nN\n1 2 3 4\nT\nA\nS\nH, F1\nEsc";
 const char* const guideActionsText =
@@ -56,6 +57,7 @@ Overlay::Overlay(const sf::Font& font) : font(font) {}
 void Overlay::build(bool loaded) {
     fontLoaded = loaded;
     place(statusLine, statusSize, sf::Color::Black, {statusRight, statusY});
+    place(reasonLine, reasonSize, reasonColor, reasonPosition);
 
     guideBox.setPosition(guidePosition);
     guideBox.setSize(guideSize);
@@ -85,7 +87,8 @@ void Overlay::build(bool loaded) {
     }
 }
 
-void Overlay::refresh(const Model& model, const std::string& notice) {
+void Overlay::refresh(const Model& model, const std::string& notice,
+                      const std::string& reasonText) {
     const Clock& clock = model.clock();
     const Traffic& traffic = model.traffic();
     guide = model.guideShown();
@@ -121,6 +124,21 @@ void Overlay::refresh(const Model& model, const std::string& notice) {
     }
     if (statistics) {
         refreshStatistics(traffic, model.statistics(), model.waiting().size(), model.ticks());
+    }
+    refreshReason(reasonText);
+}
+
+// Cut at the end, with "..", to the width over the building.
+void Overlay::refreshReason(const std::string& text) {
+    reason = !text.empty();
+    if (text == reasonWanted) {
+        return;
+    }
+    reasonWanted = text;
+    reasonLine.setString(text);
+    for (std::size_t kept = text.size();
+         fontLoaded && kept > 0 && sfml::right(reasonLine.getLocalBounds()) > reasonWidth;) {
+        reasonLine.setString(text.substr(0, --kept) + "..");
     }
 }
 
@@ -203,6 +221,9 @@ void Overlay::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     }
     if (status) {
         write(statusLine);
+    }
+    if (reason) {
+        write(reasonLine);
     }
     if (guide) {
         target.draw(guideBox, states);

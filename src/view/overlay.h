@@ -25,11 +25,15 @@ class Overlay : public sf::Drawable {
 
     // Rewrites what is shown from the state after a frame step; `notice`,
     // when not empty, leads the status line (the program's own word, such
-    // as a replay that diverged).
-    void refresh(const Model& model, const std::string& notice = "");
+    // as a replay that diverged); `reason`, when not empty, is why the
+    // operator's script failed, shown over the building.
+    void refresh(const Model& model, const std::string& notice = "",
+                 const std::string& reason = "");
 
     bool statusShown() const { return status; }
     std::string statusText() const { return sfml::string(statusLine.getString()); }
+    bool reasonShown() const { return reason; }
+    std::string reasonText() const { return sfml::string(reasonLine.getString()); }
     // What the statistics panel says, its lines in reading order.
     std::string statisticsText() const;
     bool guideShown() const { return guide; }
@@ -42,14 +46,18 @@ class Overlay : public sf::Drawable {
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
     void refreshStatistics(const Traffic& traffic, const Statistics& stats, std::size_t waiting,
                            std::int64_t now);
+    void refreshReason(const std::string& text);
 
     const sf::Font& font;
     bool fontLoaded = false;
     bool status = false;
     bool guide = false;
     bool statistics = false;
+    bool reason = false;
 
     sf::Text statusLine = sfml::text(font);
+    sf::Text reasonLine = sfml::text(font);
+    std::string reasonWanted;  // as asked, before it was cut to fit
 
     sf::RectangleShape guideBox;
     sf::Text guideTitle = sfml::text(font);

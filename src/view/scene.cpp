@@ -138,7 +138,7 @@ void View::showCaption(sf::Text& text, std::string& shown, const std::string& wa
 
 // The first image resets the arrow's rectangle to the image's size; keeping
 // it afterwards lets the plain and the active image swap freely.
-void View::update(const Model& model, const std::string& notice) {
+void View::update(const Model& model, const std::string& notice, const std::string& reason) {
     for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
         const Model::ArrowLook look = model.arrowLook(static_cast<int>(i));
         if (look != Model::ArrowLook::none) {
@@ -161,7 +161,7 @@ void View::update(const Model& model, const std::string& notice) {
     showCaption(endFloorText, endFloorShown, model.endFloorCaption());
     showCaption(loadText, loadShown, model.loadCaptionShown());
     showCaption(passengersText, ridersShown, model.ridersCaption());
-    overlay.refresh(model, notice);
+    overlay.refresh(model, notice, reason);
 }
 
 // Later drawings cover earlier ones: the car hides the passengers at the shaft,

@@ -24,8 +24,9 @@ class View {
     sf::RenderWindow& window() { return *renderWindow; }
     const sf::RenderWindow& window() const { return *renderWindow; }
 
-    // Takes over the state after a frame step; `notice` leads the status line.
-    void update(const Model& model, const std::string& notice = "");
+    // Takes over the state after a frame step; `notice` leads the status
+    // line, and `reason`, why the operator's script failed, stands over the building.
+    void update(const Model& model, const std::string& notice = "", const std::string& reason = "");
     // Draws the scene into the window, without presenting it.
     void drawScene(const Model& model);
 

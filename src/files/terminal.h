@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What the program tells the user on stderr, and the statuses it ends with.
+// A text that came from a file, a script or the command line may hold
+// anything: every line goes out with its control characters escaped, so
+// that nothing it holds reaches the terminal raw (a newline that fakes a
+// second line, an escape sequence that clears the screen).
+
+// The exit statuses, each the one meaning it has everywhere.
+enum ExitStatus : int {
+    succeeded = 0,
+    failed = 1,    // the work ran and did not succeed: a script failed, a file could not be written
+    refused = 2,   // what the user handed in is not usable: an option, a file
+    diverged = 3,  // a replay parted from its recording
+    interrupted = 130  // Ctrl-C, as the shell counts it
+};
+
+// `text` with every control character (C0, DEL and C1) and every byte that
+// is not UTF-8 written as an escape: \n, \r, \t, or \xHH.
+std::string printable(std::string_view text);
+
+// One line on stderr: "elevator: " and `line`, escaped, written whole.
+void tell(std::string_view line);
+// The same without the program's name, for a line that names its own
+// source, such as what a script printed.
+void tellAsIs(std::string_view line);

@@ -1,0 +1,202 @@
+#include "script/watchdog.h"
+
+#include <lua.hpp>
+
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace script::watchdog {
+
+namespace {
+
+// How often the watchdog looks: well within the grace it allows.
+constexpr std::chrono::milliseconds period{20};
+
+// One thread that runs scripts. The thread writes its call's fields; the
+// watchdog reads the counter and writes the stage; the signal handler, on
+// the thread itself, reads both.
+struct Slot {
+    pthread_t thread{};
+    clockid_t cpu{};
+    bool used = false;
+    std::atomic<std::uint64_t> calls{0};  // odd while a call runs
+    std::atomic<std::int64_t> deadline{0};
+    Call call;
+    volatile std::sig_atomic_t inAllocator = 0;
+    volatile std::sig_atomic_t jumpPending = 0;
+    // The watchdog's verdict on call `stageFor`: 1 stop at the next
+    // instruction, 2 abandon.
+    std::atomic<int> stage{0};
+    std::atomic<std::uint64_t> stageFor{0};
+    // The watchdog's own: the call it last saw and the CPU time then.
+    std::uint64_t seen = 0;
+    std::int64_t seenAt = 0;
+};
+
+struct Registry {
+    std::mutex guard;
+    std::list<Slot> slots;  // never shrinks: a slot is reused, so that pointers stay good
+};
+
+// Made once and never destroyed: the watchdog's thread may be looking at it
+// while the program's statics are torn down at exit.
+Registry& registry() {
+    static Registry* const made = new Registry;  // NOLINT(cppcoreguidelines-owning-memory)
+    return *made;
+}
+
+int signalNumber() {
+    return SIGRTMIN + 4;
+}
+
+thread_local Slot* mine = nullptr;
+
+std::int64_t cpuMicroseconds(clockid_t clock) {
+    timespec now{};
+    if (clock_gettime(clock, &now) != 0) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+// On the script's thread: what the watchdog decided for the call running now.
+extern "C" void onSignal(int /*signal*/) {
+    Slot* slot = mine;
+    // The counter first: while a call begins or ends, its fields are being written.
+    if (slot == nullptr || slot->stageFor.load() != slot->calls.load(std::memory_order_relaxed) ||
+        slot->call.state == nullptr) {
+        return;  // that call has ended
+    }
+    if (slot->stage.load() == 1) {
+        *slot->call.stopAsked = 1;
+        lua_sethook(slot->call.state, slot->call.hook, LUA_MASKCOUNT, 1);
+    } else if (slot->inAllocator != 0) {
+        slot->jumpPending = 1;
+    } else {
+        siglongjmp(*slot->call.landing, 1);
+    }
+}
+
+void look(Slot& slot) {
+    const std::uint64_t calls = slot.calls.load();
+    if (calls % 2 == 0) {
+        slot.seen = 0;
+        return;
+    }
+    const std::int64_t now = cpuMicroseconds(slot.cpu);
+    if (calls != slot.seen) {
+        slot.seen = calls;
+        slot.seenAt = now;
+        return;
+    }
+    const std::int64_t spent = now - slot.seenAt;
+    const std::int64_t deadline = slot.deadline.load();
+    const int stage = spent > 2 * deadline ? 2 : spent > deadline ? 1 : 0;
+    if (stage > 0 && (stage > slot.stage.load() || slot.stageFor.load() != calls || stage == 2)) {
+        slot.stage = stage;
+        slot.stageFor = calls;
+        pthread_kill(slot.thread, signalNumber());  // again at each look, should one be missed
+    }
+}
+
+[[noreturn]] void watch() {
+    Registry& r = registry();
+    for (;;) {
+        std::this_thread::sleep_for(period);
+        const std::lock_guard<std::mutex> lock(r.guard);
+        for (Slot& slot : r.slots) {
+            if (slot.used) {
+                look(slot);
+            }
+        }
+    }
+}
+
+void start() {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    // Not blocked while it runs: a handler left by a jump must not leave it blocked.
+    action.sa_flags = SA_RESTART | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber(), &action, nullptr);
+    std::thread(watch).detach();
+}
+
+// Gives the thread's slot back when the thread ends.
+struct Release {
+    Release() = default;
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
+    ~Release() {
+        if (mine != nullptr) {
+            const std::lock_guard<std::mutex> lock(registry().guard);
+            mine->used = false;
+            mine = nullptr;
+        }
+    }
+};
+
+Slot& slotOfThisThread() {
+    if (mine != nullptr) {
+        return *mine;
+    }
+    static std::once_flag started;
+    std::call_once(started, start);
+    thread_local Release release;
+    Registry& r = registry();
+    const std::lock_guard<std::mutex> lock(r.guard);
+    Slot* free = nullptr;
+    for (Slot& slot : r.slots) {
+        if (!slot.used) {
+            free = &slot;
+            break;
+        }
+    }
+    if (free == nullptr) {
+        free = &r.slots.emplace_back();
+    }
+    free->thread = pthread_self();
+    if (pthread_getcpuclockid(free->thread, &free->cpu) != 0) {
+        free->cpu = CLOCK_MONOTONIC;  // the wall's time, then
+    }
+    free->seen = 0;
+    free->used = true;
+    mine = free;
+    return *free;
+}
+
+}  // namespace
+
+void begin(const Call& call) {
+    Slot& slot = slotOfThisThread();
+    slot.call = call;
+    slot.jumpPending = 0;
+    slot.deadline.store(call.deadlineMicroseconds, std::memory_order_relaxed);
+    slot.calls.store(slot.calls.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+void end() {
+    Slot& slot = *mine;
+    slot.calls.store(slot.calls.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    slot.call = Call{};
+}
+
+void allocating(bool inside) {
+    Slot* slot = mine;
+    if (slot == nullptr) {
+        return;
+    }
+    slot->inAllocator = inside ? 1 : 0;
+    if (!inside && slot->jumpPending != 0 && slot->call.landing != nullptr) {
+        slot->jumpPending = 0;
+        siglongjmp(*slot->call.landing, 1);
+    }
+}
+
+}  // namespace script::watchdog
