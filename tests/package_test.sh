@@ -50,6 +50,8 @@ root="$work/root/usr"
 assets="$(sed -n 's/^ASSET("\(.*\)")$/share\/elevator\/\1/p' "$source/tests/screen.def")"
 for file in bin/elevator libexec/elevator/elevator $assets share/doc/elevator/copyright \
     share/doc/elevator/changelog.gz share/man/man1/elevator.1.gz \
+    share/elevator/operators/builtin.lua share/elevator/profiles/office-day.csv \
+    share/doc/elevator/batch.md share/doc/elevator/operators.md share/doc/elevator/recording.md \
     share/applications/org.example.elevator.desktop \
     share/metainfo/org.example.elevator.metainfo.xml; do
     [ -e "$root/$file" ] || fail "$file is not in the package"

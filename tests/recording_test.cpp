@@ -120,8 +120,8 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
          "f.rec:6: a passenger who comes before the one above"},
         {"a passenger to floor 6", std::string(scripted) + "arrivals 1\n5 0 6\n",
          "f.rec:5: floor out of range: 6"},
-        {"a passenger who stays", std::string(scripted) + "arrivals 1\n5 3 3\n",
-         "f.rec:5: a passenger whose start is its destination"},
+        // The add button makes such a passenger when both arrows say the same floor.
+        {"a passenger who stays", std::string(scripted) + "arrivals 1\n5 3 3\n", ""},
         {"a list that claims too much", std::string(scripted) + "arrivals 9999999999\n",
          "f.rec:4: number of passengers out of range"},
         {"a good list", std::string(scripted) + "arrivals 2\n5 0 2\n5 4 1\n7 k r\n", ""},

@@ -164,7 +164,8 @@ TEST(Arrivals, ABadListIsNamedWithItsLine) {
         const char* said;  // after "FILE:"
     } cases[] = {
         {"", "1: empty, not a passenger list"},
-        {"created,start,destination\n", "2: no passengers under the header"},
+        {"created,start,destination\n", "1: no passengers under the header"},
+        {"# a list\ncreated,start,destination\n\n", "2: no passengers under the header"},
         {"created,start\n1,2\n",
          "1: no column destination in the header; a passenger list names created, start and "
          "destination"},
@@ -172,8 +173,6 @@ TEST(Arrivals, ABadListIsNamedWithItsLine) {
         {"created,start,destination\n1,0,6\n", "2: destination: 6 is not a floor 0-5"},
         {"created,start,destination\n1,-1,2\n", "2: start: -1 is not a floor 0-5"},
         {"created,start,destination\n1,2.5,2\n", "2: start: 2.5 is not a floor 0-5"},
-        {"created,start,destination\n1,3,3\n",
-         "2: start and destination are both 3; nobody rides to where they are"},
         {"created,start,destination\n1,0,2\nsoon,0,2\n",
          "3: created: soon is not a time from 0 to a year, in seconds"},
         {"created,start,destination\n1,0,2\nnan,0,2\n",
@@ -206,6 +205,9 @@ TEST(Arrivals, ABadListIsNamedWithItsLine) {
     EXPECT_EQ(error, testing::TempDir() + ": a directory, not a passenger list");
     EXPECT_FALSE(readArrivals("/dev/zero", error));
     EXPECT_EQ(error, "/dev/zero: not a regular file, not a passenger list");
+    // Regular, as the system says, but it cannot be read: not an empty list.
+    EXPECT_FALSE(readArrivals("/proc/self/mem", error));
+    EXPECT_EQ(error, "/proc/self/mem: cannot be read: Input/output error");
     const std::string longLine =
         written("long", "created,start,destination\n" + std::string(5000, '1'));
     EXPECT_FALSE(readArrivals(longLine, error));
@@ -214,32 +216,57 @@ TEST(Arrivals, ABadListIsNamedWithItsLine) {
 
 // A profile's periods: times of day and of the run, comments, a pattern's
 // own rate when the field is empty.
-TEST(Profile, ItsPeriodsAreReadInOrder) {
+// The add button with both arrows at one floor makes a passenger who rides
+// nowhere; the window's log of one is read back, and rides as it did.
+TEST(Arrivals, APassengerWhoStaysIsReadAndRidesAsTheWindowsDid) {
     std::string error;
-    const auto periods = readProfile(written("profile", R"(# a comment
+    const auto list =
+        readArrivals(written("stays", "created,start,destination\n1,0,0\n2,3,3\n"), error);
+    ASSERT_TRUE(list) << error;
+    batch::Plan plan = busyHour();
+    plan.options.traffic = Traffic::Level::off;
+    plan.options.arrivals = std::make_shared<const std::vector<Arrival>>(*list);
+    plan.durationTicks = 5 * ticksPerMinute;
+    std::vector<batch::Run> runs;
+    const std::string log = logOf(plan, &runs);
+    EXPECT_EQ(runs[0].figures[report::arrived], 2);
+    EXPECT_EQ(runs[0].figures[report::delivered], 2);
+    const auto fedBack = readArrivals(written("stays-log", log), error);
+    ASSERT_TRUE(fedBack) << error;
+    plan.options.arrivals = std::make_shared<const std::vector<Arrival>>(*fedBack);
+    EXPECT_EQ(logOf(plan), log);
+}
+
+TEST(Profile, ItsPeriodsAreReadInOrder) {
+    // An editor's byte order mark before a comment, as one save may leave it.
+    for (const char* start : {"", "\xEF\xBB\xBF"}) {
+        std::string error;
+        const auto periods = readProfile(written("profile", start + std::string(R"(# a comment
 from,pattern,rate,note
 00:00,off,,night
 2h,busy,250,
 02:30:30,up-peak,,
 3.5h,lunch,37.5,x
-)"),
-                                     error);
-    ASSERT_TRUE(periods) << error;
-    ASSERT_EQ(periods->size(), 4u);
-    const struct {
-        std::int64_t tick;
-        Traffic::Level level;
-        double rate;
-    } expected[] = {{0, Traffic::Level::off, 0},
-                    {2 * ticksPerHour, Traffic::Level::busy, 250},
-                    {(2 * 3600 + 30 * 60 + 30) * ticksPerSecond, Traffic::Level::morningPeak, 0},
-                    {7 * ticksPerHour / 2, Traffic::Level::lunch, 37.5}};
-    for (std::size_t i = 0; i < periods->size(); ++i) {
-        EXPECT_EQ((*periods)[i].tick, expected[i].tick) << i;
-        EXPECT_EQ((*periods)[i].level, expected[i].level) << i;
-        EXPECT_EQ((*periods)[i].rate, expected[i].rate) << i;
+)")),
+                                         error);
+        ASSERT_TRUE(periods) << error;
+        ASSERT_EQ(periods->size(), 4u);
+        const struct {
+            std::int64_t tick;
+            Traffic::Level level;
+            double rate;
+        } expected[] = {
+            {0, Traffic::Level::off, 0},
+            {2 * ticksPerHour, Traffic::Level::busy, 250},
+            {(2 * 3600 + 30 * 60 + 30) * ticksPerSecond, Traffic::Level::morningPeak, 0},
+            {7 * ticksPerHour / 2, Traffic::Level::lunch, 37.5}};
+        for (std::size_t i = 0; i < periods->size(); ++i) {
+            EXPECT_EQ((*periods)[i].tick, expected[i].tick) << i;
+            EXPECT_EQ((*periods)[i].level, expected[i].level) << i;
+            EXPECT_EQ((*periods)[i].rate, expected[i].rate) << i;
+        }
     }
-    EXPECT_EQ(periodStart(expected[2].tick), "02:30");
+    EXPECT_EQ(periodStart((2 * 3600 + 30 * 60 + 30) * ticksPerSecond), "02:30");
     EXPECT_EQ(periodStart(30 * ticksPerHour), "30h 00m");
 }
 
@@ -250,7 +277,7 @@ TEST(Profile, ABadProfileIsNamedWithItsLine) {
     } cases[] = {
         {"", "1: empty, not a profile"},
         {"# only a comment\n", "2: empty, not a profile"},
-        {"from,pattern\n", "2: no periods under the header"},
+        {"from,pattern\n", "1: no periods under the header"},
         {"from,rate\n", "1: no column pattern in the header; a profile names from and pattern"},
         {"from,pattern\n8:00,busy\n",
          "2: from: 8:00 is not a time of day (08:00) or of the run (2h, 90m, 3600s)"},

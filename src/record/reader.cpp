@@ -505,9 +505,6 @@ bool Parser::arrivalsBlock(const std::vector<std::string_view>& w, Recording& r)
         if (!list.empty() && tick < list.back().tick) {
             return fail("a passenger who comes before the one above");
         }
-        if (start == destination) {
-            return fail("a passenger whose start is its destination");
-        }
         list.push_back({tick, static_cast<int>(start), static_cast<int>(destination)});
     }
     r.header.options.arrivals = std::make_shared<const std::vector<Arrival>>(std::move(list));

@@ -1,9 +1,11 @@
 #include "csv_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -62,12 +64,23 @@ CsvReader::Got CsvReader::nextLine(std::string& text) {
         }
         text.push_back(static_cast<char>(c));
     }
+    if (c == EOF && std::ferror(file)) {
+        // A file that says it is regular but cannot be read (/proc/self/mem)
+        // is not an empty one.
+        if (failure.empty()) {
+            failure = path + ": cannot be read: " + std::strerror(errno);
+        }
+        return Got::failed;
+    }
     if (c == EOF && text.empty()) {
         return Got::end;
     }
     ++lineNumber;
     if (!text.empty() && text.back() == '\r') {
         text.pop_back();
+    }
+    if (lineNumber == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) {  // an editor's byte order mark
+        text.erase(0, 3);
     }
     return Got::line;
 }
@@ -89,10 +102,8 @@ bool CsvReader::header(const std::vector<const char*>& names, std::size_t requir
     if (got != Got::line) {
         return got == Got::end ? fail(lineNumber + 1, "empty, not " + what) : false;
     }
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {  // a spreadsheet's byte order mark
-        text.erase(0, 3);
-    }
     const std::vector<std::string> fields = fieldsOf(text);
+    headerLine = lineNumber;
     width = fields.size();
     columns.assign(names.size(), -1);
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -33,6 +33,8 @@ class CsvReader {
     bool next(std::vector<std::string>& fields);
 
     std::size_t line() const { return lineNumber; }
+    // The header's line.
+    std::size_t firstLine() const { return headerLine; }
     // Ends the reading with "PATH:LINE: why"; false.
     bool fail(std::size_t at, const std::string& why);
     bool failed() const { return !failure.empty(); }
@@ -48,6 +50,7 @@ class CsvReader {
     std::string path;
     std::string what;
     std::size_t lineNumber = 0;
+    std::size_t headerLine = 0;
     std::size_t width = 0;  // the header's fields
     std::string failure;
 };

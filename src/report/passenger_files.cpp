@@ -170,11 +170,6 @@ bool ArrivalsParser::row(const std::vector<std::string>& fields) {
         }
         *floor = *value;
     }
-    if (r.arrival.start == r.arrival.destination) {
-        return csv.fail(lineNumber, "start and destination are both " +
-                                        std::to_string(r.arrival.start) +
-                                        "; nobody rides to where they are");
-    }
     if (at(passenger) >= 0) {
         const std::string& text = fields[static_cast<std::size_t>(at(passenger))];
         const std::optional<double> number = csvNumber(text);
@@ -233,7 +228,7 @@ std::optional<std::vector<Arrival>> ArrivalsParser::run(std::string& error) {
     }
     good = good && !csv.failed();
     if (good && rows.empty()) {
-        good = csv.fail(csv.line() + 1, "no passengers under the header");
+        good = csv.fail(csv.firstLine(), "no passengers under the header");
     }
     good = good && inOrder();
     if (!good) {

@@ -109,7 +109,7 @@ std::optional<std::vector<TrafficPeriod>> ProfileParser::run(std::string& error)
     }
     good = good && !csv.failed();
     if (good && periods.empty()) {
-        good = csv.fail(csv.line() + 1, "no periods under the header");
+        good = csv.fail(csv.firstLine(), "no periods under the header");
     }
     if (!good) {
         error = csv.error();

@@ -14,9 +14,10 @@ namespace fs = std::filesystem;
 namespace {
 
 bool holdsAssets(const fs::path& directory) {
-    std::error_code ignored;
-    return fs::is_directory(directory / "Fonts", ignored) ||
-           fs::is_directory(directory / "Images", ignored);
+    return std::any_of(assetFiles.begin(), assetFiles.end(), [&](const char* file) {
+        std::error_code ignored;
+        return fs::is_regular_file(directory / file, ignored);
+    });
 }
 
 }  // namespace

@@ -8,16 +8,11 @@
 #include "layout.h"
 #include "text_style.h"
 #include "view.h"
+#include "view/library_messages.h"
 
 using namespace layout;
 
 namespace {
-
-constexpr const char* fontFile = "Fonts/Dosis-Light.ttf";
-constexpr const char* arrow1File = "Images/arrow1.png";
-constexpr const char* arrow2File = "Images/arrow2.png";
-constexpr const char* arrow1ActiveFile = "Images/arrow1active.png";
-constexpr const char* arrow2ActiveFile = "Images/arrow2active.png";
 
 const sf::Color panelColor{137, 196, 244, 255};
 
@@ -56,6 +51,7 @@ View::View(const Model& model) {
 }
 
 void View::openWindow() {
+    sortLibraryMessages();
     renderWindow = sfml::window(windowWidth, windowHeight, bitsPerPixel, windowTitle,
                                 sf::Style::Titlebar | sf::Style::Close);
     renderWindow->setFramerateLimit(frameRate);
