@@ -49,7 +49,7 @@ build() {
 }
 
 # What building the program needs; the tests need a little more, the full gate more again.
-BUILD_PACKAGES=(g++ make cmake libsfml-dev libcli11-dev nlohmann-json3-dev liblua5.4-dev)
+BUILD_PACKAGES=(g++ make cmake libsfml-dev libcli11-dev nlohmann-json3-dev liblua5.4-dev libboost-math-dev)
 TEST_PACKAGES=(libgtest-dev xvfb python3)
 GATE_PACKAGES=(ninja-build python3 python3-xlib valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri
     dpkg-dev file libbenchmark-dev lintian desktop-file-utils appstream man-db clang)

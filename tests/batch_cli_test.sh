@@ -7,7 +7,7 @@ set -u
 program="$1"
 fail=0
 check() {
-    if [ "$1" -eq 0 ]; then echo "ok   $2"; else echo "FAIL $2"; fail=1; fi
+    if [ "$1" -eq 0 ]; then printf 'ok   %s\n' "$2"; else printf 'FAIL %s\n' "$2"; fail=1; fi
 }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -122,4 +122,106 @@ status=$?
 [ $status -eq 2 ] && [ -z "$out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
     grep -q "^elevator: $work/bad-profile.csv:2: pattern: rush is not one of" "$work/err"
 check $? "--profile with a bad file: status 2, one line, no report (status $status: $(cat "$work/err"))"
+
+# The files' passengers and periods past the run's end are counted, once: in
+# the table, and on stderr where the report is a document.
+printf 'created,start,destination\n1,0,2\n7200,1,3\n' >"$work/past.csv"
+out="$("$program" --batch --arrivals "$work/past.csv" --duration 1h 2>"$work/err")"
+status=$?
+said="warning: 1 passenger of the list comes at or after the run's end, 60.0 min from its start, and is left out"
+[ $status -eq 0 ] && [ "$(printf '%s\n' "$out" | grep -c -F "$said")" -eq 1 ] && [ ! -s "$work/err" ]
+check $? "a list past the run's end: the table says how many are left out (status $status)"
+"$program" --batch --arrivals "$work/past.csv" --duration 1h --format csv >/dev/null 2>"$work/err"
+status=$?
+[ $status -eq 0 ] && [ "$(cat "$work/err")" = "elevator: $said" ]
+check $? "a list past the run's end: a CSV report's stderr says it, once ($(cat "$work/err"))"
+# Every time counts from the run's start: the headline rate is the counted
+# time's, and the series' minutes run on from the warm-up.
+printf 'from,pattern,rate\n0s,light,\n30m,busy,\n' >"$work/step.csv"
+out="$("$program" --batch --profile "$work/step.csv" --warmup 30m --duration 30m 2>/dev/null)"
+status=$?
+[ $status -eq 0 ] && printf '%s\n' "$out" | grep -q "(2 periods, 100.0 passengers per 5 min over the run)"
+check $? "a profile's headline rate is the counted time's, the warm-up left out (status $status)"
+"$program" --batch --warmup 10m --duration 10m --series "$work/warm.csv" >/dev/null 2>&1
+status=$?
+[ $status -eq 0 ] && [ "$(cut -d, -f3 "$work/warm.csv" | tr '\n' ' ')" = "minute 15 20 " ]
+check $? "the series' minutes count from the run's start ($(cut -d, -f3 "$work/warm.csv" | tr '\n' ' '))"
+
+# An output that is an input, under whatever name, is refused before it is touched.
+echo 'created,start,destination' >"$work/in.csv"
+echo '1,0,2' >>"$work/in.csv"
+ln "$work/in.csv" "$work/same.csv"
+for args in "--arrivals $work/in.csv --passengers $work/in.csv" \
+    "--arrivals $work/in.csv --passengers $work/same.csv" \
+    "--arrivals $work/in.csv --series $work/same.csv"; do
+    out="$("$program" --batch $args 2>"$work/err")"
+    status=$?
+    [ $status -eq 2 ] && [ -z "$out" ] && grep -q "is the file --arrivals reads" "$work/err" &&
+        [ "$(head -n 1 "$work/in.csv")" = "created,start,destination" ]
+    check $? "$args: refused, the list whole ($(cat "$work/err"))"
+done
+echo 'not a recording' >"$work/rec"
+out="$("$program" --replay "$work/rec" --record "$work/rec" 2>"$work/err")"
+status=$?
+[ $status -eq 2 ] && [ "$(cat "$work/rec")" = "not a recording" ] &&
+    grep -q "^elevator: --record $work/rec is the file --replay reads" "$work/err"
+check $? "--replay X --record X: refused, X whole ($(cat "$work/err"))"
+
+# A replayed session whose script failed is told as a live batch tells it:
+# its line, status 1, no report.
+{
+    printf 'elevator-recording 2\nprogram test\n'
+    printf 'options traffic=busy rate=0 seed=7 operator=1 stats=0 speed=1\n'
+    printf 'script 0 3 mine.lua\n|function decide(s)\n|  return {9}\n|end\n30\n60\n'
+} >"$work/failed.rec"
+out="$("$program" --batch --replay "$work/failed.rec" 2>"$work/err")"
+status=$?
+[ $status -eq 1 ] && [ -z "$out" ] &&
+    grep -q "^elevator: mine.lua:2: decide(state) returned 9, not a floor 0-5 (run seed 7, at 00:00:00)$" "$work/err"
+check $? "a replayed session whose script failed: its line, status 1, no report (status $status: $(cat "$work/err"))"
+
+# What a script says reaches the terminal as one line each, escaped.
+printf 'function decide(s)\n  error("a\\nb\\027[2Jc")\nend\n' >"$work/lines.lua"
+out="$("$program" --batch --duration 10m --operator "$work/lines.lua" 2>"$work/err")"
+status=$?
+[ $status -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
+    grep -q -F 'lines.lua:2: a\nb\x1b[2Jc (run seed' "$work/err" &&
+    [ "$(tr -d -c '\033' <"$work/err" | wc -c)" -eq 0 ]
+check $? "a script's error with line ends and an escape is one line, escaped ($(cat "$work/err"))"
+# Its printed lines: whole, in run order whatever the threads, each with its
+# run's seed, and bounded, saying so once.
+printf 'function decide(s)\n  if s.tick < 2 then print("tick", s.tick) end\n  return {}\nend\n' \
+    >"$work/talk.lua"
+"$program" --batch --duration 2m --runs 4 --jobs 1 --operator "$work/talk.lua" >/dev/null 2>"$work/one"
+"$program" --batch --duration 2m --runs 4 --jobs 4 --operator "$work/talk.lua" >/dev/null 2>"$work/four"
+cmp -s "$work/one" "$work/four" && [ "$(wc -l <"$work/one")" -eq 4 ] &&
+    [ "$(sed -n 4p "$work/one")" = "$(printf '%s (run seed 20261224): tick\t0' "$work/talk.lua")" ]
+check $? "print: the same bytes for --jobs 1 and 4, in run order ($(tr '\n' '|' <"$work/four"))"
+printf 'function decide(s)\n  for i = 1, 2000 do print(i) end\n  return {}\nend\n' >"$work/loud.lua"
+"$program" --batch --duration 1m --operator "$work/loud.lua" >/dev/null 2>"$work/err"
+[ "$(wc -l <"$work/err")" -eq 1001 ] &&
+    [ "$(tail -n 1 "$work/err")" = "$work/loud.lua (run seed 20261221): printed more than 1000 lines; the rest is left out" ]
+check $? "print: a run's lines are bounded, and the cut is said once ($(tail -n 1 "$work/err"))"
+
+# Ctrl-C and SIGTERM in a long batch: no temporary file left, the old file
+# kept, no report; a second Ctrl-C ends it at once.
+for signals in INT TERM "INT INT"; do
+    echo kept >"$work/ser.csv"
+    "$program" --batch --duration 8760h --jobs 1 --series "$work/ser.csv" >"$work/out" 2>"$work/err" &
+    pid=$!
+    tries=0
+    until ls "$work"/ser.csv.* >/dev/null 2>&1 || [ $tries -ge 500 ]; do
+        sleep 0.01
+        tries=$((tries + 1))
+    done
+    for signal in $signals; do
+        kill -s "$signal" $pid
+    done
+    wait $pid
+    status=$?
+    case "$signals" in TERM) expected=143 ;; *) expected=130 ;; esac
+    [ $status -eq $expected ] && [ "$(cat "$work/ser.csv")" = kept ] && [ ! -s "$work/out" ] &&
+        ! ls "$work"/ser.csv.* >/dev/null 2>&1
+    check $? "SIG$signals during a batch: status $expected, no temporary file, the old file kept (status $status)"
+done
 exit $fail

@@ -94,7 +94,7 @@ TEST(Tally, PercentilesAreExactToOneTick) {
     EXPECT_EQ(tally.waitedLongerThan(90), 10);
     EXPECT_EQ(tally.longestToDestination(), 160);
     tally.advance(Tally::periodTicks, 0);  // the one whole period ends
-    const report::RunFigures f = report::measureRun(tally, 0, 0, Tally::periodTicks);
+    const report::RunFigures f = report::measureRun(tally, report::AtEnd{});
     EXPECT_DOUBLE_EQ(f[report::waitMedian], 50 / 30.0);
     EXPECT_DOUBLE_EQ(f[report::waitMean], 50.5 / 30.0);
     EXPECT_DOUBLE_EQ(f[report::transitMean], 2.0);
@@ -157,8 +157,6 @@ TEST(Report, StudentsTMatchesTheStandardQuantiles) {
 }
 
 TEST(Report, ConfidenceIntervalUsesStudentsT) {
-    EXPECT_DOUBLE_EQ(report::studentT95(1), 12.706);
-    EXPECT_DOUBLE_EQ(report::studentT95(30), 2.042);
     EXPECT_NEAR(report::studentT95(40), 2.021, 0.001);
     EXPECT_NEAR(report::studentT95(120), 1.980, 0.001);
     std::vector<report::RunFigures> runs(3);
@@ -168,7 +166,7 @@ TEST(Report, ConfidenceIntervalUsesStudentsT) {
     }
     const report::Spread s = report::summarise(runs)[report::waitMean];
     EXPECT_DOUBLE_EQ(s.mean, 4);
-    EXPECT_NEAR(s.high - s.mean, 4.303 * 2 / std::sqrt(3.0), 1e-9);
+    EXPECT_NEAR(s.high - s.mean, 4.3026527 * 2 / std::sqrt(3.0), 1e-6);
     EXPECT_EQ(s.min, 2);
     EXPECT_EQ(s.max, 6);
 }
@@ -198,9 +196,8 @@ TEST(Report, FlagsRunsThatDoNotKeepUpAndShortRunsFromEmpty) {
         report::RunFigures figures;
         double saturated;
     } cases[] = {
-        {"a growing queue", report::measureRun(growing, 12, 0, 6 * Tally::periodTicks), 100},
-        {"a queue that comes and goes", report::measureRun(steady, 8, 0, 6 * Tally::periodTicks),
-         0},
+        {"a growing queue", report::measureRun(growing, report::AtEnd{12, 0, {}}), 100},
+        {"a queue that comes and goes", report::measureRun(steady, report::AtEnd{8, 0, {}}), 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.figures[report::saturated], c.saturated) << c.what;
@@ -240,16 +237,46 @@ TEST(Capacity, TheRateFoundMeetsTheLimitsAndTheNextDoesNot) {
     EXPECT_FALSE(next.met());
     EXPECT_EQ(found.failedRate, found.rate + 1);
     const report::CapacityAnswer a = batch::answer(found, limits, "up-peak");
-    EXPECT_EQ(a.limitedBy, !next.waitingMet && !next.refusalsMet ? "both"
-                           : !next.waitingMet                    ? "waiting"
-                                                                 : "refusals");
-    EXPECT_EQ(a.sentence.rfind("Capacity for up-peak traffic: " + std::to_string(found.rate) +
-                                   " passengers per 5 minutes keep the mean waiting time within "
-                                   "6.0 s with at most 0.50 % refused; at " +
-                                   std::to_string(found.rate + 1) + ", ",
-                               0),
-              0u)
+    EXPECT_EQ(
+        a.sentence.rfind("Capacity for up-peak traffic: " + std::to_string(found.rate) +
+                             " passengers per 5 minutes keep the mean waiting time within "
+                             "6.0 s with at most 0.50 % refused and every run keeping up; at " +
+                             std::to_string(found.rate + 1) + ", ",
+                         0),
+        0u)
         << a.sentence;
+}
+
+// What the answer says of the lowest rate that failed, from the verdict on it
+// written out here: the limit, or the limits, it failed on.
+TEST(Capacity, TheAnswerNamesTheLimitsTheNextRateFailed) {
+    const batch::Limits limits{6, 0.5};
+    const std::string kept =
+        "Capacity for up-peak traffic: 40 passengers per 5 minutes keep the "
+        "mean waiting time within 6.0 s with at most 0.50 % refused and every "
+        "run keeping up; at 41, ";
+    const struct {
+        batch::Verdict failed;
+        const char* limitedBy;
+        std::string sentence;
+    } cases[] = {
+        {{5.2, 0.8, 0, 10, true, false}, "refusals", kept + "0.80 % of the arrivals are refused."},
+        {{7.25, 0.1, 0, 10, false, true}, "waiting", kept + "the mean waiting time is 7.25 s."},
+        {{5.2, 0.1, 1, 10, true, true}, "saturation", kept + "1 of 10 runs does not keep up."},
+        {{7.25, 0.8, 3, 10, false, false},
+         "waiting+refusals+saturation",
+         kept + "the mean waiting time is 7.25 s, 0.80 % of the arrivals are refused and 3 of 10 "
+                "runs do not keep up."},
+    };
+    for (const auto& c : cases) {
+        batch::Capacity found;
+        found.rate = 40;
+        found.failedRate = 41;
+        found.failed = c.failed;
+        const report::CapacityAnswer a = batch::answer(found, limits, "up-peak");
+        EXPECT_EQ(a.limitedBy, c.limitedBy);
+        EXPECT_EQ(a.sentence, c.sentence);
+    }
 }
 
 // The refusals are a share of all the runs' arrivals, so that one refusal
@@ -327,8 +354,8 @@ TEST(Capacity, SaysWhenNoRateOrEveryRateMeetsTheLimits) {
     EXPECT_FALSE(none.runs.empty()) << "the runs at 1 passenger per 5 minutes";
     const report::CapacityAnswer noRate = batch::answer(none, {0.1, 0.5}, "busy");
     EXPECT_EQ(noRate.sentence.rfind("No rate keeps the mean waiting time within 0.1 s with at "
-                                    "most 0.50 % refused for busy traffic: at 1 passenger per 5 "
-                                    "minutes, ",
+                                    "most 0.50 % refused and every run keeping up, for busy "
+                                    "traffic: at 1 passenger per 5 minutes, ",
                                     0),
               0u)
         << noRate.sentence;
@@ -743,15 +770,24 @@ TEST(Comparison, PairsTheRunsOfTheSameSeed) {
         second[r][report::delivered] = 9;
     }
     first[2][report::waitMax] = report::none;  // a run without the figure is left out
+    second[2][report::waitMax] = 40;           // of both means too
+    second[0][report::waitP95] = 9;            // a tie, a win and a loss
+    second[2][report::waitP95] = 11;
     const auto paired = report::pair(first, second);
     const report::Paired& wait = paired[report::waitMean];
     EXPECT_DOUBLE_EQ(wait.difference, -1);
-    EXPECT_NEAR(wait.low, -1 - 4.303 / std::sqrt(3.0), 1e-3);
-    EXPECT_NEAR(wait.high, -1 + 4.303 / std::sqrt(3.0), 1e-3);
+    EXPECT_NEAR(wait.low, -1 - 4.3026527 / std::sqrt(3.0), 1e-6);
+    EXPECT_NEAR(wait.high, -1 + 4.3026527 / std::sqrt(3.0), 1e-6);
     EXPECT_NEAR(wait.firstBetterPercent, 200.0 / 3, 1e-9) << "lower is better for a wait";
     EXPECT_DOUBLE_EQ(paired[report::delivered].firstBetterPercent, 100) << "higher is better";
     EXPECT_FALSE(report::known(paired[report::arrived].firstBetterPercent));
     EXPECT_EQ(paired[report::waitMax].runs, 2);
+    EXPECT_DOUBLE_EQ(paired[report::waitMax].secondMean, 10)
+        << "the run the first lacks is not the second's";
+    const report::Paired& p95 = paired[report::waitP95];
+    EXPECT_NEAR(p95.firstBetterPercent, 100.0 / 3, 1e-9);
+    EXPECT_NEAR(p95.tiedPercent, 100.0 / 3, 1e-9);
+    EXPECT_NEAR(p95.firstWorsePercent, 100.0 / 3, 1e-9);
 
     report::Setup setup;
     setup.runs = 3;
@@ -761,7 +797,7 @@ TEST(Comparison, PairsTheRunsOfTheSameSeed) {
     std::string row;
     int count = 0;
     while (std::getline(rows, row)) {
-        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 7) << row;
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 9) << row;
         ++count;
     }
     EXPECT_EQ(count, 1 + static_cast<int>(report::figureCount));
@@ -776,3 +812,183 @@ TEST(Comparison, PairsTheRunsOfTheSameSeed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Five-minute periods whose queues at their ends are `queue`, from tick 0.
+std::vector<Tally::Period> periodsWithQueues(const std::vector<std::int64_t>& queue) {
+    std::vector<Tally::Period> periods(queue.size());
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        periods[i].waitingAtEnd = queue[i];
+    }
+    return periods;
+}
+
+}  // namespace
+
+// The saturation rule at its own thresholds: refusals just over and at 1 %
+// of the arrivals, a queue that grows by 5 and by a little less, four
+// periods and three; and a queue that steps up with the traffic, which is no
+// growth within either stretch of constant traffic.
+TEST(Saturation, ItsThresholdsAndTheStretchesOfConstantTraffic) {
+    const auto flat = periodsWithQueues({2, 2, 2, 2, 2, 2});
+    const auto byFive = periodsWithQueues({2, 2, 7, 7});
+    const auto byLess = periodsWithQueues({2, 2, 6, 7});
+    const auto threeOnly = periodsWithQueues({2, 2, 12});
+    const auto stepped = periodsWithQueues({1, 1, 1, 1, 9, 9, 9, 9});
+    const std::int64_t P = Tally::periodTicks;
+    const struct {
+        const char* what;
+        const std::vector<Tally::Period>& periods;
+        std::vector<std::int64_t> changes;
+        double arrivals;
+        double refusals;
+        bool keptUp;
+    } cases[] = {
+        {"refusals at 1 %", flat, {}, 1000, 10, true},
+        {"refusals just over 1 %", flat, {}, 1000, 11, false},
+        {"a queue that grows by 5", byFive, {}, 100, 0, false},
+        {"a queue that grows by less", byLess, {}, 100, 0, true},
+        {"three periods are too few to judge", threeOnly, {}, 100, 0, true},
+        {"a step across the whole run", stepped, {}, 100, 0, false},
+        {"a step where the traffic changes", stepped, {4 * P}, 100, 0, true},
+        {"a step inside a period, which is judged by neither side",
+         stepped,
+         {4 * P + 100},
+         100,
+         0,
+         true},
+        {"growth within a stretch still counts", stepped, {2 * P}, 100, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(report::keptUp(c.periods, 0, c.changes, c.arrivals, c.refusals), c.keptUp)
+            << c.what;
+    }
+}
+
+// A profile that steps up from light traffic to a lunch the car keeps up
+// with: no run is said to have fallen behind, as no period did.
+TEST(Saturation, AProfileThatStepsUpIsNotSaturation) {
+    batch::Plan plan = busyPlan(ticksPerHour, 10, 4);
+    plan.options.traffic = Traffic::Level::off;
+    plan.options.profile =
+        std::make_shared<const std::vector<TrafficPeriod>>(std::vector<TrafficPeriod>{
+            {0, Traffic::Level::light, 3}, {30 * ticksPerMinute, Traffic::Level::lunch, 260}});
+    for (const batch::Run& run : batch::runAll(plan)) {
+        EXPECT_EQ(run.figures[report::saturated], 0);
+        EXPECT_LT(run.figures[report::refused], 0.01 * run.figures[report::arrived]);
+    }
+}
+
+// A passenger belongs to the period it came in, complete, also when it
+// alights in the next: no period delivers more than arrived in it, and the
+// periods add up to the run, each counted from its start to its end.
+TEST(Periods, APassengerBelongsToThePeriodItCameIn) {
+    batch::Plan plan = busyPlan(40 * ticksPerMinute, 3, 3);
+    plan.options.traffic = Traffic::Level::off;
+    plan.warmupTicks = 5 * ticksPerMinute;
+    plan.byPeriod = true;
+    plan.options.profile = std::make_shared<const std::vector<TrafficPeriod>>(
+        std::vector<TrafficPeriod>{{0, Traffic::Level::busy, 0},
+                                   {17 * ticksPerMinute, Traffic::Level::morningPeak, 0},
+                                   {31 * ticksPerMinute, Traffic::Level::lunch, 0}});
+    const std::vector<batch::CountedPeriod> counted = batch::countedPeriods(plan);
+    ASSERT_EQ(counted.size(), 3u);
+    const std::int64_t expected[][2] = {{5 * ticksPerMinute, 17 * ticksPerMinute},
+                                        {17 * ticksPerMinute, 31 * ticksPerMinute},
+                                        {31 * ticksPerMinute, 45 * ticksPerMinute}};
+    for (std::size_t p = 0; p < counted.size(); ++p) {
+        EXPECT_EQ(counted[p].from, expected[p][0]) << p;
+        EXPECT_EQ(counted[p].to, expected[p][1]) << p;
+    }
+    for (const batch::Run& run : batch::runAll(plan)) {
+        ASSERT_EQ(run.byPeriod.size(), 3u);
+        double arrived = 0;
+        double delivered = 0;
+        for (const report::RunFigures& period : run.byPeriod) {
+            EXPECT_LE(period[report::delivered], period[report::arrived]);
+            arrived += period[report::arrived];
+            delivered += period[report::delivered];
+        }
+        EXPECT_EQ(arrived, run.figures[report::arrived]);
+        EXPECT_EQ(delivered, run.figures[report::delivered]);
+        EXPECT_GT(delivered, 100);
+    }
+}
+
+// One value has no interval: none, written "-", empty and null; a share of
+// runs has the exact binomial one.
+TEST(Report, OneValueHasNoIntervalAndAShareHasTheBinomialOne) {
+    std::vector<report::RunFigures> one(1);
+    one[0][report::waitMean] = 1.43;
+    const report::Spread alone = report::summarise(one)[report::waitMean];
+    EXPECT_DOUBLE_EQ(alone.mean, 1.43);
+    EXPECT_FALSE(report::known(alone.low));
+    EXPECT_FALSE(report::known(alone.high));
+    report::Setup setup;
+    setup.runs = 1;
+    const std::string csv = report::format(report::Format::csv, setup, one);
+    EXPECT_NE(csv.find("\nci95_low,,"), std::string::npos) << csv;
+    const auto doc = nlohmann::json::parse(report::format(report::Format::json, setup, one));
+    EXPECT_TRUE(doc["summary"]["wait_mean_s"]["ci95"][0].is_null());
+    EXPECT_EQ(doc["summary"]["wait_mean_s"]["runs"], 1);
+
+    // Clopper-Pearson's, against its published values.
+    const struct {
+        int successes, trials;
+        double low, high;
+    } shares[] = {{0, 10, 0, 0.30850},
+                  {10, 10, 0.69150, 1},
+                  {3, 10, 0.06674, 0.65245},
+                  {1, 20, 0.00127, 0.24873}};
+    for (const auto& c : shares) {
+        const report::MeanInterval m = report::proportionWithInterval(c.successes, c.trials);
+        EXPECT_NEAR(m.low, c.low, 5e-5) << c.successes << " of " << c.trials;
+        EXPECT_NEAR(m.high, c.high, 5e-5) << c.successes << " of " << c.trials;
+    }
+    std::vector<report::RunFigures> ten(10);
+    const report::Spread none = report::summarise(ten)[report::saturated];
+    EXPECT_EQ(none.mean, 0);
+    EXPECT_NEAR(none.high, 30.850, 5e-3) << "0 of 10 is not 0 .. 0";
+    // A figure some runs lack says over how many runs it is.
+    std::vector<report::RunFigures> three(3);
+    three[0][report::longestWaitingAtEnd] = report::none;
+    setup.runs = 3;
+    const std::string table = report::format(report::Format::table, setup, three);
+    const std::size_t row = table.find("Still waiting, longest so far");
+    ASSERT_NE(row, std::string::npos);
+    EXPECT_NE(table.substr(row, table.find('\n', row) - row).find("(2 of 3 runs)"),
+              std::string::npos)
+        << table;
+}
+
+// A difference that rounds to nothing is printed as nothing.
+TEST(Comparison, NoNegativeZero) {
+    std::vector<report::RunFigures> first(2);
+    std::vector<report::RunFigures> second(2);
+    first[0][report::waitMean] = 1.001;
+    second[0][report::waitMean] = 1.002;
+    first[1][report::waitMean] = 1.001;
+    second[1][report::waitMean] = 1.003;
+    report::Setup setup;
+    setup.runs = 2;
+    const std::string table =
+        report::comparison(report::Format::table, setup, "builtin", first, second);
+    EXPECT_EQ(table.find("-0.00"), std::string::npos) << table;
+}
+
+// A rate at which a run falls behind is no capacity, whatever its wait.
+TEST(Capacity, ARateWhereARunFallsBehindIsNone) {
+    std::vector<report::RunFigures> runs(4);
+    for (report::RunFigures& r : runs) {
+        r[report::arrived] = 100;
+        r[report::waitMean] = 3;
+    }
+    const batch::Limits limits{25, 0.5};
+    EXPECT_TRUE(batch::judge(runs, limits).met());
+    runs[2][report::saturated] = 100;
+    const batch::Verdict v = batch::judge(runs, limits);
+    EXPECT_FALSE(v.met());
+    EXPECT_TRUE(v.waitingMet && v.refusalsMet);
+    EXPECT_EQ(v.saturatedRuns, 1);
+}

@@ -108,7 +108,7 @@ TEST(PassengerLog, EveryPassengerHasARow) {
     std::vector<int> numbers;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& r = rows[i];
-        ASSERT_EQ(r.size(), 10u) << i;
+        ASSERT_EQ(r.size(), 11u) << i;
         numbers.push_back(std::stoi(r[1]));
         EXPECT_EQ(r[9], i < refused ? "1" : "0") << i;  // those left in the building come last
         EXPECT_EQ(r[6] + r[8], "") << i;                // nobody was carried anywhere

@@ -39,8 +39,20 @@ std::vector<CountedPeriod> countedPeriods(const Plan& plan) {
 
 namespace {
 
-// With Plan::byPeriod, a tally for each counted period of the profile, each
-// measured as its period ends.
+// The ticks at which the options' traffic changes: a profile's periods.
+std::vector<std::int64_t> trafficChanges(const Options& options) {
+    std::vector<std::int64_t> changes;
+    if (options.profile) {
+        for (const TrafficPeriod& period : *options.profile) {
+            changes.push_back(period.tick);
+        }
+    }
+    return changes;
+}
+
+// With Plan::byPeriod, a tally for each counted period of the profile. A
+// passenger belongs to the period it came in, complete: its figures are
+// measured when the run ends, the building as it stood at the period's end.
 class PeriodTallies {
   public:
     PeriodTallies(const Plan& plan, Model& model) {
@@ -48,7 +60,7 @@ class PeriodTallies {
             return;
         }
         for (const CountedPeriod& p : countedPeriods(plan)) {
-            all.push_back(std::make_unique<One>(One{p, Tally(p.from, p.to)}));
+            all.push_back(std::make_unique<One>(One{p, Tally(p.from, p.to), {}}));
             model.observe(&all.back()->tally);
         }
     }
@@ -56,8 +68,7 @@ class PeriodTallies {
         for (const auto& one : all) {
             one->tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
             if (model.ticks() == one->period.to) {
-                one->figures =
-                    report::measureRun(one->tally, model, one->period.to - one->period.from);
+                one->end = report::atEndOf(model);
             }
         }
     }
@@ -72,10 +83,12 @@ class PeriodTallies {
         }
         return next;
     }
+    // When the run has ended.
     std::vector<report::RunFigures> figures() const {
         std::vector<report::RunFigures> out(all.size());
-        std::transform(all.begin(), all.end(), out.begin(),
-                       [](const std::unique_ptr<One>& one) { return one->figures; });
+        std::transform(all.begin(), all.end(), out.begin(), [](const std::unique_ptr<One>& one) {
+            return report::measureRun(one->tally, one->end);
+        });
         return out;
     }
 
@@ -83,7 +96,7 @@ class PeriodTallies {
     struct One {
         CountedPeriod period;
         Tally tally;
-        report::RunFigures figures{};
+        report::AtEnd end;  // at the period's end
     };
     std::vector<std::unique_ptr<One>> all;  // where the model can find each tally
 };
@@ -167,7 +180,7 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
         log->close(model);
         plan.passengerLogs->finished(index, rows);
     }
-    run.figures = report::measureRun(tally, model, plan.durationTicks);
+    run.figures = report::measureRun(tally, report::atEndOf(model), trafficChanges(options));
     run.periods = tally.periods();
     run.byPeriod = byPeriod.figures();
     if (script) {
@@ -351,7 +364,8 @@ Replay replay(const recording::Recording& recording, const std::string& name) {
     out.steps = played.step();
     out.ticks = model.ticks();
     out.operatorOn = model.autopilot().on();
-    out.run.figures = report::measureRun(tally, model, model.ticks());
+    out.run.figures =
+        report::measureRun(tally, report::atEndOf(model), trafficChanges(recording.header.options));
     out.run.periods = tally.periods();
     return out;
 }
@@ -364,6 +378,11 @@ Verdict judge(const std::vector<report::RunFigures>& runs, const Limits& limits)
         refusals += r[report::refused];
     }
     Verdict v;
+    v.runs = static_cast<int>(runs.size());
+    v.saturatedRuns =
+        static_cast<int>(std::count_if(runs.begin(), runs.end(), [](const report::RunFigures& r) {
+            return r[report::saturated] > 0;
+        }));
     v.waiting = report::summarise(runs)[report::describe(limits.criterion).figure].mean;
     v.refusedPercent = arrivals > 0 ? 100 * refusals / arrivals : 0;
     v.waitingMet = report::known(v.waiting) && v.waiting <= limits.targetSeconds;
@@ -425,15 +444,22 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-// Which limit the lowest failing rate tried failed on; "ceiling" when none failed.
-const char* limitedBy(const Capacity& found) {
+// Which limits the lowest failing rate tried failed on, joined with "+":
+// "waiting", "refusals", "saturation"; "ceiling" when none failed.
+std::string limitedBy(const Capacity& found) {
     if (found.failedRate == 0) {
         return "ceiling";
     }
-    if (found.failed.waitingMet) {
-        return "refusals";
-    }
-    return found.failed.refusalsMet ? "waiting" : "both";
+    std::string failed;
+    const auto add = [&failed](bool met, const char* limit) {
+        if (!met) {
+            failed += (failed.empty() ? "" : "+") + std::string(limit);
+        }
+    };
+    add(found.failed.waitingMet, "waiting");
+    add(found.failed.refusalsMet, "refusals");
+    add(found.failed.keptUp(), "saturation");
+    return failed;
 }
 
 }  // namespace
@@ -451,16 +477,26 @@ report::CapacityAnswer answer(const Capacity& found, const Limits& limits,
     const std::string figure = report::describe(limits.criterion).words;
     const std::string limitsText = figure + " within " + fixed(limits.targetSeconds, 1) +
                                    " s with at most " + fixed(limits.maxRefusedPercent, 2) +
-                                   " % refused";
-    const std::string waitText = report::known(v.waiting)
-                                     ? figure + " is " + fixed(v.waiting, 2) + " s"
-                                     : "nobody is delivered";
-    const std::string refusedText = fixed(v.refusedPercent, 2) + " % of the arrivals are refused";
-    const std::string why = a.limitedBy == "both"      ? waitText + " and " + refusedText
-                            : a.limitedBy == "waiting" ? waitText
-                                                       : refusedText;
+                                   " % refused and every run keeping up";
+    std::vector<std::string> failures;
+    if (!v.waitingMet) {
+        failures.push_back(report::known(v.waiting) ? figure + " is " + fixed(v.waiting, 2) + " s"
+                                                    : "nobody is delivered");
+    }
+    if (!v.refusalsMet) {
+        failures.push_back(fixed(v.refusedPercent, 2) + " % of the arrivals are refused");
+    }
+    if (!v.keptUp()) {
+        failures.push_back(std::to_string(v.saturatedRuns) + " of " + std::to_string(v.runs) +
+                           (v.runs == 1 ? " run" : " runs") +
+                           (v.saturatedRuns == 1 ? " does" : " do") + " not keep up");
+    }
+    std::string why;
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        why += (i == 0 ? "" : i + 1 == failures.size() ? " and " : ", ") + failures[i];
+    }
     if (found.rate == 0) {
-        a.sentence = "No rate keeps " + limitsText + " for " + traffic + " traffic: at " +
+        a.sentence = "No rate keeps " + limitsText + ", for " + traffic + " traffic: at " +
                      perFive(1) + ", " + why + ".";
     } else if (a.limitedBy == "ceiling") {
         a.sentence = "Capacity for " + traffic + " traffic: " + perFive(found.rate) + " keep " +

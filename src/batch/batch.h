@@ -132,14 +132,18 @@ struct Limits {
     report::Criterion criterion = report::Criterion::mean;  // what the target applies to
 };
 
-// How a set of runs fares against the limits.
+// How a set of runs fares against the limits; a rate the runs do not keep
+// up with (report::keptUp) is no capacity, whatever its waiting figure.
 struct Verdict {
     double waiting =
         report::none;  // the criterion's figure over the runs; none with nobody delivered
     double refusedPercent = 0;
+    int saturatedRuns = 0;
+    int runs = 0;
     bool waitingMet = false;
     bool refusalsMet = false;
-    bool met() const { return waitingMet && refusalsMet; }
+    bool keptUp() const { return saturatedRuns == 0; }
+    bool met() const { return waitingMet && refusalsMet && keptUp(); }
 };
 Verdict judge(const std::vector<report::RunFigures>& runs, const Limits& limits);
 

@@ -21,49 +21,72 @@ namespace batch {
 
 namespace {
 
-// The report's head, the one place it is built from what was asked.
-report::Setup setupOf(const Options& options, double rate, int runs, std::int64_t warmupTicks,
-                      std::int64_t durationTicks) {
-    report::Setup setup;
-    setup.traffic = options.arrivals  ? "arrivals"
-                    : options.profile ? "profile"
-                                      : Traffic::describe(options.traffic).keyword;
-    setup.rate = rate;
-    setup.seed = options.seed;
-    setup.runs = runs;
-    setup.autopilot = options.autopilot;
-    setup.warmupTicks = warmupTicks;
-    setup.durationTicks = durationTicks;
-    return setup;
-}
-
-// The rate the options ask for: their own, or their traffic level's; for a
-// passenger list, its arrivals in the time run.
-double rateOf(const Options& options, std::int64_t ticks = 0) {
+// The rate the options ask for over the counted ticks, from `from` to just
+// before `to`: their own, or their traffic level's; for a profile, each
+// period's for as long as it lasts within them; for a passenger list, its
+// arrivals within them.
+double rateOf(const Options& options, std::int64_t from, std::int64_t to) {
+    const auto counted = static_cast<double>(to - from);
     if (options.arrivals) {
         const auto& list = *options.arrivals;
-        const auto in = std::count_if(list.begin(), list.end(),
-                                      [ticks](const Arrival& a) { return a.tick < ticks; });
-        return ticks > 0 ? static_cast<double>(in) * Tally::periodTicks / static_cast<double>(ticks)
-                         : 0;
+        const auto in = std::count_if(list.begin(), list.end(), [&](const Arrival& a) {
+            return a.tick >= from && a.tick < to;
+        });
+        return counted > 0 ? static_cast<double>(in) * Tally::periodTicks / counted : 0;
     }
     Traffic traffic(options.seed);
-    if (options.profile && ticks > 0) {
-        // Each period's rate for as long as it lasts within the ticks.
+    if (options.profile && counted > 0) {
         const std::vector<TrafficPeriod>& periods = *options.profile;
         double passengers = 0;
-        for (std::size_t i = 0; i < periods.size() && periods[i].tick < ticks; ++i) {
+        for (std::size_t i = 0; i < periods.size(); ++i) {
+            const std::int64_t start = std::max(periods[i].tick, from);
             const std::int64_t end =
-                i + 1 < periods.size() ? std::min(periods[i + 1].tick, ticks) : ticks;
-            traffic.setLevel(periods[i].level);
-            traffic.setRate(periods[i].rate);
-            passengers += traffic.perFiveMinutes() * static_cast<double>(end - periods[i].tick);
+                i + 1 < periods.size() ? std::min(periods[i + 1].tick, to) : to;
+            if (start < end) {
+                traffic.setLevel(periods[i].level);
+                traffic.setRate(periods[i].rate);
+                passengers += traffic.perFiveMinutes() * static_cast<double>(end - start);
+            }
         }
-        return passengers / static_cast<double>(ticks);
+        return passengers / counted;
     }
     traffic.setLevel(options.traffic);
     traffic.setRate(options.rate);
     return traffic.perFiveMinutes();
+}
+
+// The report's head, the one place it is built from what was asked: the
+// traffic and its rate over the counted time, the files named, and how much
+// of them comes at or after the run's end, where no run goes.
+report::Setup setupOf(const Plan& plan, const std::string& arrivalsName,
+                      const std::string& profileName) {
+    const Options& options = plan.options;
+    const std::int64_t end = plan.warmupTicks + plan.durationTicks;
+    report::Setup setup;
+    setup.traffic = options.arrivals  ? "arrivals"
+                    : options.profile ? "profile"
+                                      : Traffic::describe(options.traffic).keyword;
+    setup.rate = rateOf(options, plan.warmupTicks, end);
+    setup.seed = options.seed;
+    setup.runs = plan.runs;
+    setup.autopilot = options.autopilot;
+    setup.script = plan.script.name;
+    setup.warmupTicks = plan.warmupTicks;
+    setup.durationTicks = plan.durationTicks;
+    if (options.arrivals) {
+        setup.arrivals = arrivalsName;
+        setup.arrivalsLeftOut = static_cast<std::size_t>(
+            std::count_if(options.arrivals->begin(), options.arrivals->end(),
+                          [end](const Arrival& a) { return a.tick >= end; }));
+    }
+    if (options.profile) {
+        setup.profile = profileName;
+        setup.periodsLeftOut = static_cast<std::size_t>(
+            std::count_if(options.profile->begin(), options.profile->end(),
+                          [end](const TrafficPeriod& p) { return p.tick >= end; }));
+        setup.profilePeriods = options.profile->size() - setup.periodsLeftOut;
+    }
+    return setup;
 }
 
 // The report on stdout; a warning that a CSV or JSON document on its way to
@@ -102,8 +125,8 @@ bool loadScript(const std::string& path, Plan& plan, std::string& error) {
 }
 
 // The series file, put in place once the runs are complete.
-int finishSeries(std::optional<OutputFile>& file, const std::vector<Run>& runs,
-                 std::uint32_t seed) {
+int finishSeries(std::optional<OutputFile>& file, const std::vector<Run>& runs, std::uint32_t seed,
+                 std::int64_t warmupTicks) {
     if (!file) {
         return 0;
     }
@@ -111,7 +134,8 @@ int finishSeries(std::optional<OutputFile>& file, const std::vector<Run>& runs,
     std::transform(runs.begin(), runs.end(), periods.begin(),
                    [](const Run& run) { return run.periods; });
     std::string error;
-    return file->finish(report::series(periods, seed), error) ? 0 : fail(error, failed);
+    return file->finish(report::series(periods, seed, warmupTicks), error) ? 0
+                                                                           : fail(error, failed);
 }
 
 int finishLog(std::optional<PassengerLogs>& logs) {
@@ -124,6 +148,20 @@ std::string nameOf(const Plan& plan) {
         return "none";
     }
     return plan.script.name.empty() ? "builtin" : plan.script.name;
+}
+
+std::vector<report::PeriodHead> headsOf(const Plan& plan);
+std::vector<std::vector<report::RunFigures>> periodsOf(const Plan& plan,
+                                                       const std::vector<Run>& runs);
+
+// What is told of the files in, which no figure shows: on stderr where the
+// report is a document, in it where it is the table.
+void tellInputWarnings(report::Format format, const report::Setup& setup) {
+    if (format != report::Format::table) {
+        for (const std::string& warning : report::inputWarnings(setup)) {
+            tell(warning);
+        }
+    }
 }
 
 // Every run twice on its seed, once with each operator, and the paired report.
@@ -158,16 +196,22 @@ int compareCommand(const CommandLine& line, const Plan& first,
     if (!error.empty()) {
         return fail(error, failed);
     }
-    report::Setup setup =
-        setupOf(first.options, rateOf(first.options, first.warmupTicks + first.durationTicks),
-                first.runs, first.warmupTicks, first.durationTicks);
-    setup.script = first.script.name;
-    setup.arrivals = line.arrivalsFile;
-    std::fputs(report::comparison(line.format, setup, nameOf(second), figuresOfRuns(ours),
-                                  figuresOfRuns(theirs))
-                   .c_str(),
-               stdout);
-    return finishSeries(seriesFile, ours, first.options.seed);
+    const report::Setup setup = setupOf(first, line.arrivalsFile, line.profileFile);
+    if (line.byPeriod) {
+        std::fputs(
+            report::comparisonByPeriod(line.format, setup, nameOf(second), figuresOfRuns(ours),
+                                       figuresOfRuns(theirs), headsOf(first),
+                                       periodsOf(first, ours), periodsOf(first, theirs))
+                .c_str(),
+            stdout);
+    } else {
+        std::fputs(report::comparison(line.format, setup, nameOf(second), figuresOfRuns(ours),
+                                      figuresOfRuns(theirs))
+                       .c_str(),
+                   stdout);
+    }
+    tellInputWarnings(line.format, setup);
+    return finishSeries(seriesFile, ours, first.options.seed, first.warmupTicks);
 }
 
 // Each counted period's head, as the report names it.
@@ -184,18 +228,25 @@ std::vector<report::PeriodHead> headsOf(const Plan& plan) {
     return heads;
 }
 
-// The report of the whole runs and of each counted period of the profile.
-void printByPeriod(report::Format format, const Plan& plan, const report::Setup& setup,
-                   const std::vector<Run>& runs) {
+// Every run's figures for each counted period, period by period.
+std::vector<std::vector<report::RunFigures>> periodsOf(const Plan& plan,
+                                                       const std::vector<Run>& runs) {
     std::vector<std::vector<report::RunFigures>> periods(countedPeriods(plan).size());
     for (const Run& run : runs) {
         for (std::size_t p = 0; p < run.byPeriod.size(); ++p) {
             periods[p].push_back(run.byPeriod[p]);
         }
     }
-    std::fputs(
-        report::formatByPeriod(format, setup, figuresOfRuns(runs), headsOf(plan), periods).c_str(),
-        stdout);
+    return periods;
+}
+
+// The report of the whole runs and of each counted period of the profile.
+void printByPeriod(report::Format format, const Plan& plan, const report::Setup& setup,
+                   const std::vector<Run>& runs) {
+    std::fputs(report::formatByPeriod(format, setup, figuresOfRuns(runs), headsOf(plan),
+                                      periodsOf(plan, runs))
+                   .c_str(),
+               stdout);
     if (format != report::Format::table) {
         for (const std::string& warning : report::warnings(setup, figuresOfRuns(runs))) {
             tell(warning);
@@ -241,10 +292,9 @@ int sweepCommand(const CommandLine& line, const CommandLine::Sweep& sweep, const
     if (!error.empty()) {
         return fail(error, failed);
     }
-    report::Setup setup = setupOf(plan.options, 0, line.runs, line.warmupTicks, line.durationTicks);
-    setup.script = plan.script.name;
+    const report::Setup setup = setupOf(plan, line.arrivalsFile, line.profileFile);
     std::fputs(report::sweep(line.format, setup, rows).c_str(), stdout);
-    return 0;
+    return succeeded;
 }
 
 // What the runs read: the passenger list, the profile and the script; the
@@ -264,14 +314,10 @@ std::optional<int> readInputs(const CommandLine& line, Plan& plan) {
 // The report of runs that ran as asked, at `rate`, with the capacity found.
 void printRuns(const CommandLine& line, const Plan& plan, const std::vector<Run>& runs, double rate,
                const std::optional<report::CapacityAnswer>& found) {
-    report::Setup setup =
-        setupOf(plan.options, rate, line.runs, line.warmupTicks, line.durationTicks);
-    setup.capacity = found;
-    setup.script = plan.script.name;
-    setup.arrivals = line.arrivalsFile;
-    if (plan.options.profile) {
-        setup.profile = line.profileFile;
-        setup.profilePeriods = plan.options.profile->size();
+    report::Setup setup = setupOf(plan, line.arrivalsFile, line.profileFile);
+    if (found) {
+        setup.rate = rate;  // the rate found, not the one asked
+        setup.capacity = found;
     }
     if (line.byPeriod) {
         printByPeriod(line.format, plan, setup, runs);
@@ -308,7 +354,7 @@ int runCommand(const CommandLine& line) {
         return status == 0 ? finishLog(logs) : status;
     }
     std::vector<Run> runs;
-    double rate = rateOf(plan.options, plan.warmupTicks + plan.durationTicks);
+    double rate = 0;
     std::optional<report::CapacityAnswer> found;
     std::string scriptError;
     const Limits limits{line.targetSeconds, line.maxRefusedPercent, line.criterion};
@@ -335,7 +381,7 @@ int runCommand(const CommandLine& line) {
         return fail(scriptError, failed);  // no report of runs that did not run as asked
     }
     printRuns(line, plan, runs, rate, found);
-    const int status = finishSeries(seriesFile, runs, line.options.seed);
+    const int status = finishSeries(seriesFile, runs, line.options.seed, line.warmupTicks);
     return status == 0 ? finishLog(logs) : status;
 }
 
@@ -355,19 +401,14 @@ int replayCommand(const CommandLine& line) {
     if (replayed.scriptFailed) {
         return failed;  // as a live batch whose script failed: no report
     }
-    Options options = played->header.options;
-    options.autopilot = replayed.operatorOn;  // as it was at the end
-    report::Setup setup = setupOf(options, rateOf(options, replayed.ticks), 1, 0, replayed.ticks);
-    if (options.arrivals) {
-        setup.arrivals = "the recording's list";
-    }
-    if (options.profile) {
-        setup.profile = "of the recording";
-        setup.profilePeriods = options.profile->size();
-    }
+    Plan plan;
+    plan.options = played->header.options;
+    plan.options.autopilot = replayed.operatorOn;  // as it was at the end
+    plan.durationTicks = replayed.ticks;
     if (!played->scripts.empty()) {
-        setup.script = played->scripts.rbegin()->second.name;  // the one in charge at the end
+        plan.script.name = played->scripts.rbegin()->second.name;  // the one in charge at the end
     }
+    const report::Setup setup = setupOf(plan, "the recording's list", "of the recording");
     printReport(line.format, setup, {replayed.run.figures});
     return succeeded;
 }

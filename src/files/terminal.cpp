@@ -45,14 +45,12 @@ std::string printable(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x7F) {
+        if ((byte >= 0x20 && byte < 0x7F) || byte == '\t') {  // a tab moves along the line only
             out += text[i];
         } else if (byte == '\n') {
             out += "\\n";
         } else if (byte == '\r') {
             out += "\\r";
-        } else if (byte == '\t') {
-            out += "\\t";
         } else if (const std::size_t length = byte >= 0x80 ? sequence(text, i) : 0) {
             out.append(text.substr(i, length));
             i += length - 1;

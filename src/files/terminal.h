@@ -18,8 +18,8 @@ enum ExitStatus : int {
     interrupted = 130  // Ctrl-C, as the shell counts it
 };
 
-// `text` with every control character (C0, DEL and C1) and every byte that
-// is not UTF-8 written as an escape: \n, \r, \t, or \xHH.
+// `text` with every control character but the tab (C0, DEL and C1) and
+// every byte that is not UTF-8 written as an escape: \n, \r, or \xHH.
 std::string printable(std::string_view text);
 
 // One line on stderr: "elevator: " and `line`, escaped, written whole.

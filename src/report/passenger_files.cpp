@@ -37,23 +37,27 @@ class LogLine {
         *at++ = ',';
     }
     void empty() { *at++ = ','; }
-    void end(bool refused) {
-        *at++ = refused ? '1' : '0';
-        *at++ = '\n';
+    void flag(bool on) {
+        *at++ = on ? '1' : '0';
+        *at++ = ',';
+    }
+    void finish() {
+        at[-1] = '\n';  // in place of the last field's comma
         *at = '\0';
     }
     const char* text() const { return line.data(); }
 
   private:
     char* end() { return line.data() + line.size() - 8; }  // room for the last field
-    std::array<char, 256> line{};                          // ten fields of at most 20 digits each
+    std::array<char, 320> line{};  // eleven fields of at most 20 digits each
     char* at = line.data();
 };
 
 }  // namespace
 
 const char* PassengerLog::header() {
-    return "run,passenger,created,start,destination,boarded,alighted,waiting,transit,refused\n";
+    return "run,passenger,created,start,destination,boarded,alighted,waiting,transit,refused,"
+           "stood\n";
 }
 
 void PassengerLog::refused(const human& passenger, std::int64_t /*now*/) {
@@ -99,7 +103,9 @@ void PassengerLog::row(const human& passenger, bool boarded, std::int64_t alight
     out ? r.seconds(alightedAt) : r.empty();
     boarded ? r.seconds(j.boardedAt - j.createdAt) : r.empty();
     out ? r.seconds(alightedAt - j.boardedAt) : r.empty();
-    r.end(wasRefused);
+    r.flag(wasRefused);
+    j.stoppedAt >= 0 ? r.seconds(j.stoppedAt) : r.empty();
+    r.finish();
     std::fputs(r.text(), sink);
 }
 

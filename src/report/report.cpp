@@ -2,9 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/intervals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 
 namespace report {
@@ -57,7 +60,19 @@ std::string number(double value, int decimals = 2, const char* missing = "-") {
     }
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    // A difference that rounds to nothing is nothing, not "-0.00".
+    if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) {
+        return text + 1;
+    }
     return text;
+}
+
+// Where a summary covers fewer runs than all (a figure some runs lack), how many.
+std::string runsNote(int covered, std::size_t all) {
+    if (static_cast<std::size_t>(covered) == all) {
+        return "";
+    }
+    return "  (" + std::to_string(covered) + " of " + std::to_string(all) + " runs)";
 }
 
 // One run's value: a count is a whole number.
@@ -69,26 +84,19 @@ std::string durationText(std::int64_t ticks) {
     return number(seconds(ticks) / 60, 1) + " min";
 }
 
-// A run keeps up unless more than 1 % of its arrivals were refused or, over
-// at least four whole 5-minute periods, the queue at their ends grew: the
-// second half's mean at least 5 passengers above the first half's. (The
-// queue stops at 20, so a run far past its capacity shows in refusals.)
-bool keptUp(const std::vector<Tally::Period>& periods, double arrivals, double refusals) {
-    if (arrivals > 0 && refusals > 0.01 * arrivals) {
+// Whether the queue at the periods' ends grew from the first half to the second.
+bool grew(const std::vector<double>& queue) {
+    if (queue.size() < saturationPeriods) {
         return false;
     }
-    if (periods.size() < 4) {
-        return true;
-    }
-    const std::size_t half = periods.size() / 2;
-    double first = 0;
-    double second = 0;
-    for (std::size_t i = 0; i < periods.size(); ++i) {
-        (i < half ? first : second) += static_cast<double>(periods[i].waitingAtEnd);
-    }
-    first /= static_cast<double>(half);
-    second /= static_cast<double>(periods.size() - half);
-    return second < first + 5;
+    const std::size_t half = queue.size() / 2;
+    const double first =
+        std::accumulate(queue.begin(), queue.begin() + static_cast<long>(half), 0.0) /
+        static_cast<double>(half);
+    const double second =
+        std::accumulate(queue.begin() + static_cast<long>(half), queue.end(), 0.0) /
+        static_cast<double>(queue.size() - half);
+    return second >= first + saturationGrowth;
 }
 
 }  // namespace
@@ -112,17 +120,54 @@ const std::array<FigureDescription, figureCount>& figureDescriptions() {
     return table;
 }
 
-RunFigures measureRun(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ridingAtEnd,
-                      std::int64_t durationTicks, std::optional<std::int64_t> longestWaitingTicks) {
-    static_cast<void>(durationTicks);  // the 5-minute figures count whole periods
+// The queue is judged within each stretch of whole periods under one
+// traffic: a period that a change falls inside belongs to neither side.
+bool keptUp(const std::vector<Tally::Period>& periods, std::int64_t from,
+            const std::vector<std::int64_t>& changes, double arrivals, double refusals) {
+    if (arrivals > 0 && refusals > saturationRefusedShare * arrivals) {
+        return false;
+    }
+    std::vector<double> stretch;
+    for (std::size_t k = 0; k < periods.size(); ++k) {
+        const std::int64_t start = from + static_cast<std::int64_t>(k) * Tally::periodTicks;
+        const std::int64_t end = start + Tally::periodTicks;
+        const bool inside = std::any_of(changes.begin(), changes.end(),
+                                        [&](std::int64_t c) { return c > start && c < end; });
+        const bool begins = std::find(changes.begin(), changes.end(), start) != changes.end();
+        if (inside || begins) {
+            if (grew(stretch)) {
+                return false;
+            }
+            stretch.clear();
+        }
+        if (!inside) {
+            stretch.push_back(static_cast<double>(periods[k].waitingAtEnd));
+        }
+    }
+    return !grew(stretch);
+}
+
+AtEnd atEndOf(const Model& model) {
+    AtEnd end;
+    end.waiting = static_cast<std::int64_t>(model.waiting().size());
+    end.riding = static_cast<std::int64_t>(model.riding().size());
+    for (const human& h : model.waiting()) {
+        const std::int64_t waited = model.ticks() - h.journey.createdAt;
+        end.longestWaitingTicks = std::max(end.longestWaitingTicks.value_or(waited), waited);
+    }
+    return end;
+}
+
+RunFigures measureRun(const Tally& tally, const AtEnd& end,
+                      const std::vector<std::int64_t>& changes) {
     RunFigures f{};
     const auto n = static_cast<double>(tally.delivered());
     f[arrived] = static_cast<double>(tally.arrived());
     f[delivered] = n;
     f[refused] = static_cast<double>(tally.refusedCount());
-    f[Figure::waitingAtEnd] = static_cast<double>(waitingAtEnd);
-    f[longestWaitingAtEnd] = longestWaitingTicks ? seconds(*longestWaitingTicks) : none;
-    f[Figure::ridingAtEnd] = static_cast<double>(ridingAtEnd);
+    f[Figure::waitingAtEnd] = static_cast<double>(end.waiting);
+    f[longestWaitingAtEnd] = end.longestWaitingTicks ? seconds(*end.longestWaitingTicks) : none;
+    f[Figure::ridingAtEnd] = static_cast<double>(end.riding);
     const bool any = n > 0;
     f[waitMean] = meanOver(seconds(tally.waitSum()), n);
     f[shaftWaitMean] = meanOver(seconds(tally.shaftWaitSum()), n);
@@ -151,38 +196,10 @@ RunFigures measureRun(const Tally& tally, std::int64_t waitingAtEnd, std::int64_
         inPeriods += static_cast<double>(p.delivered);
     }
     f[worstFiveMinuteWait] = worst;
-    f[saturated] = keptUp(periods, f[arrived], f[refused]) ? 0 : 100;
+    f[saturated] = keptUp(periods, tally.start(), changes, f[arrived], f[refused]) ? 0 : 100;
     f[deliveredPerFiveMinutes] = meanOver(inPeriods, static_cast<double>(periods.size()));
     f[deliveredPerFiveMinutesPeak] = peak;
     return f;
-}
-
-RunFigures measureRun(const Tally& tally, const Model& model, std::int64_t durationTicks) {
-    std::optional<std::int64_t> longest;
-    for (const human& h : model.waiting()) {
-        const std::int64_t waited = model.ticks() - h.journey.createdAt;
-        longest = std::max(longest.value_or(waited), waited);
-    }
-    return measureRun(tally, static_cast<std::int64_t>(model.waiting().size()),
-                      static_cast<std::int64_t>(model.riding().size()), durationTicks, longest);
-}
-
-double studentT95(int df) {
-    static const double small[] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306,
-                                   2.262,  2.228, 2.201, 2.179, 2.160, 2.145, 2.131, 2.120,
-                                   2.110,  2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064,
-                                   2.060,  2.056, 2.052, 2.048, 2.045, 2.042};
-    if (df < 1) {
-        return 0;
-    }
-    if (df <= 30) {
-        return small[df - 1];
-    }
-    // Beyond the table, the Cornish-Fisher expansion around the normal quantile.
-    const double z = 1.959964;
-    const double d = df;
-    return z + (z * z * z + z) / (4 * d) +
-           (5 * std::pow(z, 5) + 16 * z * z * z + 3 * z) / (96 * d * d);
 }
 
 std::array<Spread, figureCount> summarise(const std::vector<RunFigures>& runs) {
@@ -199,25 +216,50 @@ std::array<Spread, figureCount> summarise(const std::vector<RunFigures>& runs) {
         if (values.empty()) {
             continue;
         }
-        const auto n = static_cast<double>(values.size());
         s.min = *std::min_element(values.begin(), values.end());
         s.max = *std::max_element(values.begin(), values.end());
-        s.mean = std::accumulate(values.begin(), values.end(), 0.0) / n;
-        const double squares = std::accumulate(
-            values.begin(), values.end(), 0.0,
-            [&](double sum, double v) { return sum + (v - s.mean) * (v - s.mean); });
-        const double half =
-            values.size() > 1 ? studentT95(s.runs - 1) * std::sqrt(squares / (n - 1)) / std::sqrt(n)
-                              : 0;
+        MeanInterval m{};
+        if (i == saturated) {
+            // A share of the runs, each saturated or not: the binomial interval.
+            const auto behind =
+                std::count_if(values.begin(), values.end(), [](double v) { return v > 0; });
+            m = proportionWithInterval(static_cast<int>(behind), s.runs);
+            m = {100 * m.mean, 100 * m.low, 100 * m.high};
+        } else {
+            m = meanWithInterval(values);
+        }
+        s.mean = m.mean;
         // A normal interval can reach past what the figure can be.
-        s.low = std::max(s.mean - half, 0.0);
-        s.high = table[i].percent ? std::min(s.mean + half, 100.0) : s.mean + half;
+        s.low = known(m.low) ? std::max(m.low, 0.0) : none;
+        s.high = known(m.high) && table[i].percent ? std::min(m.high, 100.0) : m.high;
     }
     return out;
 }
 
-std::vector<std::string> warnings(const Setup& setup, const std::vector<RunFigures>& runs) {
+std::vector<std::string> inputWarnings(const Setup& setup) {
     std::vector<std::string> said;
+    const std::string end = "the run's end, " +
+                            durationText(setup.warmupTicks + setup.durationTicks) +
+                            " from its start,";
+    if (setup.arrivalsLeftOut > 0) {
+        said.push_back("warning: " + std::to_string(setup.arrivalsLeftOut) +
+                       (setup.arrivalsLeftOut == 1 ? " passenger of the list comes"
+                                                   : " passengers of the list come") +
+                       " at or after " + end + " and " +
+                       (setup.arrivalsLeftOut == 1 ? "is" : "are") + " left out");
+    }
+    if (setup.periodsLeftOut > 0) {
+        said.push_back("warning: " + std::to_string(setup.periodsLeftOut) +
+                       (setup.periodsLeftOut == 1 ? " period of the profile starts"
+                                                  : " periods of the profile start") +
+                       " at or after " + end + " and " +
+                       (setup.periodsLeftOut == 1 ? "is" : "are") + " left out");
+    }
+    return said;
+}
+
+std::vector<std::string> warnings(const Setup& setup, const std::vector<RunFigures>& runs) {
+    std::vector<std::string> said = inputWarnings(setup);
     const std::string delivery = deliveryWarning(runs);
     if (!delivery.empty()) {
         said.push_back(delivery);
@@ -305,9 +347,9 @@ std::string tableBody(const std::vector<RunFigures>& runs) {
             const Spread& s = spread[i];
             const std::string interval =
                 known(s.low) ? number(s.low) + " .. " + number(s.high) : "-";
-            std::snprintf(line, sizeof line, "%-40s %10s  %-23s %10s %10s\n", table[i].label,
+            std::snprintf(line, sizeof line, "%-40s %10s  %-23s %10s %10s%s\n", table[i].label,
                           number(s.mean).c_str(), interval.c_str(), runValue(i, s.min, 2).c_str(),
-                          runValue(i, s.max, 2).c_str());
+                          runValue(i, s.max, 2).c_str(), runsNote(s.runs, runs.size()).c_str());
             out += line;
         }
     }
@@ -353,6 +395,11 @@ std::string csvOf(const Setup& setup, const std::vector<RunFigures>& runs) {
     row("mean", [](const Spread& s) { return s.mean; });
     row("ci95_low", [](const Spread& s) { return s.low; });
     row("ci95_high", [](const Spread& s) { return s.high; });
+    out += "runs,";
+    for (const Spread& s : spread) {
+        out += "," + std::to_string(s.runs);
+    }
+    out += capacity + "\n";
     return out;
 }
 
@@ -436,7 +483,8 @@ void figuresInto(nlohmann::ordered_json& doc, const Setup& setup,
         summary[table[i].key] = {{"mean", jsonValue(s.mean, false)},
                                  {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}},
                                  {"min", jsonValue(s.min, table[i].count)},
-                                 {"max", jsonValue(s.max, table[i].count)}};
+                                 {"max", jsonValue(s.max, table[i].count)},
+                                 {"runs", s.runs}};
     }
     doc["summary"] = summary;
 }
@@ -466,6 +514,18 @@ std::string periodLine(std::size_t index, const PeriodHead& head) {
     return "Period " + std::to_string(index + 1) + ", from " + head.start + " (" +
            durationText(head.toTicks - head.fromTicks) + " counted): " + head.traffic +
            (head.traffic == "off" ? "" : ", " + number(head.rate, 1) + " passengers per 5 min");
+}
+
+// A period's head in JSON.
+nlohmann::ordered_json periodJson(std::size_t index, const PeriodHead& head) {
+    nlohmann::ordered_json one;
+    one["period"] = index + 1;
+    one["from"] = head.start;
+    one["counted_from_s"] = seconds(head.fromTicks);
+    one["counted_to_s"] = seconds(head.toTicks);
+    one["traffic"] = head.traffic;
+    one["rate_per_5min"] = head.rate;
+    return one;
 }
 
 // Each line of `csv` after its header, with `period` before it.
@@ -501,14 +561,7 @@ std::string formatByPeriod(Format form, const Setup& setup, const std::vector<Ru
         nlohmann::ordered_json doc = jsonDocument(setup, runs);
         nlohmann::ordered_json all = nlohmann::ordered_json::array();
         for (std::size_t p = 0; p < periods.size(); ++p) {
-            const PeriodHead& head = heads[p];
-            nlohmann::ordered_json one;
-            one["period"] = p + 1;
-            one["from"] = head.start;
-            one["counted_from_s"] = seconds(head.fromTicks);
-            one["counted_to_s"] = seconds(head.toTicks);
-            one["traffic"] = head.traffic;
-            one["rate_per_5min"] = head.rate;
+            nlohmann::ordered_json one = periodJson(p, heads[p]);
             figuresInto(one, setup, periods[p]);
             all.push_back(one);
         }
@@ -524,39 +577,42 @@ std::string formatByPeriod(Format form, const Setup& setup, const std::vector<Ru
 
 std::array<Paired, figureCount> pair(const std::vector<RunFigures>& first,
                                      const std::vector<RunFigures>& second) {
-    const auto a = summarise(first);
-    const auto b = summarise(second);
     std::array<Paired, figureCount> out{};
     for (std::size_t i = 0; i < figureCount; ++i) {
         Paired& p = out[i];
-        p.firstMean = a[i].mean;
-        p.secondMean = b[i].mean;
+        std::vector<double> ours;
+        std::vector<double> theirs;
         std::vector<double> differences;
         int better = 0;
+        int tied = 0;
         for (std::size_t r = 0; r < std::min(first.size(), second.size()); ++r) {
             const double x = first[r][i];
             const double y = second[r][i];
-            if (known(x) && known(y)) {
-                differences.push_back(x - y);
-                const B way = table[i].better;
-                better += (way == B::lower && x < y) || (way == B::higher && x > y) ? 1 : 0;
+            if (!known(x) || !known(y)) {
+                continue;  // both means and the difference over the same runs
             }
+            ours.push_back(x);
+            theirs.push_back(y);
+            differences.push_back(x - y);
+            const B way = table[i].better;
+            better += (way == B::lower && x < y) || (way == B::higher && x > y) ? 1 : 0;
+            tied += x == y ? 1 : 0;
         }
         p.runs = static_cast<int>(differences.size());
         if (differences.empty()) {
             continue;
         }
-        const auto n = static_cast<double>(differences.size());
-        p.difference = std::accumulate(differences.begin(), differences.end(), 0.0) / n;
-        const double squares = std::accumulate(
-            differences.begin(), differences.end(), 0.0,
-            [&](double sum, double d) { return sum + (d - p.difference) * (d - p.difference); });
-        const double half =
-            p.runs > 1 ? studentT95(p.runs - 1) * std::sqrt(squares / (n - 1)) / std::sqrt(n) : 0;
-        p.low = p.difference - half;
-        p.high = p.difference + half;
+        p.firstMean = meanWithInterval(ours).mean;
+        p.secondMean = meanWithInterval(theirs).mean;
+        const MeanInterval d = meanWithInterval(differences);
+        p.difference = d.mean;
+        p.low = d.low;
+        p.high = d.high;
         if (table[i].better != B::neither) {
+            const auto n = static_cast<double>(p.runs);
             p.firstBetterPercent = 100.0 * better / n;
+            p.tiedPercent = 100.0 * tied / n;
+            p.firstWorsePercent = 100.0 * (p.runs - better - tied) / n;
         }
     }
     return out;
@@ -564,40 +620,68 @@ std::array<Paired, figureCount> pair(const std::vector<RunFigures>& first,
 
 namespace {
 
-std::string comparisonTable(const Setup& setup, const std::string& secondName,
-                            const std::array<Paired, figureCount>& paired) {
-    std::string out = headLine(
-        setup, operatorOf(setup) + ", compared with " + secondName + " on the same passengers");
+// The paired figures' rows, for the runs or for one period of them.
+std::string comparisonBody(const std::array<Paired, figureCount>& paired, int runs) {
+    std::string out;
     char line[256];
-    std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %8s\n", "", "first", "second",
-                  "difference", "95 % confidence", "first");
+    std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %s\n", "", "first", "second",
+                  "difference", "95 % confidence", "first better /");
     out += line;
-    std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %8s\n", "", "mean", "mean",
-                  "mean", "of the difference", "better");
+    std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %s\n", "", "mean", "mean", "mean",
+                  "of the difference", "tied / worse");
     out += line;
     for (std::size_t i = 0; i < figureCount; ++i) {
         const Paired& p = paired[i];
         const std::string interval = known(p.low) ? number(p.low) + " .. " + number(p.high) : "-";
-        const std::string better =
-            known(p.firstBetterPercent) ? number(p.firstBetterPercent, 0) + " %" : "-";
-        std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %8s\n", table[i].label,
+        const std::string shares = known(p.firstBetterPercent)
+                                       ? number(p.firstBetterPercent, 0) + " / " +
+                                             number(p.tiedPercent, 0) + " / " +
+                                             number(p.firstWorsePercent, 0) + " %"
+                                       : "-";
+        std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %s%s\n", table[i].label,
                       number(p.firstMean).c_str(), number(p.secondMean).c_str(),
-                      number(p.difference).c_str(), interval.c_str(), better.c_str());
+                      number(p.difference).c_str(), interval.c_str(), shares.c_str(),
+                      runsNote(p.runs, static_cast<std::size_t>(runs)).c_str());
         out += line;
     }
     return out;
 }
 
-std::string comparisonCsv(const std::array<Paired, figureCount>& paired) {
-    std::string out =
-        "figure,first_mean,second_mean,difference_mean,difference_ci95_low,difference_ci95_high,"
-        "first_better_pct,runs\n";
+std::string comparisonHead(const Setup& setup, const std::string& secondName) {
+    return headLine(
+        setup, operatorOf(setup) + ", compared with " + secondName + " on the same passengers");
+}
+
+std::string tableWarnings(const std::vector<std::string>& said) {
+    std::string out;
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        out += (i == 0 ? "\n" : "") + said[i] + "\n";
+    }
+    return out;
+}
+
+std::string comparisonTable(const Setup& setup, const std::string& secondName,
+                            const std::array<Paired, figureCount>& paired) {
+    return comparisonHead(setup, secondName) + comparisonBody(paired, setup.runs) +
+           tableWarnings(inputWarnings(setup));
+}
+
+const char* const comparisonColumns =
+    "figure,first_mean,second_mean,difference_mean,difference_ci95_low,difference_ci95_high,"
+    "first_better_pct,tied_pct,first_worse_pct,runs\n";
+
+// A row per figure, each after `period` when there is one.
+std::string comparisonRows(const std::array<Paired, figureCount>& paired,
+                           const std::string& period = "") {
+    std::string out;
     for (std::size_t i = 0; i < figureCount; ++i) {
         const Paired& p = paired[i];
-        out += std::string(table[i].key) + "," + number(p.firstMean, 4, "") + "," +
-               number(p.secondMean, 4, "") + "," + number(p.difference, 4, "") + "," +
-               number(p.low, 4, "") + "," + number(p.high, 4, "") + "," +
-               number(p.firstBetterPercent, 2, "") + "," + std::to_string(p.runs) + "\n";
+        out += (period.empty() ? "" : period + ",") + std::string(table[i].key) + "," +
+               number(p.firstMean, 4, "") + "," + number(p.secondMean, 4, "") + "," +
+               number(p.difference, 4, "") + "," + number(p.low, 4, "") + "," +
+               number(p.high, 4, "") + "," + number(p.firstBetterPercent, 2, "") + "," +
+               number(p.tiedPercent, 2, "") + "," + number(p.firstWorsePercent, 2, "") + "," +
+               std::to_string(p.runs) + "\n";
     }
     return out;
 }
@@ -606,10 +690,7 @@ nlohmann::ordered_json orNull(double value) {
     return known(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
 }
 
-std::string comparisonJson(const Setup& setup, const std::string& secondName,
-                           const std::array<Paired, figureCount>& paired) {
-    nlohmann::ordered_json doc = headOf(setup);
-    doc["compared_with"] = secondName;
+nlohmann::ordered_json comparisonFigures(const std::array<Paired, figureCount>& paired) {
     nlohmann::ordered_json figures = nlohmann::ordered_json::object();
     for (std::size_t i = 0; i < figureCount; ++i) {
         const Paired& p = paired[i];
@@ -619,10 +700,20 @@ std::string comparisonJson(const Setup& setup, const std::string& secondName,
                                  {"difference_ci95_low", orNull(p.low)},
                                  {"difference_ci95_high", orNull(p.high)},
                                  {"first_better_pct", orNull(p.firstBetterPercent)},
+                                 {"tied_pct", orNull(p.tiedPercent)},
+                                 {"first_worse_pct", orNull(p.firstWorsePercent)},
                                  {"runs", p.runs}};
     }
-    doc["comparison"] = figures;
-    return doc.dump(2) + "\n";
+    return figures;
+}
+
+nlohmann::ordered_json comparisonDocument(const Setup& setup, const std::string& secondName,
+                                          const std::array<Paired, figureCount>& paired) {
+    nlohmann::ordered_json doc = headOf(setup);
+    doc["compared_with"] = secondName;
+    doc["comparison"] = comparisonFigures(paired);
+    doc["warnings"] = inputWarnings(setup);
+    return doc;
 }
 
 }  // namespace
@@ -633,27 +724,67 @@ std::string comparison(Format form, const Setup& setup, const std::string& secon
     const auto paired = pair(first, second);
     switch (form) {
         case Format::csv:
-            return comparisonCsv(paired);
+            return comparisonColumns + comparisonRows(paired);
         case Format::json:
-            return comparisonJson(setup, secondName, paired);
+            return comparisonDocument(setup, secondName, paired).dump(2) + "\n";
         case Format::table:
             break;
     }
     return comparisonTable(setup, secondName, paired);
 }
 
+std::string comparisonByPeriod(Format form, const Setup& setup, const std::string& secondName,
+                               const std::vector<RunFigures>& first,
+                               const std::vector<RunFigures>& second,
+                               const std::vector<PeriodHead>& heads,
+                               const std::vector<std::vector<RunFigures>>& firstPeriods,
+                               const std::vector<std::vector<RunFigures>>& secondPeriods) {
+    const auto paired = pair(first, second);
+    if (form == Format::csv) {
+        std::string out =
+            std::string("period,") + comparisonColumns + comparisonRows(paired, "all");
+        for (std::size_t p = 0; p < heads.size(); ++p) {
+            out += comparisonRows(pair(firstPeriods[p], secondPeriods[p]), std::to_string(p + 1));
+        }
+        return out;
+    }
+    if (form == Format::json) {
+        nlohmann::ordered_json doc = comparisonDocument(setup, secondName, paired);
+        nlohmann::ordered_json all = nlohmann::ordered_json::array();
+        for (std::size_t p = 0; p < heads.size(); ++p) {
+            nlohmann::ordered_json one = periodJson(p, heads[p]);
+            one["comparison"] = comparisonFigures(pair(firstPeriods[p], secondPeriods[p]));
+            all.push_back(one);
+        }
+        doc["periods"] = all;
+        return doc.dump(2) + "\n";
+    }
+    std::string out = comparisonHead(setup, secondName) + comparisonBody(paired, setup.runs);
+    for (std::size_t p = 0; p < heads.size(); ++p) {
+        out += "\n" + periodLine(p, heads[p]) + "\n\n" +
+               comparisonBody(pair(firstPeriods[p], secondPeriods[p]), setup.runs);
+    }
+    return out + tableWarnings(inputWarnings(setup));
+}
+
 std::string seriesHeader() {
     return "run,seed,minute,delivered,wait_mean_s,to_destination_mean_s,waiting_now\n";
 }
 
-std::string series(const std::vector<std::vector<Tally::Period>>& runs, std::uint32_t firstSeed) {
+std::string series(const std::vector<std::vector<Tally::Period>>& runs, std::uint32_t firstSeed,
+                   std::int64_t warmupTicks) {
     std::string out;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         for (std::size_t k = 0; k < runs[r].size(); ++k) {
             const Tally::Period& p = runs[r][k];
             const double n = static_cast<double>(p.delivered);
-            out += std::to_string(r + 1) + "," + std::to_string(firstSeed + r) + "," +
-                   std::to_string(5 * (k + 1)) + "," + std::to_string(p.delivered) + "," +
+            const std::int64_t ends =
+                warmupTicks + static_cast<std::int64_t>(k + 1) * Tally::periodTicks;
+            char minute[32];
+            std::snprintf(minute, sizeof minute, "%g",
+                          static_cast<double>(ends) / static_cast<double>(ticksPerMinute));
+            out += std::to_string(r + 1) + "," + std::to_string(firstSeed + r) + "," + minute +
+                   "," + std::to_string(p.delivered) + "," +
                    number(ratio(seconds(p.waitSum), n), 3) + "," +
                    number(ratio(seconds(p.toDestinationSum), n), 3) + "," +
                    std::to_string(p.waitingAtEnd) + "\n";

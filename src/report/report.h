@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model.h"
+#include "report/intervals.h"
 #include "tally.h"
 
 // The batch's figures: one set per run, and over the runs the mean with a
@@ -80,30 +81,45 @@ struct RunFigures {
     friend bool operator!=(const RunFigures& a, const RunFigures& b) { return !(a == b); }
 };
 
-// One run's figures from its tally, the state it ended in and how long it
-// counted. The 5-minute figures count the whole periods of the tally only.
-// `longestWaitingTicks` is how long the longest-waiting of the passengers
-// still waiting at the end has waited (none when nobody waits).
-RunFigures measureRun(const Tally& tally, std::int64_t waitingAtEnd, std::int64_t ridingAtEnd,
-                      std::int64_t durationTicks,
-                      std::optional<std::int64_t> longestWaitingTicks = std::nullopt);
-// The same from the model a run ended in.
-RunFigures measureRun(const Tally& tally, const Model& model, std::int64_t durationTicks);
+// Who was still in the building when a run (or a period of it) ended.
+struct AtEnd {
+    std::int64_t waiting = 0;
+    std::int64_t riding = 0;
+    std::optional<std::int64_t> longestWaitingTicks;  // of those waiting; none when nobody waits
+};
+AtEnd atEndOf(const Model& model);
+
+// One run's figures from its tally and the state it ended in. The 5-minute
+// figures count the whole periods of the tally only. `changes` are the
+// ticks at which its traffic changed (a profile's periods), which the
+// saturation rule does not judge across.
+RunFigures measureRun(const Tally& tally, const AtEnd& end,
+                      const std::vector<std::int64_t>& changes = {});
+
+// The saturation rule: a run keeps up unless more than 1 % of its arrivals
+// were refused or, over a stretch of constant traffic of at least four whole
+// 5-minute periods, the queue at their ends grew: the second half's mean at
+// least 5 passengers above the first half's. (The queue stops at 20, so a
+// run far past its capacity shows in refusals.) `from` is the tick its first
+// period starts at.
+constexpr double saturationRefusedShare = 0.01;
+constexpr std::size_t saturationPeriods = 4;
+constexpr double saturationGrowth = 5;
+bool keptUp(const std::vector<Tally::Period>& periods, std::int64_t from,
+            const std::vector<std::int64_t>& changes, double arrivals, double refusals);
 
 struct Spread {
     double mean = none;
-    double low = none;  // of the 95 % confidence interval; the mean itself for one run
+    double low = none;  // of the 95 % confidence interval; none from fewer than two runs
     double high = none;
     double min = none;
     double max = none;
     int runs = 0;  // the runs that have the figure
 };
 // Over the runs that have each figure; an interval never leaves the range
-// the figure can take (no count or time below 0, no share above 100 %).
+// the figure can take (no count or time below 0, no share above 100 %). The
+// share of saturated runs has the exact binomial interval.
 std::array<Spread, figureCount> summarise(const std::vector<RunFigures>& runs);
-
-// Student's t for a two-sided 95 % interval with `df` degrees of freedom.
-double studentT95(int df);
 
 // What a capacity search's target applies to: the mean waiting time, its
 // 95th percentile, or the worst 5-minute mean, on which the lift industry
@@ -125,7 +141,7 @@ struct CapacityAnswer {
     Criterion criterion = Criterion::mean;
     double targetSeconds = 0;
     double maxRefusedPercent = 0;
-    std::string limitedBy;  // "waiting", "refusals", "both" or "ceiling"
+    std::string limitedBy;  // "waiting", "refusals", "saturation" joined by "+", or "ceiling"
     int nextRate = 0;       // the lowest rate tried that failed; 0 at the ceiling
     std::string sentence;   // the answer in words
 };
@@ -154,6 +170,8 @@ struct Setup {
     std::int64_t warmupTicks = 0;
     std::int64_t durationTicks = 0;
     std::optional<CapacityAnswer> capacity;
+    std::size_t arrivalsLeftOut = 0;  // of the list, at or after the run's end
+    std::size_t periodsLeftOut = 0;   // of the profile, starting at or after the run's end
 };
 
 enum class Format : std::uint8_t { table, csv, json };
@@ -167,10 +185,11 @@ std::string formatByPeriod(Format form, const Setup& setup, const std::vector<Ru
                            const std::vector<std::vector<RunFigures>>& periods);
 
 // Two operators on the same passengers: run r of `first` and of `second` had
-// the same seed. For every figure both means, the paired difference (first
-// minus second) with its 95 % confidence interval, and the share of the runs
-// where the first did better. `setup` is the first's; `secondName` names the
-// other ("builtin", "none" or its script).
+// the same seed. For every figure, over the runs where both have it, both
+// means, the paired difference (first minus second) with its 95 % confidence
+// interval, and the shares of those runs where the first did better, the
+// same, or worse. `setup` is the first's; `secondName` names the other
+// ("builtin", "none" or its script).
 struct Paired {
     double firstMean = none;
     double secondMean = none;
@@ -178,12 +197,22 @@ struct Paired {
     double low = none;
     double high = none;
     double firstBetterPercent = none;  // none for a figure neither can do better on
-    int runs = 0;                      // the runs where both have the figure
+    double tiedPercent = none;
+    double firstWorsePercent = none;
+    int runs = 0;  // the runs where both have the figure
 };
 std::array<Paired, figureCount> pair(const std::vector<RunFigures>& first,
                                      const std::vector<RunFigures>& second);
 std::string comparison(Format form, const Setup& setup, const std::string& secondName,
                        const std::vector<RunFigures>& first, const std::vector<RunFigures>& second);
+// The same for the whole runs and for each period of a profile: `firstPeriods[p]`
+// and `secondPeriods[p]` have every run's figures for `heads[p]`.
+std::string comparisonByPeriod(Format form, const Setup& setup, const std::string& secondName,
+                               const std::vector<RunFigures>& first,
+                               const std::vector<RunFigures>& second,
+                               const std::vector<PeriodHead>& heads,
+                               const std::vector<std::vector<RunFigures>>& firstPeriods,
+                               const std::vector<std::vector<RunFigures>>& secondPeriods);
 // A load sweep: at each rate, the figures over its runs. The main figures
 // have a column each, with their 95 % confidence intervals.
 struct SweepRow {
@@ -195,13 +224,19 @@ std::string sweep(Format form, const Setup& setup, const std::vector<SweepRow>& 
 
 // A warning line when fewer than 95 % of the arrivals were delivered, else "".
 std::string deliveryWarning(const std::vector<RunFigures>& runs);
-// Every warning the runs call for, each a line without its end: too few
-// delivered, runs that did not keep up, a short run from an empty building.
+// Every warning the runs call for, each a line without its end: the files'
+// passengers or periods left out at the run's end, too few delivered, runs
+// that did not keep up, a short run from an empty building.
 std::vector<std::string> warnings(const Setup& setup, const std::vector<RunFigures>& runs);
+// The first of them, of the files alone.
+std::vector<std::string> inputWarnings(const Setup& setup);
 // The shortest run without a warm-up whose empty start does not flatter it.
 constexpr std::int64_t shortestFairRun = 15 * ticksPerMinute;
-// The series' header row, and under it one CSV row per run and 5 simulated minutes.
+// The series' header row, and under it one CSV row per run and 5 simulated
+// minutes, each at the minute its period ends, counted from the run's start
+// as every time of the batch's is (the warm-up included).
 std::string seriesHeader();
-std::string series(const std::vector<std::vector<Tally::Period>>& runs, std::uint32_t firstSeed);
+std::string series(const std::vector<std::vector<Tally::Period>>& runs, std::uint32_t firstSeed,
+                   std::int64_t warmupTicks = 0);
 
 }  // namespace report

@@ -48,6 +48,8 @@ class Tally final : public PassengerObserver {
         return end <= until ? end : std::numeric_limits<std::int64_t>::max();
     }
 
+    // The tick its first period starts at.
+    std::int64_t start() const { return from; }
     std::int64_t arrived() const { return arrivals; }
     std::int64_t refusedCount() const { return refusals; }
     std::int64_t delivered() const { return sums.count; }
