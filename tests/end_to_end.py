@@ -280,10 +280,39 @@ def operator_fixed_and_reloaded():
 
     err = run("a script fixed and reloaded with R", REPO, lambda d, w: press_escape(d),
               fix_and_reload, args=("--operator", script, "--traffic", "busy"))
-    failed = f"{script}:1: decide(state) returned 9, not a floor 0-5"
+    failed = f"elevator: {script}:2: decide(state) returned 9, not a floor 0-5 (run seed 20261221"
     check(err is not None and failed in err, f"the failure is one line: {failed} (said: {err!r})")
     check(err is not None and "taken over" in err.split(failed)[-1],
           "the fixed script takes over after R")
+    shutil.rmtree(where)
+
+
+def hanging_script_still_ends():
+    """A script stuck in one library call that never returns to Lua (a
+    __call chain) holds its call until the watchdog abandons it: Escape, the
+    close button and SIGTERM still end the window within a second or so."""
+    where = tempfile.mkdtemp(prefix="elevator-e2e-")
+    script = os.path.join(where, "stuck.lua")
+    with open(script, "w") as f:
+        f.write("function decide(s)\n"
+                "  local t = setmetatable({}, {}) getmetatable(t).__call = t t()\nend\n")
+    endings = {"Escape": lambda d, w: press_escape(d), "the close button": close_request,
+               "SIGTERM": lambda d, w: proc_running[0].send_signal(signal.SIGTERM)}
+    for name, end in endings.items():
+        took = []
+
+        def timed_end(d, w, end=end):
+            started = time.monotonic()
+            key = end(d, w)
+            proc_running[0].wait(10)
+            took.append(time.monotonic() - started)
+            return key
+
+        err = run(f"a stuck script, ended by {name}", REPO, timed_end, seconds=0,
+                  args=("--operator", script, "--traffic", "busy"))
+        check(took and took[0] < 2.0, f"a stuck script: {name} ends it at once ({took})")
+        check(err is not None and "stuck.lua" in err and "time limit reached" in err,
+              f"a stuck script: its line says why ({err!r})")
     shutil.rmtree(where)
 
 
@@ -348,12 +377,24 @@ elif GROUP == "record":
     record_and_replay()
     passenger_lists_in_the_window()
 elif GROUP == "window":
-    run("Escape", REPO, lambda d, w: press_escape(d), inspect_window)
+    err = run("Escape", REPO, lambda d, w: press_escape(d), inspect_window)
+    check(err == "", f"a start says nothing on stderr ({err!r})")
     run("close button", REPO, close_request)
     run("focus elsewhere", REPO, focus_elsewhere_then_escape)
     run("pointer motion ahead of a key", REPO, motion_then_space)
     run("a click shorter than a frame", REPO, instant_click)
     operator_fixed_and_reloaded()
+    hanging_script_still_ends()
+    # A folder of pictures named Images, with none of the program's in it,
+    # is not where its assets are: it finds them beside itself.
+    pictures = tempfile.mkdtemp(prefix="elevator-home-")
+    for sub in ("Fonts", "Images"):
+        os.mkdir(os.path.join(pictures, sub))
+    open(os.path.join(pictures, "Images", "holiday.png"), "wb").close()
+    err = run("a home with Images/ and Fonts/", pictures, lambda d, w: press_escape(d))
+    check(err is not None and "Failed to load" not in err,
+          f"started where Images/ holds other pictures, it finds its own ({err!r})")
+    shutil.rmtree(pictures)
 else:
     # Each asset, and all of them at once, broken in one way.
     damage = {"missing": os.remove, "empty": empty, "truncated": truncated,
@@ -361,9 +402,16 @@ else:
     for broken in [[a] for a in ASSETS] + [ASSETS]:
         label = f"{GROUP}: {broken[0] if len(broken) == 1 else 'all assets'}"
         where = broken_assets(damage, broken)
+        # A place with none of the files is not where they are: with all of
+        # them gone the program is started from a copy of its own, beside
+        # which there are none either.
+        program = None
+        if GROUP == "missing" and len(broken) > 1:
+            program = os.path.join(where, "elevator")
+            shutil.copy(PROGRAM, program)
         # With everything broken at once it runs 300 frames at 30 per second.
         err = run(label, where, lambda d, w: press_escape(d),
-                  seconds=10.2 if len(broken) > 1 else 0.3)
+                  seconds=10.2 if len(broken) > 1 else 0.3, program=program)
         check(err is not None and "Failed to load" in err, f"{label}: SFML reports it")
         shutil.rmtree(where)
 

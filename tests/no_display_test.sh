@@ -26,9 +26,28 @@ if [ "$(cat "$kept")" != "an earlier recording" ]; then
     fail=1
 fi
 rm -f "$kept"
+# A file named for the window that cannot be used ends it before any window,
+# with its one line and status 2, as a batch does: a script that is not
+# there, one that does not load, a bad list.
+work="$(mktemp -d)"
+printf 'function decide(s) return {\n' >"$work/broken.lua"
+printf 'created,start,destination\n1,0,9\n' >"$work/bad.csv"
+for case in "--operator $work/none.lua|$work/none.lua: No such file or directory" \
+    "--operator $work/broken.lua|$work/broken.lua:2: unexpected symbol near <eof>" \
+    "--arrivals $work/bad.csv|$work/bad.csv:2: destination: 9 is not a floor 0-5"; do
+    args="${case%%|*}"
+    said="elevator: ${case#*|}"
+    out=$(env -u DISPLAY "$program" $args 2>&1)
+    status=$?
+    if [ $status -ne 2 ] || [ "$out" != "$said" ]; then
+        echo "FAIL window with $args: status $status, said: $out"
+        fail=1
+    fi
+done
+rm -rf "$work"
 if ! env -u DISPLAY "$program" --batch --duration 10m >/dev/null; then
     echo "FAIL batch without a display"
     fail=1
 fi
-[ $fail -eq 0 ] && echo "ok   no display: one line and status 1; batch runs without one"
+[ $fail -eq 0 ] && echo "ok   no display: one line and status 1; a bad file named, status 2; batch runs without one"
 exit $fail

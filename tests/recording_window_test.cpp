@@ -171,6 +171,34 @@ TEST(RecordingWindow, AReplayedCloseLeavesTheWindowToTheUser) {
     EXPECT_EQ(s.probe.waiting().size(), waiting + 1) << "the user's click counts after it";
 }
 
+// While it plays the status line says so, and Escape held ends it, and the
+// program, as it ends a session; once it has played, the window is the
+// user's and the status line says nothing of it.
+TEST(RecordingWindow, AReplaySaysSoWhileItPlaysAndEscapeEndsIt) {
+    const std::string file = path("watched.rec");
+    {
+        Scenario s;
+        auto writer = writerFor(file);
+        s.sim.record(*writer);
+        s.runUntil(100);
+        s.sim.finish();
+    }
+    const recording::Recording r = readBack(file);
+    Scenario watched;
+    watched.sim.replay(r, file);
+    watched.runUntil(99);
+    EXPECT_EQ(watched.probe.overlay().statusText(), "powtorka");
+    watched.runUntil(100);
+    EXPECT_FALSE(watched.probe.overlay().statusShown()) << "the window is the user's again";
+
+    Scenario ended;
+    ended.sim.replay(r, file);
+    ended.input.from(40, {sf::Vector2i{-50, -50}, false, true, true});  // Escape held
+    ended.runUntil(40);
+    EXPECT_FALSE(ended.sim.running());
+    EXPECT_EQ(ended.sim.exitStatus(), 0) << "the user ended it: no divergence";
+}
+
 // A changed line stops the replay at the next checksum: the status line
 // says so, the window stays for the user, and the program ends with status 3.
 TEST(RecordingWindow, ADivergingReplayStopsAndSaysSoWithStatusThree) {

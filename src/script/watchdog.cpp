@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <list>
@@ -97,7 +98,9 @@ void look(Slot& slot) {
     }
     const std::int64_t spent = now - slot.seenAt;
     const std::int64_t deadline = slot.deadline.load();
-    const int stage = spent > 2 * deadline ? 2 : spent > deadline ? 1 : 0;
+    // The grace after the deadline, for a call that Lua can still stop at its next instruction.
+    const std::int64_t grace = std::max<std::int64_t>(deadline / 2, 3 * period.count() * 1000);
+    const int stage = spent > deadline + grace ? 2 : spent > deadline ? 1 : 0;
     if (stage > 0 && (stage > slot.stage.load() || slot.stageFor.load() != calls || stage == 2)) {
         slot.stage = stage;
         slot.stageFor = calls;

@@ -13,9 +13,9 @@ namespace script {
 // a thread of its own watches the CPU time of every call in progress. Past
 // its deadline it asks Lua to stop at the script's next instruction (the
 // count hook, set from a signal on the script's thread); a call still
-// running a grace as long again later is stuck in one library call that
-// never returns to Lua, and is abandoned: the signal jumps back to where the
-// call began, and the state is never touched again.
+// running a grace of half the deadline later is stuck in one library call
+// that never returns to Lua, and is abandoned: the signal jumps back to
+// where the call began, and the state is never touched again.
 //
 // The deterministic instruction limit stops every ordinary script long
 // before this, so a recording replays the same; the deadline only ends what
