@@ -73,23 +73,7 @@ void Elevator::pollEvents() {
     model.step(frame);
     ++steps;
     if (played) {
-        // On a divergence the replay stops where it is: the status line says
-        // so, the user's input takes over, and the program ends with status 3.
-        // A step the user ended is the user's, not the recording's.
-        if (const auto said = userQuits ? std::nullopt : replaying->check(model)) {
-            tell(*said);
-        }
-        if (const auto said = replaying->operate(model)) {
-            tell(*said);  // the session's script failed there, as it did then
-            reason = screenReason(*said, replaying->scriptName());
-        }
-        tellPrinted(replaying->takePrinted());
-        status = replaying->diverged() ? diverged : status;
-        // The recorded session's own close or Escape ends the recording, not
-        // the window: the user looks at where it ended, and takes over.
-        if (model.quitRequested() && !userQuits) {
-            model.cancelQuit();
-        }
+        afterReplayedStep(userQuits);
     }
     if (writer) {
         writer->step(steps, frame, model);
@@ -97,19 +81,7 @@ void Elevator::pollEvents() {
     if (script && frame.event == FrameInput::Event::key && frame.key == Key::r) {
         loadScript();
     }
-    if (script) {
-        tellPrinted(script->takePrinted());
-        if (model.dispatcherFailed() && !scriptFailureSaid) {
-            tell(script->error());
-            scriptFailureSaid = true;
-        }
-    }
-    // Until R reloads it, or A switches it on again.
-    if (!model.dispatcherFailed()) {
-        reason.clear();
-    } else if (reason.empty() && script) {
-        reason = screenReason(script->error(), scriptPath);
-    }
+    afterScriptsStep();
     if (model.quitRequested() && view.window().isOpen()) {
         view.window().close();
     }
@@ -117,6 +89,43 @@ void Elevator::pollEvents() {
                          : replaying && !replaying->done() ? "powtorka"
                                                            : "";
     view.update(model, notice, reason);
+}
+
+// On a divergence the replay stops where it is: the status line says so,
+// the user's input takes over, and the program ends with status 3. A step
+// the user ended is the user's, not the recording's.
+void Elevator::afterReplayedStep(bool userQuits) {
+    if (const auto said = userQuits ? std::nullopt : replaying->check(model)) {
+        tell(*said);
+    }
+    if (const auto said = replaying->operate(model)) {
+        tell(*said);  // the session's script failed there, as it did then
+        reason = screenReason(*said, replaying->scriptName());
+    }
+    tellPrinted(replaying->takePrinted());
+    status = replaying->diverged() ? diverged : status;
+    // The recorded session's own close or Escape ends the recording, not
+    // the window: the user looks at where it ended, and takes over.
+    if (model.quitRequested() && !userQuits) {
+        model.cancelQuit();
+    }
+}
+
+// What the user's script printed, and its failure, once on stderr; the
+// reason on the screen until R reloads it or A switches it on again.
+void Elevator::afterScriptsStep() {
+    if (script) {
+        tellPrinted(script->takePrinted());
+        if (model.dispatcherFailed() && !scriptFailureSaid) {
+            tell(script->error());
+            scriptFailureSaid = true;
+        }
+    }
+    if (!model.dispatcherFailed()) {
+        reason.clear();
+    } else if (reason.empty() && script) {
+        reason = screenReason(script->error(), scriptPath);
+    }
 }
 
 // What a script printed, each line naming the script.

@@ -81,6 +81,8 @@ class Elevator {
     bool scriptFailureSaid = false;
     std::string reason;  // why the operator's script failed, on the screen
     void loadScript();
+    void afterReplayedStep(bool userQuits);
+    void afterScriptsStep();
     void tellPrinted(const std::vector<std::string>& lines) const;
     static std::string screenReason(const std::string& error, const std::string& name);
 };

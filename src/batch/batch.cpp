@@ -126,6 +126,34 @@ bool interruptRequested() {
     return interrupts != 0;
 }
 
+namespace {
+
+// One tick per frame step with no input, run in stretches that end where a
+// tally measures or the progress is told; false when Ctrl-C stopped it. A
+// run whose script failed is not a run of what was asked: it ends there.
+bool runTicks(const Plan& plan, Model& model, Tally& tally, PeriodTallies& byPeriod,
+              Progress* progress) {
+    constexpr std::int64_t progressTicks = 10000;
+    const std::int64_t total = plan.warmupTicks + plan.durationTicks;
+    for (std::int64_t t = 0; t < total && !model.dispatcherFailed();) {
+        if (interruptRequested()) {
+            return false;
+        }
+        const std::int64_t until =
+            std::min({total, t + progressTicks, tally.nextClose(), byPeriod.nextMoment(t)});
+        model.idleSteps(until - t);
+        if (progress) {
+            progress->ticks += until - t;
+        }
+        t = until;
+        tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
+        byPeriod.advance(model);
+    }
+    return true;
+}
+
+}  // namespace
+
 Run runOne(const Plan& plan, int index, Progress* progress) {
     Options options = plan.options;
     options.seed = plan.options.seed + static_cast<std::uint32_t>(index);
@@ -152,27 +180,8 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
         model.observe(&*log);
     }
     PeriodTallies byPeriod(plan, model);
-    // One tick per frame step with no input, run in stretches that end where
-    // a tally measures or the progress is told.
-    constexpr std::int64_t progressTicks = 10000;
-    const std::int64_t total = plan.warmupTicks + plan.durationTicks;
     Run run;
-    // A run whose script failed is not a run of what was asked: it ends there.
-    for (std::int64_t t = 0; t < total && !model.dispatcherFailed();) {
-        if (interruptRequested()) {
-            run.interrupted = true;
-            break;
-        }
-        const std::int64_t until =
-            std::min({total, t + progressTicks, tally.nextClose(), byPeriod.nextMoment(t)});
-        model.idleSteps(until - t);
-        if (progress) {
-            progress->ticks += until - t;
-        }
-        t = until;
-        tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
-        byPeriod.advance(model);
-    }
+    run.interrupted = !runTicks(plan, model, tally, byPeriod, progress);
     if (progress) {
         ++progress->runs;
     }

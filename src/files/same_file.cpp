@@ -12,8 +12,11 @@ std::string sameFile(const std::vector<NamedPath>& inputs, const std::vector<Nam
             struct stat out = {};
             if (!outputPath.empty() && stat(outputPath.c_str(), &out) == 0 &&
                 out.st_dev == in.st_dev && out.st_ino == in.st_ino) {
-                return outputOption + " " + outputPath + " is the file " + inputOption +
-                       " reads; writing it would destroy it";
+                std::string said = outputOption;
+                said += " " + outputPath + " is the file ";
+                said += inputOption;
+                said += " reads; writing it would destroy it";
+                return said;
             }
         }
     }

@@ -9,12 +9,6 @@
 
 namespace report {
 
-namespace {
-
-constexpr double none = std::numeric_limits<double>::quiet_NaN();
-
-}  // namespace
-
 double studentT95(int df) {
     if (df < 1) {
         return 0;

@@ -1,10 +1,20 @@
 #pragma once
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 // The intervals of the report: a mean's, by Student's t, and a share's, the
 // exact binomial one. The quantiles are Boost.Math's.
 namespace report {
+
+// What a run cannot have: a waiting time with nobody delivered, a 5-minute
+// figure in a run shorter than 5 minutes, an interval from one value.
+// Printed "-" in the table, null in JSON, nothing in CSV.
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+inline bool known(double value) {
+    return !std::isnan(value);
+}
 
 // Student's t for a two-sided 95 % interval with `df` degrees of freedom; 0 for none.
 double studentT95(int df);

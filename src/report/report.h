@@ -53,14 +53,6 @@ enum Figure : std::uint8_t {
 
 const std::array<FigureDescription, figureCount>& figureDescriptions();
 
-// What a run cannot have: a waiting time with nobody delivered, a 5-minute
-// figure in a run shorter than 5 minutes. Printed "-" in the table, null in
-// JSON, nothing in CSV.
-constexpr double none = std::numeric_limits<double>::quiet_NaN();
-inline bool known(double value) {
-    return !std::isnan(value);
-}
-
 // One run's figures, indexed by Figure.
 struct RunFigures {
     std::array<double, figureCount> values{};

@@ -291,7 +291,8 @@ const char* matchCapture(MatchState& ms, const char* s, int l) {
     return nullptr;
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): Lua's matcher, kept as it is
+// Lua's matcher, kept as it is, so that it reads against Lua's own.
+// NOLINTNEXTLINE(readability-function-size)
 const char* match(MatchState& ms, const char* s, const char* p) {
     if (ms.depth-- == 0) {
         luaL_error(ms.lua, "pattern too complex");
@@ -520,7 +521,7 @@ int findOrMatch(lua_State* lua, bool find) {
         settle(ms);
         if (found != nullptr) {
             lua_pushinteger(lua, (found - s) + 1);
-            lua_pushinteger(lua, static_cast<lua_Integer>((found - s) + lp));
+            lua_pushinteger(lua, (found - s) + static_cast<lua_Integer>(lp));
             return 2;
         }
     } else {

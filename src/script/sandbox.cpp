@@ -20,19 +20,13 @@ namespace {
 constexpr int hookEvery = 1000;               // instructions between two looks at the budget
 constexpr std::size_t longestPrinted = 1000;  // characters of one printed line
 
-// Each block the state holds carries a link, so that a state abandoned in
-// the middle of its work can still give every byte back.
-struct Block {
-    Block* previous;
-    Block* next;
-};
-static_assert(sizeof(Block) % alignof(std::max_align_t) == 0, "blocks keep malloc's alignment");
-
 // What the allocator really takes for a block of `size` bytes: glibc's
 // chunk, its header and rounding included, so that the cap holds for the
 // process and not only for Lua's count.
+constexpr std::size_t blockLink = 16;  // a Block, before each block Lua holds
+
 std::size_t footprint(std::size_t size) {
-    const std::size_t chunk = (size + sizeof(Block) + 8 + 15) & ~std::size_t{15};
+    const std::size_t chunk = (size + blockLink + 8 + 15) & ~std::size_t{15};
     return std::max<std::size_t>(chunk, 32);
 }
 
@@ -50,6 +44,12 @@ std::int64_t added(std::int64_t a, std::int64_t b) {
 // script does carries on past it.
 struct Sandbox::Limits {
     enum class Reached : std::uint8_t { none, instructions, memory, time };
+    // Each block the state holds carries a link, so that a state abandoned
+    // in the middle of its work can still give every byte back.
+    struct Block {
+        Block* previous;
+        Block* next;
+    };
 
     Budget budget;
     std::string name;         // the script's file, for messages
@@ -76,6 +76,9 @@ namespace {
 
 using Limits = Sandbox::Limits;
 using Reached = Limits::Reached;
+using Block = Limits::Block;
+static_assert(sizeof(Block) == blockLink && blockLink % alignof(std::max_align_t) == 0,
+              "a block's link keeps malloc's alignment");
 
 Limits& limitsOf(lua_State* lua) {
     return **static_cast<Limits**>(lua_getextraspace(lua));

@@ -87,9 +87,9 @@ class ScriptOperator : public Dispatcher {
     static int decide(lua_State* lua);
     static int wrongValue(lua_State* lua, const char* what, const char* shown);
     bool call(const Model& model, std::vector<int>& presses);
-    void pushState(lua_State* lua, const Model& model);
-    void pushCar(lua_State* lua, const Model& model, int words);
-    void pushWaiting(lua_State* lua, const Model& model, int words);
+    void pushState(lua_State* state, const Model& model);
+    void pushCar(lua_State* state, const Model& model, int words);
+    void pushWaiting(lua_State* state, const Model& model, int words);
     void failed(const Model* model);
 
     script::Sandbox sandbox;

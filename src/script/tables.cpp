@@ -56,7 +56,7 @@ lua_Integer lengthOf(lua_State* lua, int arg, int what) {
 
 int insert(lua_State* lua) {
     lua_Integer e = lengthOf(lua, 1, readable | writable);
-    e = luaL_intop(+, e, 1);  // the first empty element
+    e = static_cast<lua_Integer>(static_cast<lua_Unsigned>(e) + 1U);  // the first empty element
     lua_Integer pos = e;
     switch (lua_gettop(lua)) {
         case 2:
