@@ -140,9 +140,9 @@ void Elevator::tellPrinted(const std::vector<std::string>& lines) const {
 // time, which stderr has.
 std::string Elevator::screenReason(const std::string& error, const std::string& name) {
     std::string text = error;
-    const std::size_t run = text.rfind(" (run seed ");
-    if (run != std::string::npos) {
-        text.erase(run);
+    const std::size_t seed = text.rfind(" (run seed ");
+    if (seed != std::string::npos) {
+        text.erase(seed);
     }
     const std::size_t slash = name.find_last_of('/');
     if (slash != std::string::npos && text.rfind(name, 0) == 0) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -43,9 +44,9 @@ namespace {
 std::vector<std::int64_t> trafficChanges(const Options& options) {
     std::vector<std::int64_t> changes;
     if (options.profile) {
-        for (const TrafficPeriod& period : *options.profile) {
-            changes.push_back(period.tick);
-        }
+        std::transform(options.profile->begin(), options.profile->end(),
+                       std::back_inserter(changes),
+                       [](const TrafficPeriod& period) { return period.tick; });
     }
     return changes;
 }

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -37,12 +39,13 @@ void keep(const std::string& path) {
 }
 
 void forget(const std::string& path) {
-    for (Temporary& slot : temporaries) {
-        if (slot.ready && path == slot.path) {
-            slot.ready = false;
-            slot.used = false;
-            return;
-        }
+    Temporary* const end = std::end(temporaries);
+    Temporary* const slot = std::find_if(std::begin(temporaries), end, [&](const Temporary& t) {
+        return t.ready && path == t.path;
+    });
+    if (slot != end) {
+        slot->ready = false;
+        slot->used = false;
     }
 }
 

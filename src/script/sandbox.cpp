@@ -330,8 +330,8 @@ int repeat(lua_State* lua) {
     const lua_Integer times = luaL_checkinteger(lua, 2);
     luaL_optlstring(lua, 3, "", &separator);
     if (times > 0) {
-        const double bytes = static_cast<double>(times) * static_cast<double>(size + separator);
-        const double work = static_cast<double>(times) + bytes / bytesPerInstruction;
+        const double copied = static_cast<double>(times) * static_cast<double>(size + separator);
+        const double work = static_cast<double>(times) + copied / bytesPerInstruction;
         spend(lua, work >= 9e18 ? std::numeric_limits<std::int64_t>::max()
                                 : static_cast<std::int64_t>(work));
     }

@@ -154,16 +154,9 @@ Slot& slotOfThisThread() {
     thread_local Release release;
     Registry& r = registry();
     const std::lock_guard<std::mutex> lock(r.guard);
-    Slot* free = nullptr;
-    for (Slot& slot : r.slots) {
-        if (!slot.used) {
-            free = &slot;
-            break;
-        }
-    }
-    if (free == nullptr) {
-        free = &r.slots.emplace_back();
-    }
+    const auto unused =
+        std::find_if(r.slots.begin(), r.slots.end(), [](const Slot& slot) { return !slot.used; });
+    Slot* const free = unused != r.slots.end() ? &*unused : &r.slots.emplace_back();
     free->thread = pthread_self();
     if (pthread_getcpuclockid(free->thread, &free->cpu) != 0) {
         free->cpu = CLOCK_MONOTONIC;  // the wall's time, then
