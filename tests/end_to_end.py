@@ -333,7 +333,7 @@ def passenger_lists_in_the_window():
                     recorded))
     rows = open(log).read().splitlines() if os.path.isfile(log) else []
     check(err is not None and "elevator:" not in err and rows[:1] == ["run,passenger,created,start,destination,boarded,alighted,"
-                                     "waiting,transit,refused"] and len(rows) == 6
+                                     "waiting,transit,refused,stood"] and len(rows) == 6
           and sorted(r.split(",")[1] for r in rows[1:]) == ["1", "2", "3", "4", "5"],
           f"the log has a row for each of the 5 passengers ({rows}, said: {err!r})")
     done = replay_batch(recorded)

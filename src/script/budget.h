@@ -39,6 +39,8 @@ constexpr std::int64_t instructionsPerAllocation = 10;
 // A call of a function, Lua's or the library's, costs Lua far more than an
 // instruction: it is counted as it returns.
 constexpr std::int64_t instructionsPerCall = 20;
+// Compiling a text, a byte of it.
+constexpr std::int64_t instructionsPerCompiledByte = 4;
 constexpr std::int64_t allocatedBytesPerInstruction = 64;
 
 }  // namespace script

@@ -252,7 +252,7 @@ int load(lua_State* lua) {
     std::size_t size = 0;
     const char* text = luaL_checklstring(lua, 1, &size);
     const char* name = luaL_optstring(lua, 2, "=(load)");
-    spend(lua, static_cast<std::int64_t>(size));
+    spend(lua, static_cast<std::int64_t>(size) * instructionsPerCompiledByte);
     if (luaL_loadbufferx(lua, text, size, name, "t") != LUA_OK) {
         spend(lua, depth(lua));
         lua_pushnil(lua);

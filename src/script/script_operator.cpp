@@ -146,7 +146,8 @@ int ScriptOperator::load(lua_State* lua) {
     }
     self.wordsReference = luaL_ref(lua, LUA_REGISTRYINDEX);
     const char* chunk = lua_pushfstring(lua, "@%s", self.sandbox.name().c_str());
-    script::spend(lua, static_cast<std::int64_t>(loading->text->size()));
+    script::spend(lua, static_cast<std::int64_t>(loading->text->size()) *
+                           script::instructionsPerCompiledByte);
     if (luaL_loadbufferx(lua, loading->text->data(), loading->text->size(), chunk, "t") != LUA_OK) {
         return lua_error(lua);
     }
