@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -324,6 +327,49 @@ TEST(ScriptOperator, AMemoryCapMetAnywhereEndsTheScriptOnly) {
     EXPECT_GT(failedRunning, 0);
 }
 
+// What the allocator really holds for the state stays within the cap: many
+// small strings cost their headers too, which Lua's own count leaves out.
+TEST(ScriptOperator, TheMemoryCapHoldsForWhatTheAllocatorHolds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator is not the one measured";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's allocator is not the one measured";
+#endif
+#endif
+    // In use, in the heap and in the blocks mapped apart.
+    const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
+    const std::size_t before = inUse();
+    Scripted s("hoard = {} local i = 0 while true do i = i + 1 hoard[i] = 's' .. i end",
+               ScriptBudget{100'000'000, 8u << 20, std::chrono::seconds(20)});
+    const std::size_t held = inUse() - before;
+    EXPECT_NE(s.script.error().find("memory limit reached (8 MiB)"), std::string::npos)
+        << s.script.error();
+    EXPECT_LE(s.script.memoryUsed(), 8u << 20);
+    EXPECT_GT(held, 2u << 20) << "it was filled";
+    // The model's own is a few kilobytes; all the rest is the state's, counted.
+    EXPECT_LE(held, s.script.memoryUsed() + (64u << 10));
+}
+
+// Every limit reached leaves nothing behind, whatever the script's name,
+// which the sanitized build's leak check sees.
+TEST(ScriptOperator, ALimitLeavesNothingBehind) {
+    for (const char* text :
+         {"function decide(s) while true do end end",
+          "function decide(s) local t = {} while true do t[#t + 1] = ('x'):rep(1000):rep(100) end "
+          "end",
+          "function decide(s) local t = setmetatable({}, {}) getmetatable(t).__call = t t() end"}) {
+        Model model(Scripted::optionsOf(Traffic::Level::busy));
+        ScriptOperator script(
+            "/a/directory/of/the/user's/with/a-name-longer-than-a-string-keeps.lua", text, 7,
+            {10'000'000, 8u << 20, std::chrono::milliseconds(200)});
+        model.useDispatcher(&script);
+        model.step(FrameInput{});
+        EXPECT_TRUE(model.dispatcherFailed()) << text;
+        EXPECT_NE(script.error().find("limit reached"), std::string::npos) << script.error();
+    }
+}
+
 // A script's runs are the same whatever the threads.
 TEST(ScriptOperator, RunsAreTheSameWhateverTheThreads) {
     batch::Plan plan = planOf(Traffic::Level::busy, {"nearest.lua", shipped("nearest.lua")});
@@ -355,7 +401,19 @@ TEST(ScriptOperator, TheFirstFailureIsToldWhateverTheThreads) {
     std::string expected;  // every run by itself, in order
     for (std::size_t p = 0; p < plans.size() && expected.empty(); ++p) {
         for (int r = 0; r < plans[p].runs && expected.empty(); ++r) {
-            expected = batch::runOne(plans[p], r).error;
+            const batch::Run run = batch::runOne(plans[p], r);
+            expected = run.error;
+            if (!expected.empty()) {
+                // It names its run's seed and the simulated time, so that --seed finds it.
+                const std::int64_t failsAt =
+                    std::stoll(expected.substr(expected.find("failed at ") + 10));
+                char when[64];
+                std::snprintf(when, sizeof when, " (run seed %u, at 00:%02lld:%02lld)",
+                              plans[p].options.seed + static_cast<std::uint32_t>(r),
+                              static_cast<long long>(failsAt / ticksPerMinute),
+                              static_cast<long long>(failsAt / ticksPerSecond % 60));
+                EXPECT_NE(expected.find(when), std::string::npos) << expected;
+            }
         }
     }
     ASSERT_NE(expected, "");

@@ -37,6 +37,8 @@ class ScriptOperator : public Dispatcher {
     // call ends with the run's seed and the simulated time, "(run seed S,
     // at 00:41:07)", so that --seed finds it again.
     const std::string& error() const { return failure; }
+    // Bytes the script's state holds, as the allocator holds them.
+    std::size_t memoryUsed() const { return sandbox.memoryUsed(); }
     // The script's file, as it was named.
     const std::string& name() const { return sandbox.name(); }
     // The lines the script printed since the last time.
