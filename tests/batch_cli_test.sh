@@ -146,6 +146,32 @@ check $? "a profile's headline rate is the counted time's, the warm-up left out 
 status=$?
 [ $status -eq 0 ] && [ "$(cut -d, -f3 "$work/warm.csv" | tr '\n' ' ')" = "minute 15 20 " ]
 check $? "the series' minutes count from the run's start ($(cut -d, -f3 "$work/warm.csv" | tr '\n' ' '))"
+printf 'from,pattern\n0s,busy\n2h,lunch\n3h,light\n' >"$work/long-day.csv"
+out="$("$program" --batch --profile "$work/long-day.csv" --duration 1h 2>/dev/null)"
+status=$?
+[ $status -eq 0 ] && printf '%s\n' "$out" | grep -q "^Profile $work/long-day.csv (1 period, 100.0" &&
+    printf '%s\n' "$out" | grep -q -F "warning: 2 periods of the profile start at or after the run's end"
+check $? "a profile's periods past the run's end are left out of its head and counted (status $status)"
+# A comparison by period names its profile and pairs each period's runs.
+out="$("$program" --batch --profile "$work/step.csv" --duration 1h --runs 2 --by-period \
+    --operator operators/nearest.lua --compare builtin 2>/dev/null)"
+status=$?
+[ $status -eq 0 ] && printf '%s\n' "$out" | grep -q "^Profile $work/step.csv (2 periods" &&
+    [ "$(printf '%s\n' "$out" | grep -c '^Period [12], from')" -eq 2 ]
+check $? "--compare --by-period: the profile named, a comparison for each period (status $status)"
+# What --help shows is what to type, and a mistyped number is told as one.
+"$program" --help >"$work/help"
+! grep -E -q 'TEXT|INT|UINT|FLOAT|in \[' "$work/help" && grep -q -- '--criterion .*' "$work/help" &&
+    grep -A2 -- '--criterion' "$work/help" | grep -q "With --capacity"
+check $? "--help names no type of the parser's and says what needs --capacity"
+out="$("$program" --batch --runs abc 2>&1)"
+status=$?
+[ $status -eq 2 ] && [ "$out" = "elevator: --runs: abc is not a whole number from 1 to 100000" ]
+check $? "--runs abc: one line that says so ($out)"
+out="$("$program" --batch --duration 10m --operator operators/nearest.lua --compare nearest 2>&1)"
+status=$?
+[ $status -eq 2 ] && printf '%s\n' "$out" | grep -q "^elevator: nearest: No such file or directory; --compare takes builtin, none or a script FILE.lua$"
+check $? "--compare nearest: the reason and what it takes ($out)"
 
 # An output that is an input, under whatever name, is refused before it is touched.
 echo 'created,start,destination' >"$work/in.csv"
