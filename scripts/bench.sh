@@ -5,6 +5,9 @@
 # batch: one thread against two on two cores, and its peak memory for a
 # simulated hour and a day.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+# A measure that finds a wrong answer (figures that should be the same and
+# are not) says so and ends the script with status 1, after the rest.
+wrong=0
 
 install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb time
 build release --target frame_bench elevator bare_window
@@ -50,7 +53,13 @@ for pattern in light busy up-peak down-peak lunch interfloor; do
             grep -v operator_script)"
         scripted="$("$program" --batch --traffic "$pattern" --seed "$seed" --duration 8h \
             --format json --operator operators/builtin.lua | grep -v operator_script)"
-        if [ "$ours" = "$scripted" ]; then same=$((same + 1)); else differ=$((differ + 1)); echo "  DIFFERS: $pattern seed $seed"; fi
+        if [ "$ours" = "$scripted" ]; then
+            same=$((same + 1))
+        else
+            differ=$((differ + 1))
+            wrong=1
+            echo "  DIFFERS: $pattern seed $seed"
+        fi
     done
 done
 echo "  $same of $((same + differ)) runs of 8 h give the same figures"
@@ -106,6 +115,7 @@ if cmp -s "$lists/traffic.txt" "$lists/arrivals.txt"; then
     echo "  a busy hour's passenger log fed back with --arrivals: the same figures, byte for byte"
 else
     echo "  a busy hour's passenger log fed back with --arrivals: DIFFERENT FIGURES"
+    wrong=1
 fi
 for round in 1 2 3; do
     /usr/bin/time -f "  --sweep 10:300:10 --runs 10 --duration 1h, busy, two cores: %e s wall, %U s user" \
@@ -121,3 +131,4 @@ for duration in 1h 24h 96h; do
     /usr/bin/time -f "  busy $duration with --passengers: peak RSS %M KiB" \
         taskset -c 0 "$program" --batch --duration "$duration" --jobs 1 --passengers "$lists/log.csv" >/dev/null
 done
+exit $wrong

@@ -48,6 +48,20 @@ TEST(Autopilot, DeliversEveryRiderFromEveryFloor) {
     EXPECT_EQ(s.probe.statistics().delivered(), 15);
 }
 
+// A passenger who comes to a building where nothing moves is called for in
+// the tick it comes: nothing else would make the operator look again.
+TEST(Autopilot, APassengerWhoComesToAStillBuildingIsCalledForAtOnce) {
+    RulesScenario s;
+    s.key(1, sf::Keyboard::Key::A);
+    s.add(400, 3, 0);
+    s.runUntil(399);
+    EXPECT_TRUE(s.probe.queue().empty());
+    s.runUntil(400);
+    EXPECT_EQ(s.probe.queue(), std::vector<int>{3});
+    s.runUntil(2000);
+    EXPECT_EQ(s.probe.statistics().delivered(), 1);
+}
+
 TEST(Autopilot, SwitchedOffMidTripItLeavesTheStopListAsItWas) {
     RulesScenario s;
     s.key(1, sf::Keyboard::Key::A);

@@ -9,29 +9,40 @@ fail=0
 check() {
     if [ "$1" -eq 0 ]; then printf 'ok   %s\n' "$2"; else printf 'FAIL %s\n' "$2"; fail=1; fi
 }
+# Whether the last document was made by a run that ended with status 0 and
+# parses as `python3 -c` asserts: both, or the check fails.
+parsed() {
+    [ "$1" -eq 0 ] && [ "$2" -eq 0 ]
+}
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 "$program" --capacity --duration 10m --format json >"$work/capacity.json" 2>/dev/null
+ran=$?
 python3 -c '
 import json, sys
 doc = json.load(open(sys.argv[1]))
 c = doc["capacity"]
 assert c["rate_per_5min"] > 0 and c["target_wait_mean_s"] == 25 and c["limited_by"], c
 ' "$work/capacity.json"
+parsed $ran $?
 check $? "--capacity --format json is one JSON document with the capacity and its target"
 
 "$program" --capacity --duration 10m --format csv >"$work/capacity.csv" 2>/dev/null
+ran=$?
 python3 -c '
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
 assert rows and rows[0]["run"] == "1" and int(rows[0]["capacity_per_5min"]) > 0, rows[:1]
 assert rows[0]["target_wait_mean_s"] == "25.0000", rows[0]
 ' "$work/capacity.csv"
+parsed $ran $?
 check $? "--capacity --format csv is one CSV table with the capacity and its target"
 
 "$program" --batch --no-operator --duration 5m --format csv >"$work/none.csv" 2>"$work/none.err"
+ran=$?
 grep -q '^elevator: warning: only 0.0 % of the arrivals were delivered' "$work/none.err"
+parsed $ran $?
 check $? "a CSV report's delivery warning is on stderr ($(cat "$work/none.err"))"
 
 for path in / /dev/full "$work/no/such/folder/day.csv"; do
@@ -62,6 +73,7 @@ for case in "syntax.lua 2 syntax.lua:3: unexpected symbol near <eof>" \
 done
 "$program" --batch --duration 10m --runs 3 --operator operators/nearest.lua --compare builtin \
     --format json >"$work/compare.json" 2>/dev/null
+ran=$?
 python3 -c '
 import json, sys
 doc = json.load(open(sys.argv[1]))
@@ -69,13 +81,17 @@ assert doc["compared_with"] == "builtin" and doc["operator_script"] == "operator
 wait = doc["comparison"]["wait_mean_s"]
 assert wait["runs"] == 3 and wait["difference_ci95_low"] <= wait["difference_mean"], wait
 ' "$work/compare.json"
+parsed $ran $?
 check $? "--compare --format json is one JSON document with the paired figures"
 # Passenger lists: a run's log fed back as its arrivals gives the same
 # figures; a bad list is one line FILE:LINE: reason and status 2; a run that
 # fails leaves the log that was there.
 "$program" --batch --duration 30m --passengers "$work/log.csv" >"$work/traffic.txt"
+first=$?
 "$program" --batch --duration 30m --arrivals "$work/log.csv" >"$work/arrivals.txt"
-[ "$(tail -n +2 "$work/traffic.txt")" = "$(tail -n +2 "$work/arrivals.txt")" ] &&
+second=$?
+[ $first -eq 0 ] && [ $second -eq 0 ] && [ -s "$work/traffic.txt" ] &&
+    [ "$(tail -n +2 "$work/traffic.txt")" = "$(tail -n +2 "$work/arrivals.txt")" ] &&
     grep -q "^Arrivals from $work/log.csv" "$work/arrivals.txt"
 check $? "a passenger log fed back with --arrivals gives the same figures"
 printf 'created,start,destination\n1,0,9\n' >"$work/bad.csv"
@@ -86,13 +102,16 @@ status=$?
 check $? "--arrivals with a bad list: status 2, one line, no report (status $status: $(cat "$work/err"))"
 echo kept >"$work/kept.csv"
 "$program" --batch --duration 10m --operator "$work/late.lua" --passengers "$work/kept.csv" \
-    >/dev/null 2>&1
-[ "$(cat "$work/kept.csv")" = kept ]
-check $? "a batch whose script fails leaves the passenger log that was there"
+    >/dev/null 2>"$work/err"
+status=$?
+[ $status -eq 1 ] && grep -q "late.lua:2: decide(state) returned 6" "$work/err" &&
+    [ "$(cat "$work/kept.csv")" = kept ]
+check $? "a batch whose script fails leaves the passenger log that was there (status $status)"
 # A load sweep: one document with a row per rate, each figure with its
 # interval; a day's profile with its periods, one CSV document too.
 "$program" --batch --sweep 20:60:20 --runs 3 --duration 20m --format csv >"$work/sweep.csv" 2>/dev/null &&
     "$program" --batch --sweep 20:60:20 --runs 3 --duration 20m --format json >"$work/sweep.json" 2>/dev/null
+ran=$?
 python3 -c '
 import csv, json, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
@@ -103,9 +122,11 @@ doc = json.load(open(sys.argv[2]))
 assert [r["rate_per_5min"] for r in doc["sweep"]] == [20, 40, 60], doc
 assert abs(doc["sweep"][0]["wait_mean_s"]["mean"] - float(rows[0]["wait_mean_s"])) < 1e-4, doc
 ' "$work/sweep.csv" "$work/sweep.json"
+parsed $ran $?
 check $? "--sweep gives a row per rate in CSV and JSON, each figure inside its interval"
 "$program" --batch --profile profiles/office-day.csv --duration 10h --by-period --format csv \
     >"$work/day.csv" 2>/dev/null
+ran=$?
 python3 -c '
 import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
@@ -115,6 +136,7 @@ whole = [r for r in rows if r["period"] == "all" and r["run"] == "1"][0]
 parts = sum(int(r["arrived"]) for r in rows if r["period"] != "all" and r["run"] == "1")
 assert parts == int(whole["arrived"]), (parts, whole["arrived"])
 ' "$work/day.csv"
+parsed $ran $?
 check $? "--profile --by-period: one CSV document, the periods adding up to the run"
 printf 'from,pattern\n08:00,rush\n' >"$work/bad-profile.csv"
 out="$("$program" --batch --profile "$work/bad-profile.csv" 2>"$work/err")"
@@ -219,13 +241,16 @@ check $? "a script's error with line ends and an escape is one line, escaped ($(
 printf 'function decide(s)\n  if s.tick < 2 then print("tick", s.tick) end\n  return {}\nend\n' \
     >"$work/talk.lua"
 "$program" --batch --duration 2m --runs 4 --jobs 1 --operator "$work/talk.lua" >/dev/null 2>"$work/one"
+first=$?
 "$program" --batch --duration 2m --runs 4 --jobs 4 --operator "$work/talk.lua" >/dev/null 2>"$work/four"
-cmp -s "$work/one" "$work/four" && [ "$(wc -l <"$work/one")" -eq 4 ] &&
+second=$?
+[ $first -eq 0 ] && [ $second -eq 0 ] && cmp -s "$work/one" "$work/four" && [ "$(wc -l <"$work/one")" -eq 4 ] &&
     [ "$(sed -n 4p "$work/one")" = "$(printf '%s (run seed 20261224): tick\t0' "$work/talk.lua")" ]
 check $? "print: the same bytes for --jobs 1 and 4, in run order ($(tr '\n' '|' <"$work/four"))"
 printf 'function decide(s)\n  for i = 1, 2000 do print(i) end\n  return {}\nend\n' >"$work/loud.lua"
 "$program" --batch --duration 1m --operator "$work/loud.lua" >/dev/null 2>"$work/err"
-[ "$(wc -l <"$work/err")" -eq 1001 ] &&
+status=$?
+[ $status -eq 0 ] && [ "$(wc -l <"$work/err")" -eq 1001 ] &&
     [ "$(tail -n 1 "$work/err")" = "$work/loud.lua (run seed 20261221): printed more than 1000 lines; the rest is left out" ]
 check $? "print: a run's lines are bounded, and the cut is said once ($(tail -n 1 "$work/err"))"
 

@@ -992,3 +992,57 @@ TEST(Capacity, ARateWhereARunFallsBehindIsNone) {
     EXPECT_TRUE(v.waitingMet && v.refusalsMet);
     EXPECT_EQ(v.saturatedRuns, 1);
 }
+
+// Which way is better, for every figure, as the report's descriptions say
+// it in words: fewer waiting, shorter times and more delivered are better;
+// what the traffic alone decides is neither. A pair of runs where the first
+// has the lower value shows the share the direction gives.
+TEST(Comparison, EveryFigureIsBetterTheWayItsDescriptionSays) {
+    enum Way { lower, higher, neither };
+    const struct {
+        report::Figure figure;
+        Way better;
+    } figures[] = {
+        {report::arrived, neither},
+        {report::delivered, higher},
+        {report::refused, lower},
+        {report::waitingAtEnd, lower},
+        {report::longestWaitingAtEnd, lower},
+        {report::ridingAtEnd, neither},
+        {report::waitMean, lower},
+        {report::shaftWaitMean, lower},
+        {report::waitMedian, lower},
+        {report::waitP90, lower},
+        {report::waitP95, lower},
+        {report::waitMax, lower},
+        {report::waitOver30, lower},
+        {report::waitOver60, lower},
+        {report::transitMean, lower},
+        {report::toDestinationMean, lower},
+        {report::toDestinationMax, lower},
+        {report::worstFiveMinuteWait, lower},
+        {report::deliveredPerFiveMinutes, higher},
+        {report::deliveredPerFiveMinutesPeak, higher},
+        {report::saturated, lower},
+    };
+    static_assert(std::size(figures) == report::figureCount, "every figure");
+    std::vector<report::RunFigures> first(2);
+    std::vector<report::RunFigures> second(2);
+    for (std::size_t r = 0; r < 2; ++r) {
+        for (std::size_t i = 0; i < report::figureCount; ++i) {
+            first[r][i] = 10;
+            second[r][i] = 12;
+        }
+    }
+    const auto paired = report::pair(first, second);
+    for (const auto& f : figures) {
+        const report::Paired& p = paired[f.figure];
+        const char* key = report::figureDescriptions()[f.figure].key;
+        if (f.better == neither) {
+            EXPECT_FALSE(report::known(p.firstBetterPercent)) << key;
+        } else {
+            EXPECT_EQ(p.firstBetterPercent, f.better == lower ? 100 : 0) << key;
+            EXPECT_EQ(p.firstWorsePercent, f.better == lower ? 0 : 100) << key;
+        }
+    }
+}

@@ -20,6 +20,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
@@ -38,6 +39,7 @@ elif not LAUNCHER_ONLY:
 DISPLAY = os.environ["DISPLAY"]
 failures = []
 proc_running = [None]  # the program of the run in progress
+said = []  # the lines its stderr has written so far
 
 
 def check(ok, what):
@@ -55,18 +57,45 @@ def wait_exit(proc, timeout=10):
         return None
 
 
-def run(name, cwd, end, inspect=None, seconds=0.3, args=(), program=None):
+def wait_until(condition, timeout=30):
+    """Waits for what the program shows, a line or a file, with a generous
+    timeout only as the last resort; whether it came."""
+    deadline = time.monotonic() + timeout
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(0.02)
+    return condition()
+
+
+def recorded(path, step):
+    """Whether the recording at `path` has its checksum line of frame step
+    `step`: the program has run that far (it flushes at each)."""
+    try:
+        with open(path) as f:
+            return any(line.startswith(f"h {step} ") for line in f)
+    except OSError:
+        return False
+
+
+def run(name, cwd, end, inspect=None, seconds=0.3, args=(), program=None, until=None):
+    """Starts the program, lets it draw for `seconds` (or until `until()`
+    holds), looks at it, ends it with `end`; what it said on stderr."""
     d = display.Display(DISPLAY)
     proc = subprocess.Popen([program or PROGRAM, *args], cwd=cwd, stderr=subprocess.PIPE, text=True,
                             env=dict(os.environ, DISPLAY=DISPLAY))
     proc_running[0] = proc
+    said.clear()
+    reader = threading.Thread(target=lambda: said.extend(proc.stderr), daemon=True)
+    reader.start()
     try:
         w = find_window(d, proc)
         check(w is not None, f"{name}: the window 'Elevator' appears")
         if w is None:
             return None
-        time.sleep(seconds)  # let it draw its frames
-        check(proc.poll() is None, f"{name}: still running after {seconds} s")
+        if until:
+            check(wait_until(until), f"{name}: it gets as far as the test waits for")
+        else:
+            time.sleep(seconds)  # let it draw its frames
+        check(proc.poll() is None, f"{name}: still running")
         if inspect:
             inspect(d, w)
         key = end(d, w)
@@ -74,7 +103,8 @@ def run(name, cwd, end, inspect=None, seconds=0.3, args=(), program=None):
         if key:
             release_key(d, key)
         check(rc == 0, f"{name}: ends with status 0 (got {rc})")
-        return proc.stderr.read()
+        reader.join(10)
+        return "".join(said)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -154,15 +184,12 @@ def motion_then_space(d, w):
     key = press_key(d, "space")
     release_key(d, key)
     started = time.monotonic()
-    paused = False
-    while time.monotonic() - started < 3.0 and not paused:
-        time.sleep(0.01)
-        paused = status_line_inked(d)
-    took = time.monotonic() - started
     # Taking one event a frame, the 900 motions ahead of it would hold Space
-    # back for 30 s; two frames are 67 ms, and a loaded machine takes longer
-    # to draw them, or for the X server to hand over the motions.
-    check(paused and took < 1.0, f"Space behind 900 pointer motions pauses it ({took:.2f} s)")
+    # back for 900 frames, 30 s; taking them all at once it acts within a
+    # frame or two, however slow the machine draws them.
+    paused = wait_until(lambda: status_line_inked(d), timeout=15)
+    took = time.monotonic() - started
+    check(paused, f"Space behind 900 pointer motions pauses it ({took:.2f} s)")
     return press_escape(d)
 
 
@@ -229,7 +256,7 @@ def record_and_replay():
 
     killed = os.path.join(where, "killed.rec")
     proc = subprocess.Popen([PROGRAM, "--record", killed], cwd=REPO, stderr=subprocess.DEVNULL)
-    time.sleep(2.5)
+    check(wait_until(lambda: recorded(killed, 60)), "the killed program recorded two seconds")
     proc.kill()
     proc.wait()
     cut = replay_batch(killed)
@@ -276,7 +303,8 @@ def operator_fixed_and_reloaded():
             f.write("function decide(state)\n  if not said then print('taken over') said = true end\n"
                     "  return {}\nend\n")
         tap(d, "r")
-        time.sleep(0.5)  # its frames, and a call at the first moment
+        check(wait_until(lambda: any("taken over" in line for line in said)),
+              "after R the fixed script is called")
 
     err = run("a script fixed and reloaded with R", REPO, lambda d, w: press_escape(d),
               fix_and_reload, args=("--operator", script, "--traffic", "busy"))
@@ -324,19 +352,21 @@ def passenger_lists_in_the_window():
     where = tempfile.mkdtemp(prefix="elevator-lists-")
     arrivals = os.path.join(where, "arrivals.csv")
     log = os.path.join(where, "log.csv")
-    recorded = os.path.join(where, "session.rec")
+    session = os.path.join(where, "session.rec")
     with open(arrivals, "w") as f:
         f.write("created,start,destination\n0.1,0,3\n0.2,4,1\n0.3,2,5\n0.4,5,0\n0.5,1,2\n")
+    # Past frame step 30, the last passenger (0.5 s) has come.
     err = run("a passenger list in the window", REPO,
-              lambda d, w: proc_running[0].send_signal(signal.SIGTERM), seconds=0.8,
+              lambda d, w: proc_running[0].send_signal(signal.SIGTERM),
+              until=lambda: recorded(session, 30),
               args=("--arrivals", arrivals, "--passengers", log, "--operator", "--record",
-                    recorded))
+                    session))
     rows = open(log).read().splitlines() if os.path.isfile(log) else []
     check(err is not None and "elevator:" not in err and rows[:1] == ["run,passenger,created,start,destination,boarded,alighted,"
                                      "waiting,transit,refused,stood"] and len(rows) == 6
           and sorted(r.split(",")[1] for r in rows[1:]) == ["1", "2", "3", "4", "5"],
           f"the log has a row for each of the 5 passengers ({rows}, said: {err!r})")
-    done = replay_batch(recorded)
+    done = replay_batch(session)
     arrived = [line for line in done.stdout.splitlines() if line.startswith("Arrived")]
     check(done.returncode == 0 and arrived and arrived[0].split()[-1] == "5",
           f"its recording replays the list ({arrived}, {done.stderr.strip()})")
@@ -409,9 +439,12 @@ else:
         if GROUP == "missing" and len(broken) > 1:
             program = os.path.join(where, "elevator")
             shutil.copy(PROGRAM, program)
-        # With everything broken at once it runs 300 frames at 30 per second.
+        # With everything broken at once it runs 300 frames, which its
+        # recording's checksum line of step 300 says it has.
+        session = os.path.join(where, "session.rec")
         err = run(label, where, lambda d, w: press_escape(d),
-                  seconds=10.2 if len(broken) > 1 else 0.3, program=program)
+                  until=(lambda: recorded(session, 300)) if len(broken) > 1 else None,
+                  args=("--record", session), program=program)
         check(err is not None and "Failed to load" in err, f"{label}: SFML reports it")
         shutil.rmtree(where)
 

@@ -1,108 +1,19 @@
-// Today's behaviour, fixed in a table: seeded runs of pointer, button and keys,
-// and of the operator serving each level of traffic, each hashed at
-// checkpoints. A change to the code's shape must leave every row as it is;
-// tests/golden.txt was written by the program as it stood before the model
-// and the view were parted. ELEVATOR_GOLDEN_WRITE=FILE writes the table anew,
-// ELEVATOR_GOLDEN_SHOW=1 prints the states behind the hashes.
+// The golden table as it is against the one in tests/golden.txt, which was
+// written by the program as it stood before the model and the view were
+// parted: a change to the code's shape must leave every row as it is. The
+// table is written anew only by the program golden_write, never by the test.
 
 #include <gtest/gtest.h>
 
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
-#include "golden_input.h"
-#include "invariants.h"
-#include "sim.h"
+#include "golden_table.h"
 
 namespace {
 
-std::uint64_t fnv1a(const std::string& text) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (unsigned char c : text) {
-        hash = (hash ^ c) * 1099511628211ULL;
-    }
-    return hash;
-}
-
-std::string statisticsLine(ElevatorProbe& p) {
-    const Statistics& s = p.statistics();
-    char line[256];
-    std::snprintf(line, sizeof line, "%" PRId64 " %" PRId64 " %.9f %.9f %.9f %" PRId64,
-                  s.delivered(), s.refusedCount(), s.meanWait(), s.longestWait(), s.meanTransit(),
-                  s.deliveredLately(p.ticks()));
-    std::string text = line;
-    for (std::int64_t bin : s.waitingBins()) {
-        text += " " + std::to_string(bin);
-    }
-    return text;
-}
-
-struct Run {
-    std::string name;
-    unsigned seed;
-    int steps;
-    int checkpointEvery;
-    std::vector<std::pair<int, KeyCode>> keys;  // at these steps
-    bool panel;                                 // random pointer and button too
-};
-
-std::vector<Run> runs() {
-    std::vector<Run> all;
-    for (unsigned seed : {1u, 2u, 3u}) {
-        all.push_back({"panel-" + std::to_string(seed), seed, 12000, 1000, {}, true});
-    }
-    // The operator with each level of traffic, at x4.
-    const char* levels[] = {"light", "busy", "peak"};
-    for (int level = 0; level < 3; ++level) {
-        Run run{std::string("operator-") + levels[level], 0, 15000, 1500, {}, false};
-        run.keys = {{1, KeyCode::A}, {2, KeyCode::Num3}};
-        for (int t = 0; t <= level; ++t) {
-            run.keys.emplace_back(3 + t, KeyCode::T);
-        }
-        all.push_back(run);
-    }
-    return all;
-}
-
-std::string table() {
-    std::ostringstream out;
-    for (const Run& run : runs()) {
-        GoldenInput input(run.seed, run.panel);
-        for (const auto& [step, key] : run.keys) {
-            input.keyAt(step, key);
-        }
-        Elevator sim(input);
-        ElevatorProbe p{sim};
-        for (int step = 1; step <= run.steps; ++step) {
-            sim.pollEvents();
-            if (step % run.checkpointEvery == 0) {
-                const std::string state = invariants::describe(p) + " | " + statisticsLine(p) +
-                                          " | " + std::to_string(p.overlay().guideShown()) +
-                                          std::to_string(p.overlay().statisticsShown()) +
-                                          p.overlay().statusText();
-                if (std::getenv("ELEVATOR_GOLDEN_SHOW")) {
-                    std::printf("%s %d: %s\n", run.name.c_str(), step, state.c_str());
-                }
-                char row[128];
-                std::snprintf(row, sizeof row, "%s %d %016" PRIx64 "\n", run.name.c_str(), step,
-                              fnv1a(state));
-                out << row;
-            }
-        }
-    }
-    return out.str();
-}
-
 TEST(Golden, EveryCheckpointIsAsBefore) {
-    const std::string now = table();
-    if (const char* path = std::getenv("ELEVATOR_GOLDEN_WRITE")) {
-        std::ofstream(path) << now;
-        GTEST_SKIP() << "wrote " << path;
-    }
+    const std::string now = golden::table();
     std::ifstream file("tests/golden.txt");
     ASSERT_TRUE(file) << "tests/golden.txt is missing (run from the repository root)";
     std::stringstream before;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model.h"
@@ -11,19 +12,35 @@
 struct ModelProbe {
     Model& m;
 
-    // State
+    // State, read: a read changes nothing, the built-in operator's memo
+    // included, so that the tests run the path the program runs.
     float carY() const { return m.cabinY; }
     void setCarY(float y) { m.placeCar(y); }
-    // Whoever is handed the stop list may change it behind the edits the
-    // built-in operator's memo counts: the operator looks again.
-    std::vector<int>& queue() {
-        m.operatorSaw.reset();
-        return m.queue;
+    const std::vector<int>& queue() const { return m.queue; }
+    const std::vector<human>& waiting() const { return m.waitingHumans; }
+    const std::vector<human>& riding() const { return m.cabinHumans; }
+    const std::vector<human>& leaving() const { return m.leavingHumans; }
+    int load() const { return m.load; }
+
+    // State, edited behind the rules' back: counted as the rules count their
+    // own edits, so that the built-in operator sees them as it sees theirs.
+    void setQueue(std::vector<int> floors) {
+        m.queue = std::move(floors);
+        ++m.stopEdits;
     }
-    std::vector<human>& waiting() { return m.waitingHumans; }
-    std::vector<human>& riding() { return m.cabinHumans; }
-    std::vector<human>& leaving() { return m.leavingHumans; }
-    int& load() { return m.load; }
+    std::vector<human>& editWaiting() {
+        ++m.roadEvents;
+        return m.waitingHumans;
+    }
+    std::vector<human>& editRiding() {
+        ++m.roadEvents;
+        return m.cabinHumans;
+    }
+    std::vector<human>& editLeaving() { return m.leavingHumans; }
+    void setLoad(int kilograms) {
+        m.load = kilograms;
+        ++m.roadEvents;
+    }
     int& lastStop() { return m.lastStop; }
     int direction() const { return static_cast<int>(m.direction); }
     void setDirection(Model::Direction d) { m.direction = d; }

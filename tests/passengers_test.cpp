@@ -24,7 +24,7 @@ TEST_F(Passengers, AtMostTwentyWaitOverAllFloors) {
     for (int i = 0; i < 19; ++i) {
         probe.spawnHuman(i % 6, 0);
     }
-    probe.riding().resize(3);  // riders do not count
+    probe.editRiding().resize(3);  // riders do not count
     probe.spawnHuman(2, 2);
     EXPECT_EQ(probe.waiting().size(), 20u);
     probe.spawnHuman(3, 1);
@@ -105,9 +105,9 @@ TEST_F(Passengers, SameFloorPassengerBoardsAndCanAlightAtOnce) {
 }
 
 TEST_F(Passengers, DeleteErasesOnlyThatLeaver) {
-    probe.leaving().resize(3);
-    probe.leaving()[0].destination = 1;
-    probe.leaving()[2].destination = 3;
+    probe.editLeaving().resize(3);
+    probe.editLeaving()[0].destination = 1;
+    probe.editLeaving()[2].destination = 3;
     probe.human_delete(1);
     ASSERT_EQ(probe.leaving().size(), 2u);
     EXPECT_EQ(probe.leaving()[1].destination, 3);

@@ -135,6 +135,28 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
          "f.rec:5: not a rate: many"},
         {"a good profile", std::string(scripted) + "profile 2\n0 off 0x0p+0\n90 busy 0x1.2cp+7\n",
          ""},
+        // Each limit at its edge and one past it.
+        {"a line of 4096", std::string(header) + "3" + std::string(4095, ' ') + "\n", ""},
+        {"a line of 4096 and a carriage return",
+         std::string(header) + "3" + std::string(4095, ' ') + "\r\n", ""},
+        {"a line of 4097", std::string(header) + "3" + std::string(4096, ' ') + "\n",
+         "f.rec:4: a line longer than 4096 characters"},
+        // A month of frame steps at 30 a second.
+        {"the last step", std::string(header) + "80352000 k t\n", ""},
+        {"a step past the last", std::string(header) + "80352001 k t\n",
+         "f.rec:4: frame step out of range"},
+        {"the most passengers", std::string(scripted) + "arrivals 2000000\n5 0 2\n",
+         "f.rec:5: the passenger list is cut short"},
+        {"a passenger past the most", std::string(scripted) + "arrivals 2000001\n",
+         "f.rec:4: number of passengers out of range"},
+        {"the most periods", std::string(scripted) + "profile 10000\n0 off 0x0p+0\n",
+         "f.rec:5: the profile is cut short"},
+        {"a period past the most", std::string(scripted) + "profile 10001\n",
+         "f.rec:4: number of periods out of range"},
+        {"the most script lines", std::string(scripted) + "script 0 100000 a.lua\n|x\n",
+         "f.rec:5: the script is cut short"},
+        {"a script line past the most", std::string(scripted) + "script 0 100001 a.lua\n",
+         "f.rec:4: number of lines out of range"},
     };
     for (const auto& c : cases) {
         const std::string fault = readFault(c.text);

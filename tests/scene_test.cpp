@@ -177,10 +177,25 @@ TEST_F(StartScreen, EveryCaptionLiesInItsBox) {
 }
 
 // Every passenger is drawn as the same square.
+// Drawn, each is a red square of 50 by 50 at the left edge of its floor:
+// its last column and row are red, the next ones are not.
 TEST_F(StartScreen, PassengersAreFiftyPixelSquares) {
     for (int floor = 0; floor < 6; ++floor) {
         probe.spawnHuman(floor, 5 - floor);
-        EXPECT_EQ(probe.passengerShape().getSize(), sf::Vector2f(50, 50));
+    }
+    const sf::Image frame = probe.drawAndCapture();
+    const sf::Color red = sf::Color::Red;
+    for (int floor = 0; floor < 6; ++floor) {
+        const unsigned top = static_cast<unsigned>(540 - 100 * floor);
+        // Right of the floor number, which is drawn over the square.
+        for (unsigned y = top; y < top + 50; ++y) {
+            EXPECT_EQ(sfml::pixel(frame, 49, y), red) << "floor " << floor << ", y " << y;
+            EXPECT_NE(sfml::pixel(frame, 50, y), red) << "floor " << floor << ", y " << y;
+        }
+        for (unsigned x = 42; x < 50; ++x) {
+            EXPECT_EQ(sfml::pixel(frame, x, top + 49), red) << "floor " << floor << ", x " << x;
+            EXPECT_NE(sfml::pixel(frame, x, top + 50), red) << "floor " << floor << ", x " << x;
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "batch.h"
 #include "model.h"
 #include "model_probe.h"
+#include "sanitizers.h"
 #include "script_operator.h"
 #include "temp_file.h"
 
@@ -112,11 +113,11 @@ TEST(ScriptOperator, ItIsCalledWhenPassengersChangeAndTheirCountsDoNot) {
     human boarding;
     boarding.destination = 4;
     boarding.body.setPosition(450, 540);  // at the shaft of floor 0
-    probe.waiting() = {boarding};
+    probe.editWaiting() = {boarding};
     human rider;
     rider.destination = 0;
-    probe.riding() = {rider};
-    probe.load() = 70;
+    probe.editRiding() = {rider};
+    probe.setLoad(70);
     s.run(1);
     ASSERT_EQ(s.model.riding().size(), 1U);
     EXPECT_EQ(s.model.riding()[0].destination, 4) << "the first boarded as the rider alighted";
@@ -248,6 +249,30 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
               "00:00:00)");
 }
 
+// A call's limits at their edges: 64 floors pressed and 65, a call that
+// runs to within a tenth of its instructions and returns, and one that runs
+// a tenth past them and returns.
+TEST(ScriptOperator, ItsLimitsHoldAtTheirEdges) {
+    const std::string inCall = " (run seed 7, at 00:00:00)";
+    const struct {
+        const char* text;
+        std::string said;  // empty: it runs on
+    } cases[] = {
+        {"function decide(s) local t = {} for i = 1, 64 do t[i] = 0 end return t end", ""},
+        {"function decide(s) local t = {} for i = 1, 65 do t[i] = 0 end return t end",
+         "test.lua:1: decide(state) returned 65 floors, more than 64" + inCall},
+        {"function decide(s) for i = 1, 900000 do end return {} end", ""},
+        {"function decide(s) for i = 1, 1100000 do end return {} end",
+         "test.lua:1: instruction limit reached (1000000 per call)" + inCall},
+    };
+    for (const auto& c : cases) {
+        Scripted s(c.text, smallBudget);
+        s.run(3);
+        EXPECT_EQ(s.script.error(), c.said) << c.text;
+        EXPECT_EQ(s.model.dispatcherFailed(), !c.said.empty()) << c.text;
+    }
+}
+
 // A limit reached inside pcall still ends the script: the message names a
 // limit, not whatever the script did next.
 TEST(ScriptOperator, APcallCannotCatchALimit) {
@@ -330,13 +355,9 @@ TEST(ScriptOperator, AMemoryCapMetAnywhereEndsTheScriptOnly) {
 // What the allocator really holds for the state stays within the cap: many
 // small strings cost their headers too, which Lua's own count leaves out.
 TEST(ScriptOperator, TheMemoryCapHoldsForWhatTheAllocatorHolds) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator is not the one measured";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer's allocator is not the one measured";
-#endif
-#endif
+    if (addressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer's allocator is not the one mallinfo2 sees";
+    }
     // In use, in the heap and in the blocks mapped apart.
     const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
     const std::size_t before = inUse();

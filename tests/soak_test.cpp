@@ -16,6 +16,7 @@
 #include "probe.h"
 #include "random_input.h"
 #include "recording.h"
+#include "sanitizers.h"
 #include "screen.h"
 #include "sim.h"
 #include "temp_file.h"
@@ -166,6 +167,19 @@ constexpr long rideBound = 1 + visitBound + 10;
 // level with its floor.
 constexpr long waitBound = rideBound + visitBound + 45 + 6 * 19;
 
+// Those bounds hold for any traffic, and are far above what it takes: a hold
+// of 495 ticks needs a passenger to step out of the stairs every 45 ticks on
+// the car's floor. The soak's own run, its seed and its length, is the same
+// run on every machine; what it took when its bounds were last looked at
+// (longest wait 462 ticks, ride 373, hold 135), twice over, bounds it too, so
+// that an operator that got ten times slower fails here and not only in a
+// figure nobody reads.
+constexpr long defaultSeed = 20261221;
+constexpr long defaultSteps = 500000;
+constexpr long runWaitBound = 2 * 462;
+constexpr long runRideBound = 2 * 373;
+constexpr long runHoldBound = 2 * 135;
+
 // Bytes of the heap in use, mapped blocks included.
 std::size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
@@ -190,8 +204,8 @@ TEST(Soak, OperatorServesTrafficWithinItsBounds) {
     }
 
     long fullSince[6] = {-1, -1, -1, -1, -1, -1};  // last tick a full car stood level there
-    [[maybe_unused]] std::size_t heapAfterWarmUp = 0;
-    [[maybe_unused]] std::int64_t deliveredAfterWarmUp = 0;
+    std::size_t heapAfterWarmUp = 0;
+    std::int64_t deliveredAfterWarmUp = 0;
     long longestWait = 0, longestRide = 0, longestHold = 0, heldFor = 0;
     long leftBehind = 0;
     for (long step = 1; step <= steps; ++step) {
@@ -225,8 +239,7 @@ TEST(Soak, OperatorServesTrafficWithinItsBounds) {
             deliveredAfterWarmUp = p.statistics().delivered();
         }
     }
-    [[maybe_unused]] const long heapGrowth =
-        static_cast<long>(heapInUse()) - static_cast<long>(heapAfterWarmUp);
+    const long heapGrowth = static_cast<long>(heapInUse()) - static_cast<long>(heapAfterWarmUp);
     const Statistics& stats = p.statistics();
     std::printf(
         "operator soak: %ld ticks, %ld delivered, %ld refused, mean wait %.1f s; longest wait "
@@ -237,13 +250,20 @@ TEST(Soak, OperatorServesTrafficWithinItsBounds) {
         leftBehind, heapGrowth);
     EXPECT_EQ(p.traffic().level(), Traffic::Level::morningPeak);
     EXPECT_GT(stats.delivered(), steps / 150) << "it served the traffic";
-#if !defined(__SANITIZE_ADDRESS__)  // whose allocator the heap count does not see
+    if (steps == defaultSteps && envOr("ELEVATOR_SOAK_SEED", defaultSeed) == defaultSeed) {
+        EXPECT_LE(longestWait, runWaitBound);
+        EXPECT_LE(longestRide, runRideBound);
+        EXPECT_LE(longestHold, runHoldBound);
+    }
+    if (addressSanitizer) {
+        GTEST_SKIP() << "the heap's growth is not measured: AddressSanitizer's allocator is not "
+                        "the one mallinfo2 sees";
+    }
     // The storage stays bounded however long it runs: after the first tenth the
     // heap grows by no more than a list reaching a new size now and then, far
     // less than keeping even one 8-byte time per passenger delivered since.
     const long history = 8 * static_cast<long>(stats.delivered() - deliveredAfterWarmUp);
     EXPECT_LT(heapGrowth, std::max(16384L, history / 2));
-#endif
 }
 
 }  // namespace

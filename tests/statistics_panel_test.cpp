@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pixels.h"
 #include "window_scenario.h"
 
@@ -55,6 +57,8 @@ TEST(Statistics, PanelShowsInTheFreeStripAndVanishes) {
     EXPECT_EQ(outside, 0) << "it covers no control and no caption";
     // The one delivered passenger's bar stands at full height, the others not at all.
     const auto bars = s.probe.statistics().chartBars();
+    ASSERT_EQ(std::count_if(bars.begin(), bars.end(), [](auto n) { return n > 0; }), 1);
+    EXPECT_GT(bars[1], 0) << "a wait of 1.7 s is in the second bar, of 1 to 2 s";
     for (int bar = 0; bar < 7; ++bar) {
         const int left = 1032 + 23 * bar;
         const int filled = countPixels(shown, left, 506, left + 17, 549, is({0, 70, 140}));

@@ -25,7 +25,7 @@ TEST_F(StopList, AddKeepsTheFirstRequestAndDropsRepeats) {
         {{0, 1, 2, 3, 4, 5, 0, 5}, {0, 1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) {
-        probe.queue().clear();
+        probe.setQueue({});
         for (int floor : c.presses) {
             probe.add_to_queue(floor);
         }
@@ -34,7 +34,7 @@ TEST_F(StopList, AddKeepsTheFirstRequestAndDropsRepeats) {
 }
 
 TEST_F(StopList, RemoveKeepsOrderAndRecordsTheLastStop) {
-    probe.queue() = {5, 2, 0};
+    probe.setQueue({5, 2, 0});
     probe.remove_from_queue(2);
     EXPECT_EQ(probe.queue(), (std::vector<int>{5, 0}));
     EXPECT_EQ(probe.lastStop(), 2);
@@ -58,7 +58,7 @@ TEST_F(StopList, PositioningHeadsForTheFarthestStopOnTheOldestRequestsSide) {
     };
     for (const auto& c : cases) {
         probe.setCarY(c.carY);
-        probe.queue() = c.list;
+        probe.setQueue(c.list);
         probe.setDirection(Model::Direction::standing);
         float target = -1;
         probe.positioning(target);
@@ -78,7 +78,7 @@ TEST_F(StopList, PositioningWithAnEmptyListKeepsTheTarget) {
 }
 
 TEST_F(StopList, FloorTestsHoldOnlyExactlyLevelWithTheFloor) {
-    probe.riding() = {passenger(0, 3)};
+    probe.editRiding() = {passenger(0, 3)};
     const struct {
         float carY;
         bool riderOut;
@@ -89,8 +89,8 @@ TEST_F(StopList, FloorTestsHoldOnlyExactlyLevelWithTheFloor) {
         EXPECT_EQ(probe.canMove(), !c.riderOut) << c.carY;
     }
 
-    probe.riding().clear();
-    probe.waiting() = {passenger(2, 5)};  // still walking in counts too
+    probe.editRiding().clear();
+    probe.editWaiting() = {passenger(2, 5)};  // still walking in counts too
     probe.setCarY(300);
     EXPECT_FALSE(probe.canMove());
     EXPECT_FALSE(probe.outers());

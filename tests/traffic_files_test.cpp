@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -124,6 +125,55 @@ TEST(PassengerLog, EveryPassengerHasARow) {
     EXPECT_GT(refused, 0);
 }
 
+// Each column of the log as its definition says, on a few passengers: the
+// list's own times and floors, boarded and alighted in their order, waiting
+// and transit the differences (to the millisecond each is written to), the
+// standing still between the coming and the boarding.
+TEST(PassengerLog, ItsColumnsAreWhatTheyAreSaidToBe) {
+    const std::string list = written("few",
+                                     "created,start,destination\n0.5,0,3\n1,4,1\n1,2,2\n"
+                                     "40,5,0\n");
+    std::string error;
+    const auto arrivals = readArrivals(list, error);
+    ASSERT_TRUE(arrivals) << error;
+    batch::Plan plan = busyHour();
+    plan.options.traffic = Traffic::Level::off;
+    plan.options.arrivals = std::make_shared<const std::vector<Arrival>>(*arrivals);
+    plan.durationTicks = 10 * ticksPerMinute;
+    auto rows = rowsOf(logOf(plan));
+    ASSERT_EQ(rows.size(), 4u);
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return std::stoi(a[1]) < std::stoi(b[1]);  // written as they finish
+    });
+    const double created[] = {0.5, 1, 1, 40};
+    const char* floors[][2] = {{"0", "3"}, {"4", "1"}, {"2", "2"}, {"5", "0"}};
+    const double ms = 0.0015;  // each figure is rounded to the millisecond by itself
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        ASSERT_EQ(r.size(), 11u) << i;
+        EXPECT_EQ(r[0], "1") << i;
+        EXPECT_EQ(r[1], std::to_string(i + 1)) << i;
+        EXPECT_NEAR(std::stod(r[2]), created[i], ms) << i;
+        EXPECT_EQ(r[3], floors[i][0]) << i;
+        EXPECT_EQ(r[4], floors[i][1]) << i;
+        const double boarded = std::stod(r[5]);
+        const double alighted = std::stod(r[6]);
+        EXPECT_LE(std::stod(r[2]), boarded) << i;
+        EXPECT_LE(boarded, alighted) << i;
+        EXPECT_NEAR(std::stod(r[7]), boarded - std::stod(r[2]), ms) << "waiting, row " << i;
+        EXPECT_NEAR(std::stod(r[8]), alighted - boarded, ms) << "transit, row " << i;
+        EXPECT_EQ(r[9], "0") << i;
+        const double stood = std::stod(r[10]);
+        EXPECT_LE(std::stod(r[2]), stood) << i;
+        EXPECT_LE(stood, boarded) << "it stands still before it boards, row " << i;
+        for (std::size_t column : {2u, 5u, 6u, 7u, 8u, 10u}) {
+            const double ticks = std::stod(r[column]) * ticksPerSecond;
+            EXPECT_NEAR(ticks, std::round(ticks), 0.05)
+                << "a tick, row " << i << " column " << column;
+        }
+    }
+}
+
 // Several runs on several threads write the same file as on one.
 TEST(PassengerLog, RunOrderWhateverTheThreads) {
     batch::Plan plan = busyHour();
@@ -208,8 +258,12 @@ TEST(Arrivals, ABadListIsNamedWithItsLine) {
     // Regular, as the system says, but it cannot be read: not an empty list.
     EXPECT_FALSE(readArrivals("/proc/self/mem", error));
     EXPECT_EQ(error, "/proc/self/mem: cannot be read: Input/output error");
+    // A line of 4096 characters is read, one of 4097 is not.
+    const std::string edge =
+        written("edge", "created,start,destination\n1,0,2" + std::string(4091, ' ') + "\n");
+    EXPECT_TRUE(readArrivals(edge, error)) << error;
     const std::string longLine =
-        written("long", "created,start,destination\n" + std::string(5000, '1'));
+        written("long", "created,start,destination\n1,0,2" + std::string(4092, ' ') + "\n");
     EXPECT_FALSE(readArrivals(longLine, error));
     EXPECT_EQ(error, longLine + ":2: a line longer than 4096 characters, not a passenger list");
 }
@@ -268,6 +322,21 @@ from,pattern,rate,note
     }
     EXPECT_EQ(periodStart((2 * 3600 + 30 * 60 + 30) * ticksPerSecond), "02:30");
     EXPECT_EQ(periodStart(30 * ticksPerHour), "30h 00m");
+}
+
+// A profile of 10000 periods is read, one of 10001 is not.
+TEST(Profile, ItHoldsAtMostTenThousandPeriods) {
+    std::string rows = "from,pattern\n";
+    for (int i = 0; i < 10000; ++i) {
+        rows += std::to_string(i) + "s,busy\n";
+    }
+    std::string error;
+    const auto most = readProfile(written("most", rows), error);
+    ASSERT_TRUE(most) << error;
+    EXPECT_EQ(most->size(), 10000u);
+    const std::string past = written("past", rows + "10000s,busy\n");
+    EXPECT_FALSE(readProfile(past, error));
+    EXPECT_EQ(error, past + ":10002: more than 10000 periods");
 }
 
 TEST(Profile, ABadProfileIsNamedWithItsLine) {

@@ -36,9 +36,13 @@ class Lines {
     virtual Got next(std::string& line) = 0;
 
   protected:
+    // A line of at most longestLine characters, and a carriage return after them.
     static Got ended(std::string& line, bool cut) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
+        }
+        if (line.size() > longestLine) {
+            return Got::tooLong;
         }
         return cut ? Got::cutLine : Got::line;
     }
@@ -52,7 +56,7 @@ class TextLines final : public Lines {
             return Got::end;
         }
         const std::size_t end = std::min(text.find('\n', position), text.size());
-        if (end - position > longestLine + 1) {
+        if (end - position > longestLine + 1) {  // past a line and its carriage return
             return Got::tooLong;
         }
         line.assign(text.substr(position, end - position));
@@ -74,7 +78,7 @@ class FileLines final : public Lines {
         line.clear();
         int c = 0;
         while ((c = std::getc(file)) != EOF && c != '\n') {
-            if (line.size() > longestLine) {
+            if (line.size() > longestLine) {  // past a line and its carriage return
                 return Got::tooLong;
             }
             line.push_back(static_cast<char>(c));
@@ -280,8 +284,6 @@ bool Parser::header(Recording& r) {
     }
     return options(r.header.options);
 }
-
-constexpr std::int64_t mostSteps = ticksPerHour * 24 * 31;  // a month of frame steps at x1
 
 // The fields of a step line that hold numbers: the letter, the names of
 // its values in messages (one or two), their range, and what they set.

@@ -26,6 +26,8 @@ constexpr std::int64_t checksumEvery = ticksPerSecond;  // frame steps: a second
 // The scripts a recording may keep, in all: a session's reloads with R, each
 // at most a script's size; the reader refuses more, and the writer stops short of it.
 constexpr std::size_t mostScriptBytes = 32u << 20;
+// The longest session a recording holds: a month of frame steps at x1.
+constexpr std::int64_t mostSteps = ticksPerHour * 24 * 31;
 constexpr const char* magic = "elevator-recording";
 
 struct Header {

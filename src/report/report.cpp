@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "layout.h"
 #include "report/intervals.h"
 
 #include <algorithm>
@@ -15,10 +16,12 @@ namespace report {
 namespace {
 
 using B = FigureDescription::Better;
+// The label of the refused, with the limit that refuses them.
+const std::string refusedLabel = "Refused at the limit of " + std::to_string(layout::maxWaiting);
 const std::array<FigureDescription, figureCount> table{{
     {"arrived", "Arrived", true, false, B::neither},
     {"delivered", "Delivered", true, false, B::higher},
-    {"refused", "Refused at the limit of 20", true, false, B::lower},
+    {"refused", refusedLabel.c_str(), true, false, B::lower},
     {"waiting_at_end", "Still waiting at the end", true, false, B::lower},
     {"waiting_at_end_longest_s", "Still waiting, longest so far (s)", false, false, B::lower},
     {"riding_at_end", "Still riding at the end", true, false, B::neither},
