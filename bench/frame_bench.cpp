@@ -48,13 +48,13 @@ struct Snapshot {
                 p.targetY(), p.load(),   p.exitTimer(), p.lastStop(), p.direction()};
     }
     void restore(ElevatorProbe& p) const {
-        p.waiting() = waiting;
-        p.riding() = riding;
-        p.leaving() = leaving;
-        p.queue() = queue;
+        p.editWaiting() = waiting;
+        p.editRiding() = riding;
+        p.editLeaving() = leaving;
+        p.setQueue(queue);
         p.setCarY(carY);
         p.targetY() = targetY;
-        p.load() = load;
+        p.setLoad(load);
         p.exitTimer() = exitTimer;
         p.lastStop() = lastStop;
         p.setDirection(static_cast<Model::Direction>(direction));
@@ -67,18 +67,18 @@ struct Snapshot {
 Snapshot heaviest(ElevatorProbe& p) {
     for (int i = 0; i < 20; ++i) {
         p.spawnHuman(1 + i % 5, 0);
-        p.waiting().back().body.move(static_cast<float>(450 - 60 * (i / 5)), 0);
+        p.editWaiting().back().body.move(static_cast<float>(450 - 60 * (i / 5)), 0);
     }
-    p.riding() = std::vector<human>(8);
-    for (human& h : p.riding()) {
+    p.editRiding() = std::vector<human>(8);
+    for (human& h : p.editRiding()) {
         h.destination = 5;
     }
-    p.load() = 560;
+    p.setLoad(560);
     for (int i = 0; i < 5; ++i) {
-        p.leaving().push_back(p.waiting()[0]);
-        p.leaving().back().body.setPosition(static_cast<float>(440 - 20 * i), 200);
+        p.editLeaving().push_back(p.waiting()[0]);
+        p.editLeaving().back().body.setPosition(static_cast<float>(440 - 20 * i), 200);
     }
-    p.queue() = {5, 4, 3, 2, 1, 0};
+    p.setQueue({5, 4, 3, 2, 1, 0});
     p.setCarY(480);
     p.targetY() = 0;
     p.setDirection(Model::Direction::up);
