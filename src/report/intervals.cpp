@@ -1,7 +1,6 @@
 #include "report/intervals.h"
 
-#include <boost/math/distributions/beta.hpp>
-#include <boost/math/distributions/students_t.hpp>
+#include <boost/math/special_functions/beta.hpp>
 
 #include <cmath>
 #include <limits>
@@ -9,12 +8,16 @@
 
 namespace report {
 
+// Both quantiles from the inverse of the regularised incomplete beta
+// function, which is what Boost's own distributions compute them with: a
+// two-sided t of df degrees of freedom at 95 % is sqrt(df (1 - x) / x) for
+// x = I^-1(df / 2, 1 / 2; 0.05), and a beta quantile is I^-1 itself.
 double studentT95(int df) {
     if (df < 1) {
         return 0;
     }
-    const boost::math::students_t t(df);
-    return boost::math::quantile(boost::math::complement(t, 0.025));
+    const double x = boost::math::ibeta_inv(df / 2.0, 0.5, 0.05);
+    return std::sqrt(df * (1 - x) / x);
 }
 
 MeanInterval meanWithInterval(const std::vector<double>& values) {
@@ -40,15 +43,9 @@ MeanInterval proportionWithInterval(int successes, int trials) {
     }
     const double share = static_cast<double>(successes) / trials;
     const double low =
-        successes == 0
-            ? 0
-            : boost::math::quantile(
-                  boost::math::beta_distribution<>(successes, trials - successes + 1), 0.025);
+        successes == 0 ? 0 : boost::math::ibeta_inv(successes, trials - successes + 1, 0.025);
     const double high =
-        successes == trials
-            ? 1
-            : boost::math::quantile(
-                  boost::math::beta_distribution<>(successes + 1, trials - successes), 0.975);
+        successes == trials ? 1 : boost::math::ibeta_inv(successes + 1, trials - successes, 0.975);
     return {share, low, high};
 }
 
