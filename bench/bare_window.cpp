@@ -2,7 +2,7 @@
 // capped at 30 frames per second, that only takes its events, clears and
 // presents. Ends on Escape or the close button, like the simulator.
 
-#include "sfml.h"
+#include "base/sfml.h"
 
 int main() {
     const auto made =

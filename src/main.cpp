@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "commands.h"
-#include "elevator.h"
-#include "files/terminal.h"
+#include "base/terminal.h"
+#include "batch/commands.h"
+#include "window/elevator.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ int fail(const std::string& error, int status) {
 }
 
 int run(int argc, char** argv) {
-    CommandLine line;
-    if (const auto status = parseCommandLine(argc, argv, line)) {
+    cli::CommandLine line;
+    if (const auto status = cli::parseCommandLine(argc, argv, line)) {
         return *status;
     }
     if (!line.batch) {

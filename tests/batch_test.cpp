@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "human.h"
+#include "model/human.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,12 +18,12 @@
 #include <sstream>
 #include <vector>
 
-#include "batch.h"
-#include "command_line.h"
-#include "layout.h"
-#include "output_file.h"
-#include "report.h"
-#include "tally.h"
+#include "base/layout.h"
+#include "batch/batch.h"
+#include "cli/command_line.h"
+#include "files/output_file.h"
+#include "report/report.h"
+#include "report/tally.h"
 #include "temp_file.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(Batch, WarmUpCountsOnlyLaterPassengers) {
 
 // Waits of 1..100 ticks, one passenger each, fed by hand.
 TEST(Tally, PercentilesAreExactToOneTick) {
-    Tally tally;
+    report::Tally tally;
     for (int wait = 1; wait <= 100; ++wait) {
         tally.created(human{}, 0);
         human p;
@@ -93,7 +93,7 @@ TEST(Tally, PercentilesAreExactToOneTick) {
     }
     EXPECT_EQ(tally.waitedLongerThan(90), 10);
     EXPECT_EQ(tally.longestToDestination(), 160);
-    tally.advance(Tally::periodTicks, 0);  // the one whole period ends
+    tally.advance(report::Tally::periodTicks, 0);  // the one whole period ends
     const report::RunFigures f = report::measureRun(tally, report::AtEnd{});
     EXPECT_DOUBLE_EQ(f[report::waitMedian], 50 / 30.0);
     EXPECT_DOUBLE_EQ(f[report::waitMean], 50.5 / 30.0);
@@ -103,8 +103,8 @@ TEST(Tally, PercentilesAreExactToOneTick) {
 }
 
 TEST(Tally, LongWaitsShareTheLastBinAndKeepTheirMaximum) {
-    Tally tally;
-    const std::int64_t waits[] = {10, 2 * Tally::binnedTicks, 20};
+    report::Tally tally;
+    const std::int64_t waits[] = {10, 2 * report::Tally::binnedTicks, 20};
     for (std::int64_t wait : waits) {
         human p;
         Journey& j = p.journey;
@@ -112,7 +112,7 @@ TEST(Tally, LongWaitsShareTheLastBinAndKeepTheirMaximum) {
         tally.alighted(p, wait + 1);
     }
     EXPECT_EQ(tally.waitPercentile(0.5), 20);
-    EXPECT_EQ(tally.waitPercentile(1.0), 2 * Tally::binnedTicks);
+    EXPECT_EQ(tally.waitPercentile(1.0), 2 * report::Tally::binnedTicks);
     EXPECT_EQ(tally.waitedLongerThan(1800), 1);
 }
 
@@ -183,13 +183,13 @@ TEST(Report, WarnsWhenFewerThanNineteenInTwentyWereDelivered) {
 // A run that does not keep up is flagged, from its refusals or from a queue
 // that grows through it; and a short run from an empty building is warned of.
 TEST(Report, FlagsRunsThatDoNotKeepUpAndShortRunsFromEmpty) {
-    Tally growing;
+    report::Tally growing;
     for (int period = 1; period <= 6; ++period) {
-        growing.advance(period * Tally::periodTicks, period < 4 ? 1 : 12);
+        growing.advance(period * report::Tally::periodTicks, period < 4 ? 1 : 12);
     }
-    Tally steady;
+    report::Tally steady;
     for (int period = 1; period <= 6; ++period) {
-        steady.advance(period * Tally::periodTicks, period % 2 == 0 ? 4 : 8);
+        steady.advance(period * report::Tally::periodTicks, period % 2 == 0 ? 4 : 8);
     }
     const struct {
         const char* what;
@@ -439,8 +439,8 @@ TEST(CommandLine, BadOptionsEndWithStatusTwo) {
     for (const auto& args : bad) {
         std::vector<const char*> argv{"elevator"};
         argv.insert(argv.end(), args.begin(), args.end());
-        CommandLine line;
-        const auto status = parseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
+        cli::CommandLine line;
+        const auto status = cli::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
         EXPECT_EQ(status, std::optional<int>(2)) << args[0] << " " << args.back();
     }
 }
@@ -486,9 +486,9 @@ TEST(CommandLine, RefusesWhatWouldBeIgnoredOrMisread) {
     for (const auto& c : cases) {
         std::vector<const char*> argv{"elevator"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        CommandLine line;
+        cli::CommandLine line;
         testing::internal::CaptureStderr();
-        const auto status = parseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
+        const auto status = cli::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, std::optional<int>(2)) << c.says;
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
@@ -496,8 +496,8 @@ TEST(CommandLine, RefusesWhatWouldBeIgnoredOrMisread) {
     }
     // The highest seed is a recording's too, and it runs alone.
     const char* highest[] = {"elevator", "--batch", "--seed", "4294967295"};
-    CommandLine line;
-    EXPECT_EQ(parseCommandLine(4, highest, line), std::nullopt);
+    cli::CommandLine line;
+    EXPECT_EQ(cli::parseCommandLine(4, highest, line), std::nullopt);
     EXPECT_EQ(line.options.seed, 4294967295u);
 }
 
@@ -515,8 +515,8 @@ TEST(CommandLine, JobsDefaultToTheCoresTheProcessMayUse) {
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     const char* argv[] = {"elevator", "--batch"};
-    CommandLine line;
-    const auto status = parseCommandLine(2, argv, line);
+    cli::CommandLine line;
+    const auto status = cli::parseCommandLine(2, argv, line);
     ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
     EXPECT_EQ(status, std::nullopt);
     EXPECT_EQ(line.jobs, 1);
@@ -525,8 +525,8 @@ TEST(CommandLine, JobsDefaultToTheCoresTheProcessMayUse) {
 TEST(CommandLine, OptionsSetWhatTheKeysSet) {
     const char* argv[] = {"elevator", "--traffic",  "lunch",   "--rate",  "150", "--seed",
                           "9",        "--operator", "--stats", "--speed", "4"};
-    CommandLine line;
-    EXPECT_EQ(parseCommandLine(11, argv, line), std::nullopt);
+    cli::CommandLine line;
+    EXPECT_EQ(cli::parseCommandLine(11, argv, line), std::nullopt);
     EXPECT_FALSE(line.batch);
     EXPECT_EQ(line.options.traffic, Traffic::Level::lunch);
     EXPECT_EQ(line.options.rate, 150);
@@ -536,8 +536,8 @@ TEST(CommandLine, OptionsSetWhatTheKeysSet) {
     EXPECT_EQ(line.options.speed, 4);
 
     const char* batchArgv[] = {"elevator", "--batch", "--duration", "90m", "--warmup", "600s"};
-    CommandLine batchLine;
-    EXPECT_EQ(parseCommandLine(6, batchArgv, batchLine), std::nullopt);
+    cli::CommandLine batchLine;
+    EXPECT_EQ(cli::parseCommandLine(6, batchArgv, batchLine), std::nullopt);
     EXPECT_TRUE(batchLine.options.autopilot) << "the operator is on in batch";
     EXPECT_EQ(batchLine.options.traffic, Traffic::Level::busy);
     EXPECT_EQ(batchLine.durationTicks, 90 * 60 * 30);
@@ -561,7 +561,7 @@ TEST(CommandLine, DurationsInTicksSecondsMinutesAndHours) {
                  {"9999999h", std::nullopt},
                  {"99999999999999999999", std::nullopt}};
     for (const auto& c : cases) {
-        EXPECT_EQ(parseDuration(c.text), c.ticks) << c.text;
+        EXPECT_EQ(cli::parseDuration(c.text), c.ticks) << c.text;
     }
 }
 
@@ -586,7 +586,7 @@ TEST(OutputFile, PathsThatCannotBeWrittenAreNamedAtOnce) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(OutputFile::open(c.path, "head\n", error)) << c.path;
+        EXPECT_FALSE(files::OutputFile::open(c.path, "head\n", error)) << c.path;
         EXPECT_EQ(error, c.error);
     }
 }
@@ -597,12 +597,12 @@ TEST(OutputFile, AnEarlierFileStaysUntilTheNewOneIsComplete) {
     std::ofstream(path) << "the earlier series\n";
     std::string error;
     {
-        auto file = OutputFile::open(path, "head\n", error);
+        auto file = files::OutputFile::open(path, "head\n", error);
         ASSERT_TRUE(file) << error;
         EXPECT_EQ(contents(path), "the earlier series\n");
     }
     EXPECT_EQ(contents(path), "the earlier series\n") << "a run that stopped leaves it";
-    auto file = OutputFile::open(path, "head\n", error);
+    auto file = files::OutputFile::open(path, "head\n", error);
     ASSERT_TRUE(file) << error;
     ASSERT_TRUE(file->finish("rows\n", error)) << error;
     EXPECT_EQ(contents(path), "head\nrows\n");
@@ -622,7 +622,7 @@ namespace {
 // A recording of what a batch run does (nobody at the panel) replays into
 // the figures that batch run reports, its 5-minute figures among them.
 TEST(Batch, AReplayedRecordingReportsWhatTheBatchRunReports) {
-    const batch::Plan plan = busyPlan(2 * Tally::periodTicks + 600, 1, 1);
+    const batch::Plan plan = busyPlan(2 * report::Tally::periodTicks + 600, 1, 1);
     const std::string path = uniqueTempFile("batch.rec");
     std::string error;
     auto writer = recording::Writer::create(path, {"test", plan.options}, error);
@@ -701,7 +701,7 @@ TEST(Report, IntervalsStayWithinWhatAFigureCanBe) {
 // With nobody delivered the times are missing, not 0, and the longest wait
 // of those still waiting is there; counts of one run are whole numbers.
 TEST(Report, FiguresARunCannotHaveAreMissingAndCountsAreWhole) {
-    batch::Plan plan = busyPlan(Tally::periodTicks, 2, 2);
+    batch::Plan plan = busyPlan(report::Tally::periodTicks, 2, 2);
     plan.options.autopilot = false;
     const std::vector<report::RunFigures> runs = batch::figuresOfRuns(batch::runAll(plan));
     ASSERT_EQ(runs[0][report::delivered], 0);
@@ -816,8 +816,8 @@ TEST(Comparison, PairsTheRunsOfTheSameSeed) {
 namespace {
 
 // Five-minute periods whose queues at their ends are `queue`, from tick 0.
-std::vector<Tally::Period> periodsWithQueues(const std::vector<std::int64_t>& queue) {
-    std::vector<Tally::Period> periods(queue.size());
+std::vector<report::Tally::Period> periodsWithQueues(const std::vector<std::int64_t>& queue) {
+    std::vector<report::Tally::Period> periods(queue.size());
     for (std::size_t i = 0; i < queue.size(); ++i) {
         periods[i].waitingAtEnd = queue[i];
     }
@@ -836,10 +836,10 @@ TEST(Saturation, ItsThresholdsAndTheStretchesOfConstantTraffic) {
     const auto byLess = periodsWithQueues({2, 2, 6, 7});
     const auto threeOnly = periodsWithQueues({2, 2, 12});
     const auto stepped = periodsWithQueues({1, 1, 1, 1, 9, 9, 9, 9});
-    const std::int64_t P = Tally::periodTicks;
+    const std::int64_t P = report::Tally::periodTicks;
     const struct {
         const char* what;
-        const std::vector<Tally::Period>& periods;
+        const std::vector<report::Tally::Period>& periods;
         std::vector<std::int64_t> changes;
         double arrivals;
         double refusals;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "batch.h"
+#include "batch/batch.h"
 #include "sim.h"
 
 namespace {

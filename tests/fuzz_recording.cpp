@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "recording.h"
+#include "recording/recording.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string error;

@@ -4,7 +4,7 @@
 #include <map>
 #include <random>
 
-#include "input.h"
+#include "input/input.h"
 #include "screen.h"
 
 using KeyCode = sf::Keyboard::Key;

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-#include "model.h"
-#include "script_operator.h"
+#include "model/model.h"
+#include "script/script_operator.h"
 
 namespace {
 
@@ -94,8 +94,8 @@ TEST_P(HostileScript, EndsWithItsLineAndTheModelRunsOn) {
     options.traffic = Traffic::Level::busy;
     options.autopilot = true;
     Model model(options);
-    ScriptOperator script("test.lua", std::string("function decide(s)\n") + c.body + "\nend\n", 7,
-                          budgetOf(c));
+    script::Operator script("test.lua", std::string("function decide(s)\n") + c.body + "\nend\n", 7,
+                            budgetOf(c));
     ASSERT_TRUE(script.loaded()) << script.error();
     model.useDispatcher(&script);
     model.step(FrameInput{});

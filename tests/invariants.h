@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model_probe.h"
-#include "view.h"  // fillOf: how a look is painted
+#include "view/view.h"  // fillOf: how a look is painted
 
 namespace invariants {
 

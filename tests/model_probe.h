@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "model.h"
+#include "model/model.h"
 
 // The tests' access to the model's private state and operations, with or
 // without a window around it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input.h"
+#include "input/input.h"
 #include "model_probe.h"
 #include "scripted_input.h"
 

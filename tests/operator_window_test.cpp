@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "recording.h"
+#include "recording/recording.h"
 #include "sim.h"
 #include "temp_file.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sfml.h"
+#include "base/sfml.h"
 
 #include <functional>
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "elevator.h"
 #include "model_probe.h"
+#include "window/elevator.h"
 
 // The same for the whole program: the model's state and the view's drawables.
 struct ElevatorProbe : ModelProbe {

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <random>
 
-#include "input.h"
+#include "input/input.h"
 #include "screen.h"
 
 // The one random person of the tests, for the soaks and the recordings.

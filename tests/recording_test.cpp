@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "random_input.h"
-#include "recording.h"
+#include "recording/recording.h"
 #include "temp_file.h"
 
 namespace {

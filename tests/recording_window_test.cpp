@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "batch.h"
+#include "batch/batch.h"
 #include "invariants.h"
-#include "recording.h"
+#include "recording/recording.h"
 #include "temp_file.h"
 #include "window_scenario.h"
 

@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "batch.h"
-#include "model.h"
+#include "batch/batch.h"
+#include "model/model.h"
 #include "model_probe.h"
 #include "sanitizers.h"
-#include "script_operator.h"
+#include "script/script_operator.h"
 #include "temp_file.h"
 
 namespace {
@@ -72,8 +72,8 @@ TEST(ScriptOperator, TheOtherShippedScriptsRunAndDeliver) {
 // A fixture: a model with the script as its operator, stepped by ticks.
 struct Scripted {
     Model model;
-    ScriptOperator script;
-    explicit Scripted(const std::string& text, ScriptBudget budget = {},
+    script::Operator script;
+    explicit Scripted(const std::string& text, script::Budget budget = {},
                       const Options& options = optionsOf(Traffic::Level::busy))
         : model(options), script("test.lua", text, 7, budget) {
         model.useDispatcher(&script);
@@ -155,7 +155,7 @@ TEST(ScriptOperator, TheSnapshotHasTheDocumentedFields) {
 
 // The limits' machinery, with a tenth of the instructions and an eighth of
 // the memory the program allows, which reach them sooner.
-const ScriptBudget smallBudget{1'000'000, 8u << 20};
+const script::Budget smallBudget{1'000'000, 8u << 20};
 
 // Every way a script can fail: it goes off with one line naming the file and
 // the innermost line of the script that ran, once; a failure in a call also
@@ -337,7 +337,7 @@ TEST(ScriptOperator, AMemoryCapMetAnywhereEndsTheScriptOnly) {
     int failedLoading = 0;
     int failedRunning = 0;
     for (std::size_t cap = 4u << 10; cap <= 48u << 10; cap += 512) {
-        Scripted s(text, ScriptBudget{1'000'000, cap});
+        Scripted s(text, script::Budget{1'000'000, cap});
         s.run(2 * ticksPerMinute);
         if (!s.script.error().empty()) {
             ++(s.script.calls() == 0 ? failedLoading : failedRunning);
@@ -362,7 +362,7 @@ TEST(ScriptOperator, TheMemoryCapHoldsForWhatTheAllocatorHolds) {
     const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
     const std::size_t before = inUse();
     Scripted s("hoard = {} local i = 0 while true do i = i + 1 hoard[i] = 's' .. i end",
-               ScriptBudget{100'000'000, 8u << 20, std::chrono::seconds(20)});
+               script::Budget{100'000'000, 8u << 20, std::chrono::seconds(20)});
     const std::size_t held = inUse() - before;
     EXPECT_NE(s.script.error().find("memory limit reached (8 MiB)"), std::string::npos)
         << s.script.error();
@@ -381,7 +381,7 @@ TEST(ScriptOperator, ALimitLeavesNothingBehind) {
           "end",
           "function decide(s) local t = setmetatable({}, {}) getmetatable(t).__call = t t() end"}) {
         Model model(Scripted::optionsOf(Traffic::Level::busy));
-        ScriptOperator script(
+        script::Operator script(
             "/a/directory/of/the/user's/with/a-name-longer-than-a-string-keeps.lua", text, 7,
             {10'000'000, 8u << 20, std::chrono::milliseconds(200)});
         model.useDispatcher(&script);
@@ -471,8 +471,8 @@ TEST(ScriptOperator, RandomFollowsTheSeed) {
 TEST(ScriptOperator, ScriptFilesAreReadWithCare) {
     const std::string edge = uniqueTempFile("edge.lua");
     const std::string past = uniqueTempFile("past.lua");
-    std::ofstream(edge) << std::string(maxScriptBytes, ' ');
-    std::ofstream(past) << std::string(maxScriptBytes + 1, ' ');
+    std::ofstream(edge) << std::string(script::maxScriptBytes, ' ');
+    std::ofstream(past) << std::string(script::maxScriptBytes + 1, ' ');
     const struct {
         std::string path;
         std::string said;  // empty: it is read
@@ -487,14 +487,14 @@ TEST(ScriptOperator, ScriptFilesAreReadWithCare) {
     };
     for (const auto& c : cases) {
         std::string error;
-        const std::optional<std::string> text = readScript(c.path, error);
+        const std::optional<std::string> text = script::readScript(c.path, error);
         EXPECT_EQ(text.has_value(), c.said.empty()) << c.path;
         EXPECT_EQ(error, c.said) << c.path;
     }
     std::string unused;
-    EXPECT_EQ(readScript(edge, unused).value_or("").size(), maxScriptBytes);
-    EXPECT_EQ(scriptLabel("/home/me/operators/nearest.lua"), "nearest.lua");
-    EXPECT_EQ(scriptLabel("a-very-long-operator-name.lua"), "a-very-long-op..");
+    EXPECT_EQ(script::readScript(edge, unused).value_or("").size(), script::maxScriptBytes);
+    EXPECT_EQ(script::scriptLabel("/home/me/operators/nearest.lua"), "nearest.lua");
+    EXPECT_EQ(script::scriptLabel("a-very-long-operator-name.lua"), "a-very-long-op..");
 }
 
 }  // namespace

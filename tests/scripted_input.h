@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "input.h"
+#include "input/input.h"
 
 // What the pointer, the left button and Escape do, from one frame step on.
 struct InputState {

@@ -15,7 +15,7 @@
 #include "invariants.h"
 #include "probe.h"
 #include "random_input.h"
-#include "recording.h"
+#include "recording/recording.h"
 #include "sanitizers.h"
 #include "screen.h"
 #include "sim.h"

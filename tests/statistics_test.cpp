@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "human.h"
+#include "model/human.h"
 
 #include "scenario.h"
 

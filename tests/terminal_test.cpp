@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "files/terminal.h"
+#include "base/terminal.h"
 
 namespace {
 

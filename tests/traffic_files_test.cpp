@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "batch.h"
-#include "passenger_files.h"
-#include "profile_file.h"
+#include "batch/batch.h"
+#include "files/passenger_files.h"
+#include "files/profile_file.h"
 #include "temp_file.h"
 
 namespace {
@@ -34,7 +34,8 @@ std::string written(const std::string& name, const std::string& text) {
 std::string logOf(batch::Plan plan, std::vector<batch::Run>* runs = nullptr) {
     const std::string path = uniqueTempFile("passengers");
     std::string error;
-    std::optional<OutputFile> file = OutputFile::open(path, PassengerLog::header(), error);
+    std::optional<files::OutputFile> file =
+        files::OutputFile::open(path, files::PassengerLog::header(), error);
     EXPECT_TRUE(file) << error;
     batch::PassengerLogs logs(*file, path);
     plan.passengerLogs = &logs;
@@ -82,7 +83,7 @@ TEST(PassengerLog, FedBackItGivesTheSameRun) {
     std::vector<batch::Run> first;
     const std::string log = logOf(plan, &first);
     std::string error;
-    std::optional<std::vector<Arrival>> list = readArrivals(written("log", log), error);
+    std::optional<std::vector<Arrival>> list = files::readArrivals(written("log", log), error);
     ASSERT_TRUE(list) << error;
     batch::Plan again = plan;
     again.options.traffic = Traffic::Level::off;
@@ -134,7 +135,7 @@ TEST(PassengerLog, ItsColumnsAreWhatTheyAreSaidToBe) {
                                      "created,start,destination\n0.5,0,3\n1,4,1\n1,2,2\n"
                                      "40,5,0\n");
     std::string error;
-    const auto arrivals = readArrivals(list, error);
+    const auto arrivals = files::readArrivals(list, error);
     ASSERT_TRUE(arrivals) << error;
     batch::Plan plan = busyHour();
     plan.options.traffic = Traffic::Level::off;
@@ -192,14 +193,14 @@ TEST(PassengerLog, RunOrderWhateverTheThreads) {
 // other columns ignored and times rounded to the tick.
 TEST(Arrivals, AListIsReadInItsPassengersOrder) {
     std::string error;
-    const auto list = readArrivals(written("list",
-                                           "\xEF\xBB\xBF"
-                                           R"("passenger", created,start,destination,note
+    const auto list = files::readArrivals(written("list",
+                                                  "\xEF\xBB\xBF"
+                                                  R"("passenger", created,start,destination,note
 2,1.5,0,3,late
 1,1.01,5,0,
 3,1.5,2,1,x
 )"),
-                                   error);
+                                          error);
     ASSERT_TRUE(list) << error;
     ASSERT_EQ(list->size(), 3u);
     EXPECT_EQ((*list)[0].tick, 30);
@@ -243,28 +244,28 @@ TEST(Arrivals, ABadListIsNamedWithItsLine) {
     for (const auto& c : cases) {
         const std::string path = written("bad", c.text);
         std::string error;
-        EXPECT_FALSE(readArrivals(path, error)) << c.text;
+        EXPECT_FALSE(files::readArrivals(path, error)) << c.text;
         EXPECT_EQ(error, path + ":" + c.said) << c.text;
     }
     using namespace std::string_literals;
     std::string error;
     const std::string binary = written("binary", "created,start,destination\n1,0,\0\x7f\n"s);
-    EXPECT_FALSE(readArrivals(binary, error));
+    EXPECT_FALSE(files::readArrivals(binary, error));
     EXPECT_EQ(error, binary + ":2: not text, not a passenger list");
-    EXPECT_FALSE(readArrivals(testing::TempDir(), error));
+    EXPECT_FALSE(files::readArrivals(testing::TempDir(), error));
     EXPECT_EQ(error, testing::TempDir() + ": a directory, not a passenger list");
-    EXPECT_FALSE(readArrivals("/dev/zero", error));
+    EXPECT_FALSE(files::readArrivals("/dev/zero", error));
     EXPECT_EQ(error, "/dev/zero: not a regular file, not a passenger list");
     // Regular, as the system says, but it cannot be read: not an empty list.
-    EXPECT_FALSE(readArrivals("/proc/self/mem", error));
+    EXPECT_FALSE(files::readArrivals("/proc/self/mem", error));
     EXPECT_EQ(error, "/proc/self/mem: cannot be read: Input/output error");
     // A line of 4096 characters is read, one of 4097 is not.
     const std::string edge =
         written("edge", "created,start,destination\n1,0,2" + std::string(4091, ' ') + "\n");
-    EXPECT_TRUE(readArrivals(edge, error)) << error;
+    EXPECT_TRUE(files::readArrivals(edge, error)) << error;
     const std::string longLine =
         written("long", "created,start,destination\n1,0,2" + std::string(4092, ' ') + "\n");
-    EXPECT_FALSE(readArrivals(longLine, error));
+    EXPECT_FALSE(files::readArrivals(longLine, error));
     EXPECT_EQ(error, longLine + ":2: a line longer than 4096 characters, not a passenger list");
 }
 
@@ -275,7 +276,7 @@ TEST(Arrivals, ABadListIsNamedWithItsLine) {
 TEST(Arrivals, APassengerWhoStaysIsReadAndRidesAsTheWindowsDid) {
     std::string error;
     const auto list =
-        readArrivals(written("stays", "created,start,destination\n1,0,0\n2,3,3\n"), error);
+        files::readArrivals(written("stays", "created,start,destination\n1,0,0\n2,3,3\n"), error);
     ASSERT_TRUE(list) << error;
     batch::Plan plan = busyHour();
     plan.options.traffic = Traffic::Level::off;
@@ -285,7 +286,7 @@ TEST(Arrivals, APassengerWhoStaysIsReadAndRidesAsTheWindowsDid) {
     const std::string log = logOf(plan, &runs);
     EXPECT_EQ(runs[0].figures[report::arrived], 2);
     EXPECT_EQ(runs[0].figures[report::delivered], 2);
-    const auto fedBack = readArrivals(written("stays-log", log), error);
+    const auto fedBack = files::readArrivals(written("stays-log", log), error);
     ASSERT_TRUE(fedBack) << error;
     plan.options.arrivals = std::make_shared<const std::vector<Arrival>>(*fedBack);
     EXPECT_EQ(logOf(plan), log);
@@ -295,14 +296,15 @@ TEST(Profile, ItsPeriodsAreReadInOrder) {
     // An editor's byte order mark before a comment, as one save may leave it.
     for (const char* start : {"", "\xEF\xBB\xBF"}) {
         std::string error;
-        const auto periods = readProfile(written("profile", start + std::string(R"(# a comment
+        const auto periods =
+            files::readProfile(written("profile", start + std::string(R"(# a comment
 from,pattern,rate,note
 00:00,off,,night
 2h,busy,250,
 02:30:30,up-peak,,
 3.5h,lunch,37.5,x
 )")),
-                                         error);
+                               error);
         ASSERT_TRUE(periods) << error;
         ASSERT_EQ(periods->size(), 4u);
         const struct {
@@ -320,8 +322,8 @@ from,pattern,rate,note
             EXPECT_EQ((*periods)[i].rate, expected[i].rate) << i;
         }
     }
-    EXPECT_EQ(periodStart((2 * 3600 + 30 * 60 + 30) * ticksPerSecond), "02:30");
-    EXPECT_EQ(periodStart(30 * ticksPerHour), "30h 00m");
+    EXPECT_EQ(files::periodStart((2 * 3600 + 30 * 60 + 30) * ticksPerSecond), "02:30");
+    EXPECT_EQ(files::periodStart(30 * ticksPerHour), "30h 00m");
 }
 
 // A profile of 10000 periods is read, one of 10001 is not.
@@ -331,11 +333,11 @@ TEST(Profile, ItHoldsAtMostTenThousandPeriods) {
         rows += std::to_string(i) + "s,busy\n";
     }
     std::string error;
-    const auto most = readProfile(written("most", rows), error);
+    const auto most = files::readProfile(written("most", rows), error);
     ASSERT_TRUE(most) << error;
     EXPECT_EQ(most->size(), 10000u);
     const std::string past = written("past", rows + "10000s,busy\n");
-    EXPECT_FALSE(readProfile(past, error));
+    EXPECT_FALSE(files::readProfile(past, error));
     EXPECT_EQ(error, past + ":10002: more than 10000 periods");
 }
 
@@ -374,11 +376,11 @@ TEST(Profile, ABadProfileIsNamedWithItsLine) {
     for (const auto& c : cases) {
         const std::string path = written("bad", c.text);
         std::string error;
-        EXPECT_FALSE(readProfile(path, error)) << c.text;
+        EXPECT_FALSE(files::readProfile(path, error)) << c.text;
         EXPECT_EQ(error, path + ":" + c.said) << c.text;
     }
     std::string error;
-    EXPECT_FALSE(readProfile(testing::TempDir(), error));
+    EXPECT_FALSE(files::readProfile(testing::TempDir(), error));
     EXPECT_EQ(error, testing::TempDir() + ": a directory, not a profile");
 }
 

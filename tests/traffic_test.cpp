@@ -4,8 +4,8 @@
 #include <cmath>
 #include <random>
 
+#include "model/twister.h"
 #include "scenario.h"
-#include "twister.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // rim. Both keep their red and green, so the yellow tint of one arrow, which
 // removes blue, still leaves it visible on the light-blue panel.
 
-#include "sfml.h"
+#include "base/sfml.h"
 
 #include <cstdio>
 #include <string>

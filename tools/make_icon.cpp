@@ -7,7 +7,7 @@
 // pixel is the average of 4 by 4 samples, so the edges are smooth at every
 // size and the pictures are the same on every machine.
 
-#include "sfml.h"
+#include "base/sfml.h"
 
 #include <algorithm>
 #include <cstdio>

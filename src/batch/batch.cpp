@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "batch/batch.h"
 
 #include <unistd.h>
 
@@ -14,10 +14,10 @@
 #include <optional>
 #include <thread>
 
-#include "files/terminal.h"
-#include "passenger_files.h"
-#include "replay.h"
-#include "script_operator.h"
+#include "base/terminal.h"
+#include "files/passenger_files.h"
+#include "recording/replay.h"
+#include "script/script_operator.h"
 
 namespace batch {
 
@@ -61,7 +61,7 @@ class PeriodTallies {
             return;
         }
         for (const CountedPeriod& p : countedPeriods(plan)) {
-            all.push_back(std::make_unique<One>(One{p, Tally(p.from, p.to), {}}));
+            all.push_back(std::make_unique<One>(One{p, report::Tally(p.from, p.to), {}}));
             model.observe(&all.back()->tally);
         }
     }
@@ -96,7 +96,7 @@ class PeriodTallies {
   private:
     struct One {
         CountedPeriod period;
-        Tally tally;
+        report::Tally tally;
         report::AtEnd end;  // at the period's end
     };
     std::vector<std::unique_ptr<One>> all;  // where the model can find each tally
@@ -112,7 +112,7 @@ extern "C" void onInterrupt(int signal) {
     if (signal == SIGINT && interrupts++ == 0) {
         return;  // the runs stop at their next stretch
     }
-    OutputFile::removeTemporaryFiles();
+    files::OutputFile::removeTemporaryFiles();
     _exit(signal == SIGINT ? interrupted : 128 + signal);
 }
 
@@ -132,7 +132,7 @@ namespace {
 // One tick per frame step with no input, run in stretches that end where a
 // tally measures or the progress is told; false when Ctrl-C stopped it. A
 // run whose script failed is not a run of what was asked: it ends there.
-bool runTicks(const Plan& plan, Model& model, Tally& tally, PeriodTallies& byPeriod,
+bool runTicks(const Plan& plan, Model& model, report::Tally& tally, PeriodTallies& byPeriod,
               Progress* progress) {
     constexpr std::int64_t progressTicks = 10000;
     const std::int64_t total = plan.warmupTicks + plan.durationTicks;
@@ -160,15 +160,15 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     options.seed = plan.options.seed + static_cast<std::uint32_t>(index);
     options.speed = 1;
     Model model(options);
-    std::optional<ScriptOperator> script;
+    std::optional<script::Operator> script;
     if (!plan.script.name.empty()) {
         script.emplace(plan.script.name, plan.script.text, options.seed);
         model.useDispatcher(&*script);
     }
-    Tally tally(plan.warmupTicks);
+    report::Tally tally(plan.warmupTicks);
     model.observe(&tally);
     std::FILE* rows = nullptr;
-    std::optional<PassengerLog> log;
+    std::optional<files::PassengerLog> log;
     if (plan.passengerLogs) {
         std::string error;
         rows = PassengerLogs::rowsOfRun(error);
@@ -349,7 +349,7 @@ std::vector<report::RunFigures> figuresOfRuns(const std::vector<Run>& runs) {
 Replay replay(const recording::Recording& recording, const std::string& name) {
     Replay out;
     Model model(recording.header.options);
-    Tally tally;
+    report::Tally tally;
     model.observe(&tally);
     recording::Replay played(recording, name);
     if (auto said = played.operate(model)) {

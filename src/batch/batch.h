@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "model.h"
-#include "output_file.h"
-#include "recording.h"
-#include "report.h"
-#include "tally.h"
+#include "files/output_file.h"
+#include "model/model.h"
+#include "recording/recording.h"
+#include "report/report.h"
+#include "report/tally.h"
 
 // Runs of the model without a window, as fast as the machine goes: one model
 // per run, on a pool of threads. Run r has seed S + r and is exactly the run
@@ -55,7 +55,7 @@ std::vector<CountedPeriod> countedPeriods(const Plan& plan);
 // copied into the log as soon as the runs before it are.
 class PassengerLogs {
   public:
-    PassengerLogs(OutputFile& file, std::string path) : file(file), path(std::move(path)) {}
+    PassengerLogs(files::OutputFile& file, std::string path) : file(file), path(std::move(path)) {}
     // A temporary file for a run's rows; null, and why in `error`, when the
     // system has none.
     static std::FILE* rowsOfRun(std::string& error);
@@ -66,7 +66,7 @@ class PassengerLogs {
 
   private:
     void copy(std::FILE* rows);
-    OutputFile& file;
+    files::OutputFile& file;
     std::string path;
     std::mutex guard;
     std::map<int, std::FILE*> waiting;  // runs ended before one of the runs before them
@@ -76,7 +76,7 @@ class PassengerLogs {
 
 struct Run {
     report::RunFigures figures{};
-    std::vector<Tally::Period> periods;
+    std::vector<report::Tally::Period> periods;
     std::vector<report::RunFigures> byPeriod;  // with Plan::byPeriod, one per counted period
     std::string error;  // "FILE:LINE: reason" when the script failed; its figures are not a run's
     std::vector<std::string> printed;  // the script's print() lines, each naming the run's seed

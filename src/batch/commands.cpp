@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "batch/commands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "files/terminal.h"
-#include "output_file.h"
-#include "passenger_files.h"
-#include "profile_file.h"
-#include "progress.h"
-#include "recording.h"
-#include "script_operator.h"
-#include "traffic_files.h"
+#include "base/terminal.h"
+#include "batch/batch.h"
+#include "batch/progress.h"
+#include "files/output_file.h"
+#include "files/passenger_files.h"
+#include "files/profile_file.h"
+#include "files/traffic_files.h"
+#include "recording/recording.h"
+#include "script/script_operator.h"
 
 namespace batch {
 
@@ -32,7 +32,7 @@ double rateOf(const Options& options, std::int64_t from, std::int64_t to) {
         const auto in = std::count_if(list.begin(), list.end(), [&](const Arrival& a) {
             return a.tick >= from && a.tick < to;
         });
-        return counted > 0 ? static_cast<double>(in) * Tally::periodTicks / counted : 0;
+        return counted > 0 ? static_cast<double>(in) * report::Tally::periodTicks / counted : 0;
     }
     Traffic traffic(options.seed);
     if (options.profile && counted > 0) {
@@ -114,23 +114,23 @@ int failInterrupted() {
 // Reads the script at `path` into the plan; one that does not load fails
 // before any run starts.
 bool loadScript(const std::string& path, Plan& plan, std::string& error) {
-    const std::optional<std::string> text = readScript(path, error);
+    const std::optional<std::string> text = script::readScript(path, error);
     if (!text) {
         return false;
     }
     plan.script = {path, *text};
-    const ScriptOperator tried(plan.script.name, plan.script.text, plan.options.seed);
+    const script::Operator tried(plan.script.name, plan.script.text, plan.options.seed);
     error = tried.error();
     return tried.loaded();
 }
 
 // The series file, put in place once the runs are complete.
-int finishSeries(std::optional<OutputFile>& file, const std::vector<Run>& runs, std::uint32_t seed,
-                 std::int64_t warmupTicks) {
+int finishSeries(std::optional<files::OutputFile>& file, const std::vector<Run>& runs,
+                 std::uint32_t seed, std::int64_t warmupTicks) {
     if (!file) {
         return 0;
     }
-    std::vector<std::vector<Tally::Period>> periods(runs.size());
+    std::vector<std::vector<report::Tally::Period>> periods(runs.size());
     std::transform(runs.begin(), runs.end(), periods.begin(),
                    [](const Run& run) { return run.periods; });
     std::string error;
@@ -165,8 +165,8 @@ void tellInputWarnings(report::Format format, const report::Setup& setup) {
 }
 
 // Every run twice on its seed, once with each operator, and the paired report.
-int compareCommand(const CommandLine& line, const Plan& first,
-                   std::optional<OutputFile>& seriesFile) {
+int compareCommand(const cli::CommandLine& line, const Plan& first,
+                   std::optional<files::OutputFile>& seriesFile) {
     Plan second = first;
     second.script = {};
     second.passengerLogs = nullptr;  // the log is the first operator's
@@ -222,7 +222,7 @@ std::vector<report::PeriodHead> headsOf(const Plan& plan) {
         Traffic traffic;
         traffic.setLevel(period.level);
         traffic.setRate(period.rate);
-        heads.push_back({periodStart(period.tick), p.from, p.to,
+        heads.push_back({files::periodStart(period.tick), p.from, p.to,
                          Traffic::describe(period.level).keyword, traffic.perFiveMinutes()});
     }
     return heads;
@@ -256,10 +256,11 @@ void printByPeriod(report::Format format, const Plan& plan, const report::Setup&
 
 // Opens `path`, if there is one, with `head` written; false, having said
 // why, when it cannot be written.
-bool openOutput(const std::string& path, const std::string& head, std::optional<OutputFile>& file) {
+bool openOutput(const std::string& path, const std::string& head,
+                std::optional<files::OutputFile>& file) {
     if (!path.empty()) {
         std::string error;
-        file = OutputFile::open(path, head, error);
+        file = files::OutputFile::open(path, head, error);
         if (!file) {
             fail(error, refused);
         }
@@ -268,7 +269,8 @@ bool openOutput(const std::string& path, const std::string& head, std::optional<
 }
 
 // The runs at every rate of the sweep, and a row of figures for each.
-int sweepCommand(const CommandLine& line, const CommandLine::Sweep& sweep, const Plan& plan) {
+int sweepCommand(const cli::CommandLine& line, const cli::CommandLine::Sweep& sweep,
+                 const Plan& plan) {
     const int rates = (sweep.to - sweep.from) / sweep.step + 1;
     std::vector<report::SweepRow> rows;
     std::string error;
@@ -299,8 +301,8 @@ int sweepCommand(const CommandLine& line, const CommandLine::Sweep& sweep, const
 
 // What the runs read: the passenger list, the profile and the script; the
 // status to end with at once when one is bad, or nothing.
-std::optional<int> readInputs(const CommandLine& line, Plan& plan) {
-    if (!readTrafficFiles(line.arrivalsFile, line.profileFile, plan.options)) {
+std::optional<int> readInputs(const cli::CommandLine& line, Plan& plan) {
+    if (!files::readTrafficFiles(line.arrivalsFile, line.profileFile, plan.options)) {
         return refused;
     }
     std::string error;
@@ -312,8 +314,8 @@ std::optional<int> readInputs(const CommandLine& line, Plan& plan) {
 }
 
 // The report of runs that ran as asked, at `rate`, with the capacity found.
-void printRuns(const CommandLine& line, const Plan& plan, const std::vector<Run>& runs, double rate,
-               const std::optional<report::CapacityAnswer>& found) {
+void printRuns(const cli::CommandLine& line, const Plan& plan, const std::vector<Run>& runs,
+               double rate, const std::optional<report::CapacityAnswer>& found) {
     report::Setup setup = setupOf(plan, line.arrivalsFile, line.profileFile);
     if (found) {
         setup.rate = rate;  // the rate found, not the one asked
@@ -328,7 +330,7 @@ void printRuns(const CommandLine& line, const Plan& plan, const std::vector<Run>
 
 }  // namespace
 
-int runCommand(const CommandLine& line) {
+int runCommand(const cli::CommandLine& line) {
     stopOnInterrupt();
     Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs, {}};
     plan.byPeriod = line.byPeriod;
@@ -336,10 +338,10 @@ int runCommand(const CommandLine& line) {
     if (const std::optional<int> status = readInputs(line, plan)) {
         return *status;
     }
-    std::optional<OutputFile> seriesFile;
-    std::optional<OutputFile> logFile;
+    std::optional<files::OutputFile> seriesFile;
+    std::optional<files::OutputFile> logFile;
     if (!openOutput(line.seriesFile, report::seriesHeader(), seriesFile) ||
-        !openOutput(line.passengersFile, PassengerLog::header(), logFile)) {
+        !openOutput(line.passengersFile, files::PassengerLog::header(), logFile)) {
         return refused;
     }
     std::optional<PassengerLogs> logs;
@@ -385,7 +387,7 @@ int runCommand(const CommandLine& line) {
     return status == 0 ? finishLog(logs) : status;
 }
 
-int replayCommand(const CommandLine& line) {
+int replayCommand(const cli::CommandLine& line) {
     std::string error;
     const std::optional<recording::Recording> played = recording::read(line.replayFile, error);
     if (!played) {

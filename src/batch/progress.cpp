@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "batch/progress.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "ticks.h"
+#include "base/ticks.h"
 
 namespace batch {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "batch.h"
+#include "batch/batch.h"
 
 namespace batch {
 

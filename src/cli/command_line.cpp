@@ -1,9 +1,9 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
+#include "base/layout.h"
+#include "base/terminal.h"
+#include "base/version.h"
 #include "files/same_file.h"
-#include "files/terminal.h"
-#include "layout.h"
-#include "version.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,6 +18,8 @@
 #include <map>
 #include <numeric>
 #include <thread>
+
+namespace cli {
 
 namespace {
 
@@ -398,14 +400,14 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
     if (!out.batch && given != read.batchOnly.end()) {
         return refuse((*given)->get_name() + " works only with --batch");
     }
-    const std::string same = sameFile({{"--replay", out.replayFile},
-                                       {"--arrivals", out.arrivalsFile},
-                                       {"--profile", out.profileFile},
-                                       {"--operator", out.operatorScript},
-                                       {"--compare", out.compare}},
-                                      {{"--record", out.recordFile},
-                                       {"--passengers", out.passengersFile},
-                                       {"--series", out.seriesFile}});
+    const std::string same = files::sameFile({{"--replay", out.replayFile},
+                                              {"--arrivals", out.arrivalsFile},
+                                              {"--profile", out.profileFile},
+                                              {"--operator", out.operatorScript},
+                                              {"--compare", out.compare}},
+                                             {{"--record", out.recordFile},
+                                              {"--passengers", out.passengersFile},
+                                              {"--series", out.seriesFile}});
     if (!same.empty()) {
         return refuse(same);
     }
@@ -486,3 +488,5 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     }
     return settle(out, read);
 }
+
+}  // namespace cli

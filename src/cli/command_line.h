@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "model.h"
-#include "report.h"
-#include "ticks.h"
+#include "base/ticks.h"
+#include "model/model.h"
+#include "report/report.h"
+
+namespace cli {
 
 // What the command line asks for: the window with some switches set before
 // the first tick, or batch runs with a report.
@@ -51,3 +53,5 @@ std::optional<CommandLine::Sweep> parseSweep(const std::string& text, std::strin
 // "90m", "8h", "3600s", or a number of ticks ("54000" or "54000t"); nothing
 // for anything else.
 std::optional<std::int64_t> parseDuration(const std::string& text);
+
+}  // namespace cli

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+namespace files {
+
 std::string sameFile(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs) {
     for (const auto& [inputOption, inputPath] : inputs) {
         struct stat in = {};
@@ -22,3 +24,5 @@ std::string sameFile(const std::vector<NamedPath>& inputs, const std::vector<Nam
     }
     return "";
 }
+
+}  // namespace files

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+namespace files {
+
 // A file the program writes that is a file it reads, by its device and
 // inode and not its spelling (a link, another path to it): writing would cut
 // or replace what is being read. The first such pair, as "OUTPUT-OPTION
@@ -11,3 +13,5 @@
 // name and the path it names; an empty path is none.
 using NamedPath = std::pair<std::string, std::string>;
 std::string sameFile(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs);
+
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "input.h"
+#include "input/input.h"
 
 sf::Vector2i SfmlInput::pointer() {
     return sf::Mouse::getPosition(*window);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame_input.h"
-#include "sfml.h"
+#include "base/sfml.h"
+#include "model/frame_input.h"
 
 using sfml::WindowEvent;
 

@@ -1,7 +1,7 @@
-#include "autopilot.h"
+#include "model/autopilot.h"
 
-#include "human.h"
-#include "layout.h"
+#include "base/layout.h"
+#include "model/human.h"
 
 void Autopilot::press(Key key) {
     if (key == Key::a) {

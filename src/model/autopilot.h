@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "frame_input.h"
-#include "layout.h"
+#include "base/layout.h"
+#include "model/frame_input.h"
 
 struct human;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "model.h"
+#include "model/model.h"
 
 namespace {
 

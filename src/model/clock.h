@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame_input.h"
+#include "model/frame_input.h"
 
 // The user's hold on simulated time: pause, one tick at a time, and 1, 2, 4 or
 // 8 ticks per frame step. A key acts in the frame step that takes it, before

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "journey.h"
+#include "model/journey.h"
 
 // Where a passenger is and how it looks: red while it walks in and waits,
 // blue while it walks away. A record made by default has no look, and is not

@@ -1,14 +1,14 @@
 // The simulation's shell: its start, the order of work inside one frame step,
 // the keys, and one tick.
 
-#include "model.h"
+#include "model/model.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <numeric>
 
-#include "layout.h"
+#include "base/layout.h"
 
 using namespace layout;
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "arrival.h"
-#include "autopilot.h"
-#include "clock.h"
-#include "dispatcher.h"
-#include "frame_input.h"
-#include "human.h"
-#include "observer.h"
-#include "profile.h"
-#include "statistics.h"
-#include "traffic.h"
+#include "model/arrival.h"
+#include "model/autopilot.h"
+#include "model/clock.h"
+#include "model/dispatcher.h"
+#include "model/frame_input.h"
+#include "model/human.h"
+#include "model/observer.h"
+#include "model/profile.h"
+#include "model/statistics.h"
+#include "model/traffic.h"
 
 // Names that are not ours to change: the simulator was described with them,
 // and they stay as given wherever they stand (here, in the Model below and in

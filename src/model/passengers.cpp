@@ -1,8 +1,8 @@
 // Passengers: creating them, moving them between the waiting, riding and
 // leaving lists, and the spacing test for walkers.
 
-#include "layout.h"
-#include "model.h"
+#include "base/layout.h"
+#include "model/model.h"
 
 using namespace layout;
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "traffic.h"
+#include "model/traffic.h"
 
 // A day as periods: from its tick on, the traffic has this pattern and rate
 // (passengers per 5 minutes; 0 keeps the pattern's own) until the next.

@@ -1,10 +1,10 @@
-#include "statistics.h"
+#include "model/statistics.h"
 
 #include <algorithm>
 #include <iterator>
 #include <numeric>
 
-#include "human.h"
+#include "model/human.h"
 
 void Statistics::alighted(const human& passenger, std::int64_t now) {
     const Journey& journey = passenger.journey;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "journey.h"
-#include "observer.h"
-#include "ticks.h"
+#include "base/ticks.h"
+#include "model/journey.h"
+#include "model/observer.h"
 
 // How well the building serves its passengers: running sums and fixed bins
 // over the delivered passengers, fed as an observer of their roads. Times are

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "layout.h"
-#include "model.h"
+#include "base/layout.h"
+#include "model/model.h"
 
 using namespace layout;
 

@@ -1,8 +1,8 @@
-#include "traffic.h"
+#include "model/traffic.h"
 
 #include <cmath>
 
-#include "layout.h"
+#include "base/layout.h"
 
 namespace {
 

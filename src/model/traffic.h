@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "frame_input.h"
-#include "twister.h"
+#include "model/frame_input.h"
+#include "model/twister.h"
 
 // Passengers who arrive by themselves, as if a user pressed the add button:
 // a Poisson process in simulated time, from one seed, so that the same keys

@@ -1,4 +1,4 @@
-#include "twister.h"
+#include "model/twister.h"
 
 namespace {
 

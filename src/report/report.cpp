@@ -1,8 +1,8 @@
-#include "report.h"
+#include "report/report.h"
 
 #include <nlohmann/json.hpp>
 
-#include "layout.h"
+#include "base/layout.h"
 #include "report/intervals.h"
 
 #include <algorithm>

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "model.h"
+#include "model/model.h"
 #include "report/intervals.h"
-#include "tally.h"
+#include "report/tally.h"
 
 // The batch's figures: one set per run, and over the runs the mean with a
 // 95 % confidence interval (Student's t). Times are simulated seconds.

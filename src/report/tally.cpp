@@ -1,11 +1,13 @@
-#include "tally.h"
+#include "report/tally.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <numeric>
 
-#include "human.h"
+#include "model/human.h"
+
+namespace report {
 
 Tally::Tally(std::int64_t from, std::int64_t until)
     : from(from), until(until), waits(static_cast<std::size_t>(binnedTicks) + 1) {}
@@ -74,3 +76,5 @@ std::int64_t Tally::waitedLongerThan(std::int64_t ticks) const {
         std::next(waits.begin(), std::max<std::int64_t>(0, std::min(ticks + 1, binnedTicks)));
     return sums.count - std::accumulate(waits.begin(), last, std::int64_t{0});
 }
+
+}  // namespace report

@@ -5,9 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "journey.h"
-#include "observer.h"
-#include "ticks.h"
+#include "base/ticks.h"
+#include "model/journey.h"
+#include "model/observer.h"
+
+namespace report {
 
 // One run's account of its passengers, for the batch report: running sums,
 // waiting times in one-tick bins (exact percentiles in fixed memory) and a
@@ -78,3 +80,5 @@ class Tally final : public PassengerObserver {
     std::vector<Period> closed;  // a few dozen bytes per 5 minutes; whole periods only
     std::int64_t waitingNow = 0;
 };
+
+}  // namespace report

@@ -1,4 +1,4 @@
-#include "script_operator.h"
+#include "script/script_operator.h"
 
 #include <lua.hpp>
 
@@ -8,10 +8,12 @@
 #include <cstring>
 #include <iterator>
 
-#include "input_file.h"
-#include "layout.h"
-#include "model.h"
-#include "ticks.h"
+#include "base/layout.h"
+#include "base/ticks.h"
+#include "files/input_file.h"
+#include "model/model.h"
+
+namespace script {
 
 namespace {
 
@@ -94,7 +96,7 @@ lua_Number seconds(std::int64_t ticks) {
 
 // Item by item, here and in momentOf: the library's copies and comparisons
 // call memmove and memcmp, on every tick.
-bool ScriptOperator::Moment::operator==(const Moment& other) const {
+bool Operator::Moment::operator==(const Moment& other) const {
     if (stopCount != other.stopCount || served != other.served || passengers != other.passengers) {
         return false;
     }
@@ -106,7 +108,7 @@ bool ScriptOperator::Moment::operator==(const Moment& other) const {
     return true;
 }
 
-ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
+Operator::Moment Operator::momentOf(const Model& model) {
     Moment m;
     const std::vector<int>& stops = model.stopList();
     m.stopCount = std::min(stops.size(), m.stops.size());
@@ -120,8 +122,7 @@ ScriptOperator::Moment ScriptOperator::momentOf(const Model& model) {
     return m;
 }
 
-ScriptOperator::ScriptOperator(std::string name, const std::string& text, std::uint32_t seed,
-                               Budget budget)
+Operator::Operator(std::string name, const std::string& text, std::uint32_t seed, Budget budget)
     : sandbox(std::move(name), budget, seed), seed(seed) {
     const Loading loading{this, &text, seed};
     if (!sandbox.run(load, const_cast<Loading*>(&loading), 0)) {
@@ -129,11 +130,11 @@ ScriptOperator::ScriptOperator(std::string name, const std::string& text, std::u
     }
 }
 
-ScriptOperator::~ScriptOperator() = default;
+Operator::~Operator() = default;
 
-int ScriptOperator::load(lua_State* lua) {
+int Operator::load(lua_State* lua) {
     const auto* loading = static_cast<const Loading*>(lua_touserdata(lua, 1));
-    ScriptOperator& self = *loading->script;
+    Operator& self = *loading->script;
     lua_settop(lua, 0);
     for (int& reference : self.tables) {
         lua_createtable(lua, 0, 8);
@@ -160,7 +161,7 @@ int ScriptOperator::load(lua_State* lua) {
 
 // The failure, told once: in a call, with the run's seed and the simulated
 // time at which it came.
-void ScriptOperator::failed(const Model* model) {
+void Operator::failed(const Model* model) {
     if (!failure.empty() || sandbox.error().empty()) {
         return;
     }
@@ -175,11 +176,11 @@ void ScriptOperator::failed(const Model* model) {
     }
 }
 
-std::string ScriptOperator::label() const {
+std::string Operator::label() const {
     return "operator: " + scriptLabel(sandbox.name());
 }
 
-bool ScriptOperator::tick(const Model& model, std::vector<int>& presses) {
+bool Operator::tick(const Model& model, std::vector<int>& presses) {
     if (!loaded()) {
         return false;
     }
@@ -191,7 +192,7 @@ bool ScriptOperator::tick(const Model& model, std::vector<int>& presses) {
     return call(model, presses);
 }
 
-bool ScriptOperator::call(const Model& model, std::vector<int>& presses) {
+bool Operator::call(const Model& model, std::vector<int>& presses) {
     ++callCount;
     const Calling calling{this, &model};
     if (!sandbox.run(decide, const_cast<Calling*>(&calling), 1)) {
@@ -214,9 +215,9 @@ bool ScriptOperator::call(const Model& model, std::vector<int>& presses) {
 // Calls decide(state) and reads the floors it returns into `floors`; its
 // one result is nil, or why the value returned is not a list of floors.
 // Lua errors unwind it, so it holds nothing that needs destroying.
-int ScriptOperator::decide(lua_State* lua) {
+int Operator::decide(lua_State* lua) {
     const auto& calling = *static_cast<const Calling*>(lua_touserdata(lua, 1));
-    ScriptOperator& self = *calling.script;
+    Operator& self = *calling.script;
     const Model& model = *calling.model;
     lua_settop(lua, 0);
     self.pressed = 0;
@@ -264,14 +265,14 @@ int ScriptOperator::decide(lua_State* lua) {
 
 // Why decide(state)'s value is not a list of floors, told at the line it
 // returned from; `what` has one %s, for `shown`.
-int ScriptOperator::wrongValue(lua_State* lua, const char* what, const char* shown) {
+int Operator::wrongValue(lua_State* lua, const char* what, const char* shown) {
     lua_pushfstring(lua, what, shown);
     return 1;
 }
 
 // The snapshot: what a person at the panel can see and know, in floors,
 // seconds of simulated time and kilograms.
-void ScriptOperator::pushState(lua_State* state, const Model& model) {
+void Operator::pushState(lua_State* state, const Model& model) {
     lua_rawgeti(state, LUA_REGISTRYINDEX, wordsReference);
     const int words = lua_gettop(state);
     pushTable(state, tables[snapshotTable]);
@@ -309,7 +310,7 @@ void ScriptOperator::pushState(lua_State* state, const Model& model) {
     lua_remove(state, words);  // the snapshot is left on top
 }
 
-void ScriptOperator::pushCar(lua_State* state, const Model& model, int words) {
+void Operator::pushCar(lua_State* state, const Model& model, int words) {
     pushTable(state, tables[carTable]);
     const Model::Direction heading = model.heading();
     setNumber(state, words, positionKey, model.carFloor());
@@ -336,7 +337,7 @@ void ScriptOperator::pushCar(lua_State* state, const Model& model, int words) {
     setBoolean(state, words, fullKey, model.carLoad() >= layout::fullLoad);
 }
 
-void ScriptOperator::pushWaiting(lua_State* state, const Model& model, int words) {
+void Operator::pushWaiting(lua_State* state, const Model& model, int words) {
     // One table per place in the queue, kept from call to call.
     const std::vector<human>& waiting = model.waiting();
     pushTable(state, tables[waitingTable]);
@@ -360,7 +361,7 @@ void ScriptOperator::pushWaiting(lua_State* state, const Model& model, int words
 }
 
 std::optional<std::string> readScript(const std::string& path, std::string& error) {
-    const InputFile file(openRegularFile(path, "a script", error));
+    const files::InputFile file(files::openRegularFile(path, "a script", error));
     if (!file) {
         return std::nullopt;
     }
@@ -391,3 +392,5 @@ std::string scriptLabel(const std::string& path) {
     }
     return name;
 }
+
+}  // namespace script

@@ -8,29 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "dispatcher.h"
+#include "model/dispatcher.h"
 #include "script/budget.h"
 #include "script/sandbox.h"
 
 struct lua_State;
 
-using ScriptBudget = script::Budget;
+namespace script {
 
 // A user's operator written in Lua: the script defines `decide(state)`, which
 // gets what a person at the panel can see and returns the floors whose call
-// buttons to press. It runs in a sandbox of its own (script::Sandbox), within
+// buttons to press. It runs in a sandbox of its own (Sandbox), within
 // a budget of instructions and CPU time per call and a cap on memory, and it
 // is called only at the moments when something it can see changed (`Moment`).
-class ScriptOperator : public Dispatcher {
+class Operator : public Dispatcher {
   public:
     static constexpr std::size_t maxPresses = 64;  // floors one call may return
-    using Budget = ScriptBudget;
 
     // Loads the script `text`, which messages name `name`; `seed` seeds its
     // math.random. Whether it loaded, and why not, say loaded() and error().
-    ScriptOperator(std::string name, const std::string& text, std::uint32_t seed,
-                   Budget budget = {});
-    ~ScriptOperator() override;
+    Operator(std::string name, const std::string& text, std::uint32_t seed, Budget budget = {});
+    ~Operator() override;
 
     bool loaded() const { return sandbox.lua() != nullptr; }
     // "NAME:LINE: reason" for the first failure, or empty; a failure in a
@@ -64,13 +62,13 @@ class ScriptOperator : public Dispatcher {
   private:
     // What loading needs, handed to the protected function that loads.
     struct Loading {
-        ScriptOperator* script;
+        Operator* script;
         const std::string* text;
         std::uint32_t seed;
     };
     // What a call needs, handed to the protected function that calls.
     struct Calling {
-        ScriptOperator* script;
+        Operator* script;
         const Model* model;
     };
     // The snapshot's tables, in the registry; `placeTables` keeps one table
@@ -94,7 +92,7 @@ class ScriptOperator : public Dispatcher {
     void pushWaiting(lua_State* state, const Model& model, int words);
     void failed(const Model* model);
 
-    script::Sandbox sandbox;
+    Sandbox sandbox;
     std::uint32_t seed;
     std::string failure;
     std::array<int, tableCount> tables{};
@@ -117,3 +115,5 @@ std::optional<std::string> readScript(const std::string& path, std::string& erro
 
 // The name a script goes by on the status line: its file's name.
 std::string scriptLabel(const std::string& path);
+
+}  // namespace script

@@ -1,4 +1,4 @@
-#include "assets.h"
+#include "view/assets.h"
 
 #include <algorithm>
 #include <filesystem>

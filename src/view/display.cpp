@@ -1,4 +1,4 @@
-#include "display.h"
+#include "view/display.h"
 
 #include <dlfcn.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/terminal.h"
+#include "base/terminal.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // the scene and only while shown, so that the picture without them stays as
 // it is.
 
-#include "overlay.h"
+#include "view/overlay.h"
 
-#include "layout.h"
-#include "model.h"
-#include "text_style.h"
+#include "base/layout.h"
+#include "model/model.h"
+#include "view/text_style.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "sfml.h"
-#include "statistics.h"
-#include "traffic.h"
+#include "base/sfml.h"
+#include "model/statistics.h"
+#include "model/traffic.h"
 
 class Model;
 

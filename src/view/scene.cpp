@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
-#include "assets.h"
-#include "layout.h"
-#include "text_style.h"
-#include "view.h"
+#include "base/layout.h"
+#include "view/assets.h"
 #include "view/library_messages.h"
+#include "view/text_style.h"
+#include "view/view.h"
 
 using namespace layout;
 

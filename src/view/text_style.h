@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sfml.h"
+#include "base/sfml.h"
 
 // How a text is written; every text uses the program's one font, which the
 // text was made with.

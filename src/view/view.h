@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "model.h"
-#include "overlay.h"
-#include "sfml.h"
+#include "base/sfml.h"
+#include "model/model.h"
+#include "view/overlay.h"
 
 // How a passenger's look is painted.
 sf::Color fillOf(const Body& body);

@@ -1,13 +1,15 @@
-#include "profile_file.h"
+#include "files/profile_file.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
-#include "csv_reader.h"
-#include "input_file.h"
-#include "ticks.h"
+#include "base/ticks.h"
+#include "files/csv_reader.h"
+#include "files/input_file.h"
+
+namespace files {
 
 namespace {
 
@@ -140,3 +142,5 @@ std::string periodStart(std::int64_t tick) {
     }
     return text;
 }
+
+}  // namespace files

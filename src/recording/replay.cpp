@@ -1,4 +1,4 @@
-#include "replay.h"
+#include "recording/replay.h"
 
 namespace recording {
 
@@ -17,8 +17,8 @@ std::optional<std::string> Replay::check(const Model& model) {
 std::optional<std::string> Replay::operate(Model& model) {
     const auto loaded = recording.scripts.find(player.step());
     if (loaded != recording.scripts.end()) {
-        auto fresh = std::make_unique<ScriptOperator>(loaded->second.name, loaded->second.text,
-                                                      model.traffic().seed());
+        auto fresh = std::make_unique<script::Operator>(loaded->second.name, loaded->second.text,
+                                                        model.traffic().seed());
         model.useDispatcher(fresh.get());
         script = std::move(fresh);
         failureTold = false;

@@ -1,6 +1,6 @@
-#include "recording.h"
+#include "recording/recording.h"
 
-#include "files/terminal.h"
+#include "base/terminal.h"
 
 #include <sys/stat.h>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "passenger_files.h"
+#include "files/passenger_files.h"
 
 #include <algorithm>
 #include <array>
@@ -9,10 +9,12 @@
 #include <iterator>
 #include <memory>
 
-#include "csv_reader.h"
-#include "input_file.h"
-#include "layout.h"
-#include "model.h"
+#include "base/layout.h"
+#include "files/csv_reader.h"
+#include "files/input_file.h"
+#include "model/model.h"
+
+namespace files {
 
 namespace {
 
@@ -261,3 +263,5 @@ std::optional<std::vector<Arrival>> readArrivals(const std::string& path, std::s
     }
     return arrivals;
 }
+
+}  // namespace files

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "input.h"
-#include "model.h"
-#include "recording.h"
-#include "replay.h"
-#include "script_operator.h"
-#include "view.h"
+#include "input/input.h"
+#include "model/model.h"
+#include "recording/recording.h"
+#include "recording/replay.h"
+#include "script/script_operator.h"
+#include "view/view.h"
 
 // The program in its window: the input, the model and the view. Each frame
 // the loop calls draw() and then pollEvents(), one frame step: the input is
@@ -77,7 +77,7 @@ class Elevator {
     int status = 0;
     std::string scriptPath;
     std::string replayName;
-    std::unique_ptr<ScriptOperator> script;
+    std::unique_ptr<script::Operator> script;
     bool scriptFailureSaid = false;
     std::string reason;  // why the operator's script failed, on the screen
     void loadScript();

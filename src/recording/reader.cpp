@@ -1,4 +1,4 @@
-#include "recording.h"
+#include "recording/recording.h"
 
 #include <algorithm>
 #include <array>
@@ -11,10 +11,10 @@
 #include <iterator>
 #include <new>
 
-#include "input_file.h"
-#include "layout.h"
-#include "passenger_files.h"
-#include "script_operator.h"
+#include "base/layout.h"
+#include "files/input_file.h"
+#include "files/passenger_files.h"
+#include "script/script_operator.h"
 
 namespace recording {
 
@@ -416,7 +416,7 @@ bool Parser::unescape(std::string_view text, std::string& out) {
 // script's text, "+" carries on the one before.
 bool Parser::scriptBlock(const std::vector<std::string_view>& w, Recording& r) {
     constexpr std::int64_t mostLines = 100000;
-    constexpr std::size_t mostBytes = maxScriptBytes;
+    constexpr std::size_t mostBytes = script::maxScriptBytes;
     std::int64_t step = 0;
     std::int64_t count = 0;
     if (!r.header.scripted) {
@@ -483,8 +483,8 @@ bool Parser::arrivalsBlock(const std::vector<std::string_view>& w, Recording& r)
         return fail("a passenger list comes once, before the first step");
     }
     std::int64_t count = 0;
-    if (w.size() != 2 ||
-        !number(w[1], 1, static_cast<std::int64_t>(mostArrivals), count, "number of passengers")) {
+    if (w.size() != 2 || !number(w[1], 1, static_cast<std::int64_t>(files::mostArrivals), count,
+                                 "number of passengers")) {
         return w.size() == 2 ? false : fail("\"arrivals\" takes a number of passengers");
     }
     std::vector<Arrival> list;  // grown as the lines come, not as the count claims
@@ -632,7 +632,7 @@ std::optional<Recording> parse(std::string_view text, const std::string& name, s
 }
 
 std::optional<Recording> read(const std::string& path, std::string& error) {
-    const InputFile file(openRegularFile(path, "a recording", error));
+    const files::InputFile file(files::openRegularFile(path, "a recording", error));
     if (!file) {
         return std::nullopt;
     }

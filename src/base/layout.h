@@ -5,7 +5,7 @@
 
 #include <SFML/System/Vector2.hpp>
 
-#include "ticks.h"
+#include "base/ticks.h"
 
 namespace layout {
 

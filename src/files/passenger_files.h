@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "arrival.h"
-#include "observer.h"
+#include "model/arrival.h"
+#include "model/observer.h"
 
 class Model;
+
+namespace files {
 
 // The passenger log: one CSV row per passenger, written as it finishes (it
 // alighted or was refused) or, for those still waiting or riding, when the
@@ -44,3 +46,5 @@ constexpr std::size_t mostArrivals = 2'000'000;
 // when it is there, and run, which must name one run. Times are rounded to
 // the tick. Nothing, and "FILE:LINE: reason" in `error`, for a bad file.
 std::optional<std::vector<Arrival>> readArrivals(const std::string& path, std::string& error);
+
+}  // namespace files

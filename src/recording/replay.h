@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "recording.h"
-#include "script_operator.h"
+#include "recording/recording.h"
+#include "script/script_operator.h"
 
 namespace recording {
 
@@ -48,7 +48,7 @@ class Replay {
     std::string name;
     Player player;
     bool stopped = false;
-    std::unique_ptr<ScriptOperator> script;
+    std::unique_ptr<script::Operator> script;
     bool failureTold = false;  // of the script in charge
     int failures = 0;
 };

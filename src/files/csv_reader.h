@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace files {
+
 // The latest time a file may name: a run is at most a year.
 constexpr double longestRunSeconds = 365.0 * 24 * 3600;
 
@@ -54,3 +56,5 @@ class CsvReader {
     std::size_t width = 0;  // the header's fields
     std::string failure;
 };
+
+}  // namespace files

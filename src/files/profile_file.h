@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "profile.h"
+#include "model/profile.h"
+
+namespace files {
 
 // Reads a day's profile: a CSV file whose header names from (a time of day,
 // 08:00, or of the run, 2h, 90m, 3600s), pattern (a --traffic keyword) and
@@ -15,3 +17,5 @@ std::optional<std::vector<TrafficPeriod>> readProfile(const std::string& path, s
 
 // A period's start as the profile wrote it: 08:00, or 2h 30m into the run.
 std::string periodStart(std::int64_t tick);
+
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "files/terminal.h"
+#include "base/terminal.h"
 
 #include <cstdio>
 

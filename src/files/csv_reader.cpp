@@ -1,4 +1,4 @@
-#include "csv_reader.h"
+#include "files/csv_reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+namespace files {
 
 namespace {
 
@@ -138,3 +140,5 @@ bool CsvReader::next(std::vector<std::string>& fields) {
     }
     return true;
 }
+
+}  // namespace files

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+namespace files {
+
 // Opens a file the user handed the program for reading: a regular file
 // only, since a device or a pipe may never end (/dev/zero) and a directory
 // holds no lines; the open does not wait for a pipe's writer. Null, and
@@ -16,3 +18,5 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace files

@@ -1,13 +1,15 @@
-#include "traffic_files.h"
+#include "files/traffic_files.h"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "files/terminal.h"
-#include "passenger_files.h"
-#include "profile_file.h"
+#include "base/terminal.h"
+#include "files/passenger_files.h"
+#include "files/profile_file.h"
+
+namespace files {
 
 namespace {
 
@@ -35,3 +37,5 @@ bool readTrafficFiles(const std::string& arrivalsPath, const std::string& profil
     return (arrivalsPath.empty() || readInto(arrivalsPath, readArrivals, options.arrivals)) &&
            (profilePath.empty() || readInto(profilePath, readProfile, options.profile));
 }
+
+}  // namespace files

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace files {
+
 // A file written for the user, opened before any work starts so that a path
 // that cannot be written is named with the system's reason at once. A
 // regular file is written beside its place and renamed over it only when
@@ -41,3 +43,5 @@ class OutputFile {
     std::string path;
     std::string temporary;  // "" when written in place
 };
+
+}  // namespace files

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model.h"
-#include "ticks.h"
+#include "base/ticks.h"
+#include "model/model.h"
 
 // A session kept frame step by frame step: what every step read, and the
 // model's checksum every 30 steps, so that a replay that drifts from the

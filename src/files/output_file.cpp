@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 #include <iterator>
 #include <utility>
 #include <vector>
+
+namespace files {
 
 namespace {
 
@@ -155,3 +157,5 @@ bool OutputFile::finish(const std::string& text, std::string& error) {
     }
     return true;
 }
+
+}  // namespace files

@@ -1,15 +1,15 @@
-#include "elevator.h"
+#include "window/elevator.h"
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
 
-#include "display.h"
-#include "files/terminal.h"
-#include "output_file.h"
-#include "passenger_files.h"
-#include "traffic_files.h"
-#include "version.h"
+#include "base/terminal.h"
+#include "base/version.h"
+#include "files/output_file.h"
+#include "files/passenger_files.h"
+#include "files/traffic_files.h"
+#include "view/display.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ void Elevator::afterScriptsStep() {
 // What a script printed, each line naming the script.
 void Elevator::tellPrinted(const std::vector<std::string>& lines) const {
     for (const std::string& line : lines) {
-        tellAsIs(scriptLabel(scriptPath.empty() ? replayName : scriptPath) + ": " + line);
+        tellAsIs(script::scriptLabel(scriptPath.empty() ? replayName : scriptPath) + ": " + line);
     }
 }
 
@@ -177,9 +177,9 @@ void Elevator::useScript(std::string path) {
 
 void Elevator::loadScript() {
     std::string error;
-    const std::optional<std::string> text = readScript(scriptPath, error);
+    const std::optional<std::string> text = script::readScript(scriptPath, error);
     auto loaded =
-        std::make_unique<ScriptOperator>(scriptPath, text.value_or(""), model.traffic().seed());
+        std::make_unique<script::Operator>(scriptPath, text.value_or(""), model.traffic().seed());
     scriptFailureSaid = false;
     if (writer) {
         writer->script(steps, {scriptPath, text.value_or("")});
@@ -222,16 +222,16 @@ bool readInputs(Session& session, std::optional<recording::Recording>& played) {
         }
         session.options = played->header.options;
     }
-    if (!readTrafficFiles(session.arrivalsFile, session.profileFile, session.options)) {
+    if (!files::readTrafficFiles(session.arrivalsFile, session.profileFile, session.options)) {
         return false;
     }
     // A script that cannot be read, or does not load, is told as a batch tells it.
     if (!session.operatorScript.empty()) {
         std::string error;
-        const std::optional<std::string> text = readScript(session.operatorScript, error);
-        const std::optional<ScriptOperator> tried =
-            text ? std::make_optional<ScriptOperator>(session.operatorScript, *text,
-                                                      session.options.seed)
+        const std::optional<std::string> text = script::readScript(session.operatorScript, error);
+        const std::optional<script::Operator> tried =
+            text ? std::make_optional<script::Operator>(session.operatorScript, *text,
+                                                        session.options.seed)
                  : std::nullopt;
         if (!tried || !tried->loaded()) {
             stopWith(tried ? tried->error() : error, refused);
@@ -263,10 +263,11 @@ int runWindow(Session session) {
             return stopWith(error, refused);
         }
     }
-    std::optional<OutputFile> logFile;
-    std::optional<PassengerLog> log;
+    std::optional<files::OutputFile> logFile;
+    std::optional<files::PassengerLog> log;
     if (!session.passengersFile.empty()) {
-        logFile = OutputFile::open(session.passengersFile, PassengerLog::header(), error);
+        logFile =
+            files::OutputFile::open(session.passengersFile, files::PassengerLog::header(), error);
         if (!logFile) {
             return stopWith(error, refused);
         }

@@ -1,4 +1,4 @@
-#include "input_file.h"
+#include "files/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+namespace files {
 
 std::FILE* openRegularFile(const std::string& path, const char* what, std::string& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -34,3 +36,5 @@ std::FILE* openRegularFile(const std::string& path, const char* what, std::strin
     }
     return file;
 }
+
+}  // namespace files
