@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/enum_table.h"
+
 #include <SFML/System/Vector2.hpp>
 
 #include <cstddef>
@@ -29,9 +31,8 @@ constexpr std::size_t keyCount = static_cast<std::size_t>(Key::count);
 
 // Each key's name in a recording, in the order above. A new key goes last,
 // with a name of its own, so that the recorded names of the others stay.
-constexpr const char* keyNames[] = {"other", "space", "n", "1", "2",  "3", "4",
-                                    "t",     "a",     "s", "h", "f1", "r"};
-static_assert(std::size(keyNames) == keyCount, "every key has a name in a recording");
+constexpr auto keyNames = tableOf<keyCount, const char*>(
+    {"other", "space", "n", "1", "2", "3", "4", "t", "a", "s", "h", "f1", "r"});
 
 // Everything one frame step reads from the outside world, read once when the
 // step starts: the pointer relative to the window, the left button, Escape,

@@ -87,7 +87,7 @@ class Model {
 
     // How a panel arrow looks: without an image until the first frame step.
     enum class ArrowLook : std::uint8_t { none, plain, active };
-    enum ArrowIndex : std::uint8_t { startUp, startDown, endUp, endDown };
+    enum ArrowIndex : std::uint8_t { startUp, startDown, endUp, endDown, arrowCount };
     // One arrow button: its look, its place, the selected floor it moves (the
     // start floor or the destination) and by how much. The one table of the
     // arrows, in their index's order, for the rules and the view alike.
@@ -97,7 +97,7 @@ class Model {
         bool movesStart = true;
         short step = 0;
     };
-    static const std::array<Arrow, 4> arrows;
+    static const std::array<Arrow, arrowCount> arrows;
 
     // What the view draws
     float carY() const { return cabinY; }
@@ -227,7 +227,7 @@ class Model {
     std::vector<int> queue;   // the stop list, oldest request first
 
     // The panel as the view shows it
-    std::array<ArrowLook, 4> arrowLooks{};
+    std::array<ArrowLook, arrowCount> arrowLooks{};
     bool addLit = false;
     std::array<bool, 6> callLit{};
     std::string startFloorText;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/enum_table.h"
 #include "base/layout.h"
 #include "model/model.h"
 
@@ -28,12 +29,12 @@ void showFloorCaption(std::string& text, const char* label, short floor) {
 
 }  // namespace
 
-const std::array<Model::Arrow, 4> Model::arrows{{
+const std::array<Model::Arrow, Model::arrowCount> Model::arrows = tableOf<arrowCount, Arrow>({
     {startUp, startUpArrowPosition, true, 1},
     {startDown, startDownArrowPosition, true, -1},
     {endUp, endUpArrowPosition, false, 1},
     {endDown, endDownArrowPosition, false, -1},
-}};
+});
 
 void Model::handlePanel() {
     // With the button up at every read and the pointer where it was, no

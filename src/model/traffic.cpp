@@ -13,7 +13,7 @@ constexpr std::uint64_t outputs = std::uint64_t{1} << 32;  // of std::mt19937
 constexpr double lightRate = 300.0 / 8;
 constexpr double busyRate = 300.0 / 3;
 
-const std::array<Traffic::Description, Traffic::levelCount> table{{
+constexpr auto table = tableOf<Traffic::levelCount, Traffic::Description>({
     {Traffic::Level::off, "off", "brak", 0},
     {Traffic::Level::light, "light", "maly", lightRate},
     {Traffic::Level::busy, "busy", "duzy", busyRate},
@@ -21,7 +21,8 @@ const std::array<Traffic::Description, Traffic::levelCount> table{{
     {Traffic::Level::downPeak, "down-peak", "wieczor", busyRate},
     {Traffic::Level::lunch, "lunch", "obiad", busyRate},
     {Traffic::Level::interfloor, "interfloor", "wewnetrzny", busyRate},
-}};
+});
+static_assert(inEnumOrder(table, &Traffic::Description::level), "the levels in their order");
 
 // Shares of the patterns: 4 out of 5 start at floor 0 in the morning, drawn
 // out of 5 so that its numbers stay the recorded ones; the others out of 20.

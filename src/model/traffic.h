@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/enum_table.h"
 #include "model/frame_input.h"
 #include "model/twister.h"
 
@@ -20,8 +21,9 @@ class Traffic {
         downPeak,
         lunch,
         interfloor,
+        count  // not a level: how many there are
     };
-    static constexpr int levelCount = 7;
+    static constexpr std::size_t levelCount = countOf<Level>;
     static constexpr std::uint32_t defaultSeed = 20261221;
 
     // What each level is called and how often its passengers come, in one place.

@@ -353,12 +353,12 @@ bool Parser::field(const std::vector<std::string_view>& w, std::size_t& i, Frame
         if (!need(1)) {
             return false;
         }
-        const auto* const key = std::find(std::begin(keyNames), std::end(keyNames), w[i + 1]);
-        if (key == std::end(keyNames)) {
+        const auto key = std::find(keyNames.begin(), keyNames.end(), w[i + 1]);
+        if (key == keyNames.end()) {
             return fail("unknown key: " + std::string(w[i + 1]));
         }
         input.event = FrameInput::Event::key;
-        input.key = static_cast<Key>(key - std::begin(keyNames));
+        input.key = static_cast<Key>(key - keyNames.begin());
         i += 1;
         return true;
     }

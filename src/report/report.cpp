@@ -18,7 +18,7 @@ namespace {
 using B = FigureDescription::Better;
 // The label of the refused, with the limit that refuses them.
 const std::string refusedLabel = "Refused at the limit of " + std::to_string(layout::maxWaiting);
-const std::array<FigureDescription, figureCount> table{{
+const auto table = tableOf<figureCount, FigureDescription>({
     {"arrived", "Arrived", true, false, B::neither},
     {"delivered", "Delivered", true, false, B::higher},
     {"refused", refusedLabel.c_str(), true, false, B::lower},
@@ -40,7 +40,7 @@ const std::array<FigureDescription, figureCount> table{{
     {"delivered_per_5min_mean", "Delivered per 5 minutes, mean", false, false, B::higher},
     {"delivered_per_5min_peak", "Delivered per 5 minutes, peak", true, false, B::higher},
     {"saturated_pct", "Saturated, did not keep up (% of runs)", false, true, B::lower},
-}};
+});
 
 double seconds(std::int64_t ticks) {
     return static_cast<double>(ticks) / static_cast<double>(ticksPerSecond);
@@ -104,14 +104,16 @@ bool grew(const std::vector<double>& queue) {
 
 }  // namespace
 
-const std::array<CriterionDescription, 3>& criteria() {
-    static const std::array<CriterionDescription, 3> all = {{
+const std::array<CriterionDescription, criterionCount>& criteria() {
+    static constexpr auto all = tableOf<criterionCount, CriterionDescription>({
         {Criterion::mean, "mean", waitMean, "the mean waiting time", "target_wait_mean_s"},
         {Criterion::p95, "p95", waitP95, "the 95th percentile of the waiting time",
          "target_wait_p95_s"},
         {Criterion::worstFiveMinutes, "worst-5-min", worstFiveMinuteWait,
          "the worst 5-minute mean waiting time", "target_worst_5min_wait_mean_s"},
-    }};
+    });
+    static_assert(inEnumOrder(all, &CriterionDescription::criterion),
+                  "the criteria in their order");
     return all;
 }
 

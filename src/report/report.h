@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/enum_table.h"
 #include "model/model.h"
 #include "report/intervals.h"
 #include "report/tally.h"
@@ -116,7 +117,8 @@ std::array<Spread, figureCount> summarise(const std::vector<RunFigures>& runs);
 // What a capacity search's target applies to: the mean waiting time, its
 // 95th percentile, or the worst 5-minute mean, on which the lift industry
 // sizes a car; each over the runs' mean.
-enum class Criterion : std::uint8_t { mean, p95, worstFiveMinutes };
+enum class Criterion : std::uint8_t { mean, p95, worstFiveMinutes, count };
+constexpr std::size_t criterionCount = countOf<Criterion>;
 struct CriterionDescription {
     Criterion criterion;
     const char* keyword;    // on the command line
@@ -124,7 +126,7 @@ struct CriterionDescription {
     const char* words;      // in the answer
     const char* targetKey;  // the target's column and JSON key
 };
-const std::array<CriterionDescription, 3>& criteria();
+const std::array<CriterionDescription, criterionCount>& criteria();
 const CriterionDescription& describe(Criterion criterion);
 
 // What a capacity search found, for the report's head.

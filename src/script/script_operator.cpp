@@ -1,5 +1,7 @@
 #include "script/script_operator.h"
 
+#include "base/enum_table.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -44,10 +46,10 @@ enum SnapshotKey : std::uint8_t {
     noneWord,
     snapshotWords
 };
-constexpr std::array<const char*, snapshotWords> snapshotWordNames = {
-    "tick",     "seconds",     "refused", "car",    "calls",     "riders", "waiting",
-    "position", "floor",       "serving", "moving", "direction", "load",   "free",
-    "full",     "destination", "since",   "waited", "up",        "down",   "none"};
+constexpr auto snapshotWordNames = tableOf<snapshotWords, const char*>(
+    {"tick",     "seconds",     "refused", "car",    "calls",     "riders", "waiting",
+     "position", "floor",       "serving", "moving", "direction", "load",   "free",
+     "full",     "destination", "since",   "waited", "up",        "down",   "none"});
 
 // The snapshot's tables are the program's, made once and refreshed before
 // every call. They are written raw, key first: a metatable the script set
