@@ -8,3 +8,8 @@
 constexpr int ticksPerSecond = 30;
 constexpr std::int64_t ticksPerMinute = std::int64_t{60} * ticksPerSecond;
 constexpr std::int64_t ticksPerHour = 60 * ticksPerMinute;
+
+// Ticks as seconds, the one way every figure, log and snapshot converts them.
+constexpr double secondsOf(std::int64_t ticks) {
+    return static_cast<double>(ticks) / ticksPerSecond;
+}

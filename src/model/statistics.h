@@ -27,7 +27,7 @@ class Statistics final : public PassengerObserver {
     std::int64_t refusedCount() const { return refusals; }
     // Over the delivered passengers, in seconds; 0 before the first.
     double meanWait() const { return mean(sums.waitSum); }
-    double longestWait() const { return seconds(sums.longestWait); }
+    double longestWait() const { return secondsOf(sums.longestWait); }
     double meanTransit() const { return mean(sums.transitSum); }
     double meanToDestination() const { return mean(sums.waitSum + sums.transitSum); }
     // Passengers who alighted in the last 300 s of simulated time, counted
@@ -44,11 +44,8 @@ class Statistics final : public PassengerObserver {
     std::array<std::int64_t, binCount> chartBars() const;
 
   private:
-    static double seconds(std::int64_t ticks) {
-        return static_cast<double>(ticks) / ticksPerSecond;
-    }
     double mean(std::int64_t sum) const {
-        return sums.count == 0 ? 0 : seconds(sum) / static_cast<double>(sums.count);
+        return sums.count == 0 ? 0 : secondsOf(sum) / static_cast<double>(sums.count);
     }
 
     Deliveries sums;

@@ -1,9 +1,8 @@
 #include "report/report.h"
 
-#include <nlohmann/json.hpp>
-
 #include "base/layout.h"
 #include "report/intervals.h"
+#include "report/json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +40,6 @@ const auto table = tableOf<figureCount, FigureDescription>({
     {"delivered_per_5min_peak", "Delivered per 5 minutes, peak", true, false, B::higher},
     {"saturated_pct", "Saturated, did not keep up (% of runs)", false, true, B::lower},
 });
-
-double seconds(std::int64_t ticks) {
-    return static_cast<double>(ticks) / static_cast<double>(ticksPerSecond);
-}
 
 double ratio(double part, double whole) {
     return whole > 0 ? part / whole : 0;
@@ -84,7 +79,7 @@ std::string runValue(std::size_t figure, double value, int decimals, const char*
 }
 
 std::string durationText(std::int64_t ticks) {
-    return number(seconds(ticks) / 60, 1) + " min";
+    return number(secondsOf(ticks) / 60, 1) + " min";
 }
 
 // Whether the queue at the periods' ends grew from the first half to the second.
@@ -171,28 +166,28 @@ RunFigures measureRun(const Tally& tally, const AtEnd& end,
     f[delivered] = n;
     f[refused] = static_cast<double>(tally.refusedCount());
     f[Figure::waitingAtEnd] = static_cast<double>(end.waiting);
-    f[longestWaitingAtEnd] = end.longestWaitingTicks ? seconds(*end.longestWaitingTicks) : none;
+    f[longestWaitingAtEnd] = end.longestWaitingTicks ? secondsOf(*end.longestWaitingTicks) : none;
     f[Figure::ridingAtEnd] = static_cast<double>(end.riding);
     const bool any = n > 0;
-    f[waitMean] = meanOver(seconds(tally.waitSum()), n);
-    f[shaftWaitMean] = meanOver(seconds(tally.shaftWaitSum()), n);
-    f[waitMedian] = any ? seconds(tally.waitPercentile(0.5)) : none;
-    f[waitP90] = any ? seconds(tally.waitPercentile(0.9)) : none;
-    f[waitP95] = any ? seconds(tally.waitPercentile(0.95)) : none;
-    f[waitMax] = any ? seconds(tally.longestWait()) : none;
+    f[waitMean] = meanOver(secondsOf(tally.waitSum()), n);
+    f[shaftWaitMean] = meanOver(secondsOf(tally.shaftWaitSum()), n);
+    f[waitMedian] = any ? secondsOf(tally.waitPercentile(0.5)) : none;
+    f[waitP90] = any ? secondsOf(tally.waitPercentile(0.9)) : none;
+    f[waitP95] = any ? secondsOf(tally.waitPercentile(0.95)) : none;
+    f[waitMax] = any ? secondsOf(tally.longestWait()) : none;
     f[waitOver30] = meanOver(
         100 * static_cast<double>(tally.waitedLongerThan(std::int64_t{30} * ticksPerSecond)), n);
     f[waitOver60] = meanOver(
         100 * static_cast<double>(tally.waitedLongerThan(std::int64_t{60} * ticksPerSecond)), n);
-    f[transitMean] = meanOver(seconds(tally.transitSum()), n);
-    f[toDestinationMean] = meanOver(seconds(tally.waitSum() + tally.transitSum()), n);
-    f[toDestinationMax] = any ? seconds(tally.longestToDestination()) : none;
+    f[transitMean] = meanOver(secondsOf(tally.transitSum()), n);
+    f[toDestinationMean] = meanOver(secondsOf(tally.waitSum() + tally.transitSum()), n);
+    f[toDestinationMax] = any ? secondsOf(tally.longestToDestination()) : none;
     const std::vector<Tally::Period>& periods = tally.periods();
     double worst = none;
     double peak = none;
     double inPeriods = 0;
     for (const Tally::Period& p : periods) {
-        const double mean = meanOver(seconds(p.waitSum), static_cast<double>(p.delivered));
+        const double mean = meanOver(secondsOf(p.waitSum), static_cast<double>(p.delivered));
         if (known(mean) && (!known(worst) || mean > worst)) {
             worst = mean;
         }
@@ -328,7 +323,7 @@ std::string headLine(const Setup& setup, const std::string& operatorText) {
 
 std::string tableBody(const std::vector<RunFigures>& runs);
 
-std::string tableOf(const Setup& setup, const std::vector<RunFigures>& runs) {
+std::string tableText(const Setup& setup, const std::vector<RunFigures>& runs) {
     std::string out = setup.capacity ? setup.capacity->sentence + "\n\n" : "";
     return out + headLine(setup, operatorOf(setup)) + tableBody(runs);
 }
@@ -408,92 +403,6 @@ std::string csvOf(const Setup& setup, const std::vector<RunFigures>& runs) {
     return out;
 }
 
-// A figure in JSON: null when the run lacks it, a whole number for a count
-// of one run.
-nlohmann::ordered_json jsonValue(double value, bool whole) {
-    if (!known(value)) {
-        return nullptr;
-    }
-    if (whole) {
-        return static_cast<std::int64_t>(value);
-    }
-    return value;
-}
-
-nlohmann::ordered_json headOf(const Setup& setup) {
-    nlohmann::ordered_json doc;
-    doc["traffic"] = setup.traffic;
-    if (!setup.profile.empty()) {
-        doc["profile_file"] = setup.profile;
-    }
-    if (!setup.arrivals.empty()) {
-        doc["arrivals_file"] = setup.arrivals;  // the same passengers in every run
-    }
-    doc["rate_per_5min"] = setup.rate;
-    doc["seed"] = setup.seed;
-    doc["runs"] = setup.runs;
-    doc["operator"] = setup.autopilot;
-    if (setup.autopilot && !setup.script.empty()) {
-        doc["operator_script"] = setup.script;
-    }
-    doc["warmup_s"] = seconds(setup.warmupTicks);
-    doc["duration_s"] = seconds(setup.durationTicks);
-    return doc;
-}
-
-void figuresInto(nlohmann::ordered_json& doc, const Setup& setup,
-                 const std::vector<RunFigures>& runs);
-
-nlohmann::ordered_json jsonDocument(const Setup& setup, const std::vector<RunFigures>& runs) {
-    nlohmann::ordered_json doc = headOf(setup);
-    if (setup.capacity) {
-        const CapacityAnswer& c = *setup.capacity;
-        doc["capacity"] = {
-            {"rate_per_5min", c.rate > 0 ? nlohmann::ordered_json(c.rate) : nullptr},
-            {describe(c.criterion).targetKey, c.targetSeconds},
-            {"max_refused_pct", c.maxRefusedPercent},
-            {"limited_by", c.limitedBy},
-            {"next_rate_per_5min", c.nextRate > 0 ? nlohmann::ordered_json(c.nextRate) : nullptr},
-            {"answer", c.sentence}};
-    }
-    figuresInto(doc, setup, runs);
-    const std::string warning = deliveryWarning(runs);
-    if (!warning.empty()) {
-        doc["warning"] = warning;  // as before, beside the list of them all
-    }
-    doc["warnings"] = warnings(setup, runs);
-    return doc;
-}
-
-std::string jsonOf(const Setup& setup, const std::vector<RunFigures>& runs) {
-    return jsonDocument(setup, runs).dump(2) + "\n";
-}
-
-void figuresInto(nlohmann::ordered_json& doc, const Setup& setup,
-                 const std::vector<RunFigures>& runs) {
-    nlohmann::ordered_json perRun = nlohmann::ordered_json::array();
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        nlohmann::ordered_json one;
-        one["seed"] = setup.seed + r;
-        for (std::size_t i = 0; i < figureCount; ++i) {
-            one[table[i].key] = jsonValue(runs[r][i], table[i].count);
-        }
-        perRun.push_back(one);
-    }
-    doc["per_run"] = perRun;
-    const auto spread = summarise(runs);
-    nlohmann::ordered_json summary;
-    for (std::size_t i = 0; i < figureCount; ++i) {
-        const Spread& s = spread[i];
-        summary[table[i].key] = {{"mean", jsonValue(s.mean, false)},
-                                 {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}},
-                                 {"min", jsonValue(s.min, table[i].count)},
-                                 {"max", jsonValue(s.max, table[i].count)},
-                                 {"runs", s.runs}};
-    }
-    doc["summary"] = summary;
-}
-
 }  // namespace
 
 std::string format(Format form, const Setup& setup, const std::vector<RunFigures>& runs) {
@@ -501,11 +410,11 @@ std::string format(Format form, const Setup& setup, const std::vector<RunFigures
         case Format::csv:
             return csvOf(setup, runs);
         case Format::json:
-            return jsonOf(setup, runs);
+            return jsonReport(setup, runs);
         case Format::table:
             break;
     }
-    std::string out = tableOf(setup, runs);
+    std::string out = tableText(setup, runs);
     const std::vector<std::string> said = warnings(setup, runs);
     for (std::size_t i = 0; i < said.size(); ++i) {
         out += (i == 0 ? "\n" : "") + said[i] + "\n";
@@ -519,18 +428,6 @@ std::string periodLine(std::size_t index, const PeriodHead& head) {
     return "Period " + std::to_string(index + 1) + ", from " + head.start + " (" +
            durationText(head.toTicks - head.fromTicks) + " counted): " + head.traffic +
            (head.traffic == "off" ? "" : ", " + number(head.rate, 1) + " passengers per 5 min");
-}
-
-// A period's head in JSON.
-nlohmann::ordered_json periodJson(std::size_t index, const PeriodHead& head) {
-    nlohmann::ordered_json one;
-    one["period"] = index + 1;
-    one["from"] = head.start;
-    one["counted_from_s"] = seconds(head.fromTicks);
-    one["counted_to_s"] = seconds(head.toTicks);
-    one["traffic"] = head.traffic;
-    one["rate_per_5min"] = head.rate;
-    return one;
 }
 
 // Each line of `csv` after its header, with `period` before it.
@@ -563,15 +460,7 @@ std::string formatByPeriod(Format form, const Setup& setup, const std::vector<Ru
         return csvByPeriod(setup, runs, periods);
     }
     if (form == Format::json) {
-        nlohmann::ordered_json doc = jsonDocument(setup, runs);
-        nlohmann::ordered_json all = nlohmann::ordered_json::array();
-        for (std::size_t p = 0; p < periods.size(); ++p) {
-            nlohmann::ordered_json one = periodJson(p, heads[p]);
-            figuresInto(one, setup, periods[p]);
-            all.push_back(one);
-        }
-        doc["periods"] = all;
-        return doc.dump(2) + "\n";
+        return jsonByPeriod(setup, runs, heads, periods);
     }
     std::string out = format(Format::table, setup, runs);
     for (std::size_t p = 0; p < periods.size(); ++p) {
@@ -691,36 +580,6 @@ std::string comparisonRows(const std::array<Paired, figureCount>& paired,
     return out;
 }
 
-nlohmann::ordered_json orNull(double value) {
-    return known(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
-}
-
-nlohmann::ordered_json comparisonFigures(const std::array<Paired, figureCount>& paired) {
-    nlohmann::ordered_json figures = nlohmann::ordered_json::object();
-    for (std::size_t i = 0; i < figureCount; ++i) {
-        const Paired& p = paired[i];
-        figures[table[i].key] = {{"first_mean", orNull(p.firstMean)},
-                                 {"second_mean", orNull(p.secondMean)},
-                                 {"difference_mean", orNull(p.difference)},
-                                 {"difference_ci95_low", orNull(p.low)},
-                                 {"difference_ci95_high", orNull(p.high)},
-                                 {"first_better_pct", orNull(p.firstBetterPercent)},
-                                 {"tied_pct", orNull(p.tiedPercent)},
-                                 {"first_worse_pct", orNull(p.firstWorsePercent)},
-                                 {"runs", p.runs}};
-    }
-    return figures;
-}
-
-nlohmann::ordered_json comparisonDocument(const Setup& setup, const std::string& secondName,
-                                          const std::array<Paired, figureCount>& paired) {
-    nlohmann::ordered_json doc = headOf(setup);
-    doc["compared_with"] = secondName;
-    doc["comparison"] = comparisonFigures(paired);
-    doc["warnings"] = inputWarnings(setup);
-    return doc;
-}
-
 }  // namespace
 
 std::string comparison(Format form, const Setup& setup, const std::string& secondName,
@@ -731,7 +590,7 @@ std::string comparison(Format form, const Setup& setup, const std::string& secon
         case Format::csv:
             return comparisonColumns + comparisonRows(paired);
         case Format::json:
-            return comparisonDocument(setup, secondName, paired).dump(2) + "\n";
+            return jsonComparison(setup, secondName, paired);
         case Format::table:
             break;
     }
@@ -754,15 +613,11 @@ std::string comparisonByPeriod(Format form, const Setup& setup, const std::strin
         return out;
     }
     if (form == Format::json) {
-        nlohmann::ordered_json doc = comparisonDocument(setup, secondName, paired);
-        nlohmann::ordered_json all = nlohmann::ordered_json::array();
+        std::vector<std::array<Paired, figureCount>> byPeriod;
         for (std::size_t p = 0; p < heads.size(); ++p) {
-            nlohmann::ordered_json one = periodJson(p, heads[p]);
-            one["comparison"] = comparisonFigures(pair(firstPeriods[p], secondPeriods[p]));
-            all.push_back(one);
+            byPeriod.push_back(pair(firstPeriods[p], secondPeriods[p]));
         }
-        doc["periods"] = all;
-        return doc.dump(2) + "\n";
+        return jsonComparisonByPeriod(setup, secondName, paired, heads, byPeriod);
     }
     std::string out = comparisonHead(setup, secondName) + comparisonBody(paired, setup.runs);
     for (std::size_t p = 0; p < heads.size(); ++p) {
@@ -790,8 +645,8 @@ std::string series(const std::vector<std::vector<Tally::Period>>& runs, std::uin
                           static_cast<double>(ends) / static_cast<double>(ticksPerMinute));
             out += std::to_string(r + 1) + "," + std::to_string(firstSeed + r) + "," + minute +
                    "," + std::to_string(p.delivered) + "," +
-                   number(ratio(seconds(p.waitSum), n), 3) + "," +
-                   number(ratio(seconds(p.toDestinationSum), n), 3) + "," +
+                   number(ratio(secondsOf(p.waitSum), n), 3) + "," +
+                   number(ratio(secondsOf(p.toDestinationSum), n), 3) + "," +
                    std::to_string(p.waitingAtEnd) + "\n";
         }
     }
@@ -869,24 +724,6 @@ std::string sweepCsv(const std::vector<SweepRow>& rows) {
     return out;
 }
 
-std::string sweepJson(const Setup& setup, const std::vector<SweepRow>& rows) {
-    nlohmann::ordered_json doc = headOf(setup);
-    doc.erase("rate_per_5min");
-    nlohmann::ordered_json all = nlohmann::ordered_json::array();
-    for (const SweepRow& row : rows) {
-        nlohmann::ordered_json one;
-        one["rate_per_5min"] = row.rate;
-        for (Figure f : sweptFigures()) {
-            const Spread& s = row.spread[f];
-            one[table[f].key] = {{"mean", jsonValue(s.mean, false)},
-                                 {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}}};
-        }
-        all.push_back(one);
-    }
-    doc["sweep"] = all;
-    return doc.dump(2) + "\n";
-}
-
 }  // namespace
 
 std::string sweep(Format form, const Setup& setup, const std::vector<SweepRow>& rows) {
@@ -894,7 +731,7 @@ std::string sweep(Format form, const Setup& setup, const std::vector<SweepRow>& 
         case Format::csv:
             return sweepCsv(rows);
         case Format::json:
-            return sweepJson(setup, rows);
+            return jsonSweep(setup, rows);
         case Format::table:
             break;
     }

@@ -90,10 +90,6 @@ void pushTable(lua_State* lua, int reference) {
     lua_rawgeti(lua, LUA_REGISTRYINDEX, reference);
 }
 
-lua_Number seconds(std::int64_t ticks) {
-    return static_cast<lua_Number>(ticks) / ticksPerSecond;
-}
-
 }  // namespace
 
 // Item by item, here and in momentOf: the library's copies and comparisons
@@ -279,7 +275,7 @@ void Operator::pushState(lua_State* state, const Model& model) {
     const int words = lua_gettop(state);
     pushTable(state, tables[snapshotTable]);
     setInteger(state, words, tickKey, model.ticks());
-    setNumber(state, words, secondsKey, seconds(model.ticks()));
+    setNumber(state, words, secondsKey, secondsOf(model.ticks()));
     setInteger(state, words, refusedKey, model.statistics().refusedCount());
 
     pushWord(state, words, carKey);
@@ -354,8 +350,8 @@ void Operator::pushWaiting(lua_State* state, const Model& model, int words) {
         }
         setInteger(state, words, floorKey, waiting[i].floor);
         setInteger(state, words, destinationKey, waiting[i].destination);
-        setNumber(state, words, sinceKey, seconds(waiting[i].journey.createdAt));
-        setNumber(state, words, waitedKey, seconds(model.ticks() - waiting[i].journey.createdAt));
+        setNumber(state, words, sinceKey, secondsOf(waiting[i].journey.createdAt));
+        setNumber(state, words, waitedKey, secondsOf(model.ticks() - waiting[i].journey.createdAt));
         lua_rawseti(state, -3, place);
     }
     lua_pop(state, 1);

@@ -1,0 +1,192 @@
+#include "report/json.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/ticks.h"
+
+namespace report {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const std::array<FigureDescription, figureCount>& table = figureDescriptions();
+
+// A figure in JSON: null when the run lacks it, a whole number for a count
+// of one run.
+Json jsonValue(double value, bool whole) {
+    if (!known(value)) {
+        return nullptr;
+    }
+    if (whole) {
+        return static_cast<std::int64_t>(value);
+    }
+    return value;
+}
+
+Json headOf(const Setup& setup) {
+    Json doc;
+    doc["traffic"] = setup.traffic;
+    if (!setup.profile.empty()) {
+        doc["profile_file"] = setup.profile;
+    }
+    if (!setup.arrivals.empty()) {
+        doc["arrivals_file"] = setup.arrivals;  // the same passengers in every run
+    }
+    doc["rate_per_5min"] = setup.rate;
+    doc["seed"] = setup.seed;
+    doc["runs"] = setup.runs;
+    doc["operator"] = setup.autopilot;
+    if (setup.autopilot && !setup.script.empty()) {
+        doc["operator_script"] = setup.script;
+    }
+    doc["warmup_s"] = secondsOf(setup.warmupTicks);
+    doc["duration_s"] = secondsOf(setup.durationTicks);
+    return doc;
+}
+
+void figuresInto(Json& doc, const Setup& setup, const std::vector<RunFigures>& runs) {
+    Json perRun = Json::array();
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        Json one;
+        one["seed"] = setup.seed + r;
+        for (std::size_t i = 0; i < figureCount; ++i) {
+            one[table[i].key] = jsonValue(runs[r][i], table[i].count);
+        }
+        perRun.push_back(one);
+    }
+    doc["per_run"] = perRun;
+    const auto spread = summarise(runs);
+    Json summary;
+    for (std::size_t i = 0; i < figureCount; ++i) {
+        const Spread& s = spread[i];
+        summary[table[i].key] = {{"mean", jsonValue(s.mean, false)},
+                                 {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}},
+                                 {"min", jsonValue(s.min, table[i].count)},
+                                 {"max", jsonValue(s.max, table[i].count)},
+                                 {"runs", s.runs}};
+    }
+    doc["summary"] = summary;
+}
+
+Json jsonDocument(const Setup& setup, const std::vector<RunFigures>& runs) {
+    Json doc = headOf(setup);
+    if (setup.capacity) {
+        const CapacityAnswer& c = *setup.capacity;
+        doc["capacity"] = {{"rate_per_5min", c.rate > 0 ? Json(c.rate) : nullptr},
+                           {describe(c.criterion).targetKey, c.targetSeconds},
+                           {"max_refused_pct", c.maxRefusedPercent},
+                           {"limited_by", c.limitedBy},
+                           {"next_rate_per_5min", c.nextRate > 0 ? Json(c.nextRate) : nullptr},
+                           {"answer", c.sentence}};
+    }
+    figuresInto(doc, setup, runs);
+    const std::string warning = deliveryWarning(runs);
+    if (!warning.empty()) {
+        doc["warning"] = warning;  // as before, beside the list of them all
+    }
+    doc["warnings"] = warnings(setup, runs);
+    return doc;
+}
+
+// A period's head in JSON.
+Json periodJson(std::size_t index, const PeriodHead& head) {
+    Json one;
+    one["period"] = index + 1;
+    one["from"] = head.start;
+    one["counted_from_s"] = secondsOf(head.fromTicks);
+    one["counted_to_s"] = secondsOf(head.toTicks);
+    one["traffic"] = head.traffic;
+    one["rate_per_5min"] = head.rate;
+    return one;
+}
+
+Json orNull(double value) {
+    return known(value) ? Json(value) : Json(nullptr);
+}
+
+Json comparisonFigures(const std::array<Paired, figureCount>& paired) {
+    Json figures = Json::object();
+    for (std::size_t i = 0; i < figureCount; ++i) {
+        const Paired& p = paired[i];
+        figures[table[i].key] = {{"first_mean", orNull(p.firstMean)},
+                                 {"second_mean", orNull(p.secondMean)},
+                                 {"difference_mean", orNull(p.difference)},
+                                 {"difference_ci95_low", orNull(p.low)},
+                                 {"difference_ci95_high", orNull(p.high)},
+                                 {"first_better_pct", orNull(p.firstBetterPercent)},
+                                 {"tied_pct", orNull(p.tiedPercent)},
+                                 {"first_worse_pct", orNull(p.firstWorsePercent)},
+                                 {"runs", p.runs}};
+    }
+    return figures;
+}
+
+Json comparisonDocument(const Setup& setup, const std::string& secondName,
+                        const std::array<Paired, figureCount>& paired) {
+    Json doc = headOf(setup);
+    doc["compared_with"] = secondName;
+    doc["comparison"] = comparisonFigures(paired);
+    doc["warnings"] = inputWarnings(setup);
+    return doc;
+}
+
+}  // namespace
+
+std::string jsonReport(const Setup& setup, const std::vector<RunFigures>& runs) {
+    return jsonDocument(setup, runs).dump(2) + "\n";
+}
+
+std::string jsonByPeriod(const Setup& setup, const std::vector<RunFigures>& runs,
+                         const std::vector<PeriodHead>& heads,
+                         const std::vector<std::vector<RunFigures>>& periods) {
+    Json doc = jsonDocument(setup, runs);
+    Json all = Json::array();
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+        Json one = periodJson(p, heads[p]);
+        figuresInto(one, setup, periods[p]);
+        all.push_back(one);
+    }
+    doc["periods"] = all;
+    return doc.dump(2) + "\n";
+}
+
+std::string jsonComparison(const Setup& setup, const std::string& secondName,
+                           const std::array<Paired, figureCount>& paired) {
+    return comparisonDocument(setup, secondName, paired).dump(2) + "\n";
+}
+
+std::string jsonComparisonByPeriod(const Setup& setup, const std::string& secondName,
+                                   const std::array<Paired, figureCount>& paired,
+                                   const std::vector<PeriodHead>& heads,
+                                   const std::vector<std::array<Paired, figureCount>>& periods) {
+    Json doc = comparisonDocument(setup, secondName, paired);
+    Json all = Json::array();
+    for (std::size_t p = 0; p < heads.size(); ++p) {
+        Json one = periodJson(p, heads[p]);
+        one["comparison"] = comparisonFigures(periods[p]);
+        all.push_back(one);
+    }
+    doc["periods"] = all;
+    return doc.dump(2) + "\n";
+}
+
+std::string jsonSweep(const Setup& setup, const std::vector<SweepRow>& rows) {
+    Json doc = headOf(setup);
+    doc.erase("rate_per_5min");
+    Json all = Json::array();
+    for (const SweepRow& row : rows) {
+        Json one;
+        one["rate_per_5min"] = row.rate;
+        for (Figure f : sweptFigures()) {
+            const Spread& s = row.spread[f];
+            one[table[f].key] = {{"mean", jsonValue(s.mean, false)},
+                                 {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}}};
+        }
+        all.push_back(one);
+    }
+    doc["sweep"] = all;
+    return doc.dump(2) + "\n";
+}
+
+}  // namespace report
