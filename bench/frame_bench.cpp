@@ -164,7 +164,7 @@ void busyTickInWindow(benchmark::State& state) {
 void busyTickInBatch(benchmark::State& state) {
     Options options;
     options.traffic = Traffic::Level::busy;
-    options.autopilot = true;
+    options.operatorOn = true;
     Model model(options);
     const FrameInput idle;
     for (auto _ : state) {

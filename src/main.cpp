@@ -9,11 +9,6 @@
 
 namespace {
 
-int fail(const std::string& error, int status) {
-    tell(error);
-    return status;
-}
-
 int run(int argc, char** argv) {
     cli::CommandLine line;
     if (const auto status = cli::parseCommandLine(argc, argv, line)) {
@@ -34,8 +29,8 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
-        return fail(e.what(), failed);
+        return endWith(failed, e.what());
     } catch (...) {
-        return fail("an unknown error", failed);
+        return endWith(failed, "an unknown error");
     }
 }

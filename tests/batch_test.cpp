@@ -31,7 +31,7 @@ namespace {
 batch::Plan busyPlan(std::int64_t ticks, int runs, int jobs) {
     batch::Plan plan;
     plan.options.traffic = Traffic::Level::busy;
-    plan.options.autopilot = true;
+    plan.options.operatorOn = true;
     plan.durationTicks = ticks;
     plan.runs = runs;
     plan.jobs = jobs;
@@ -129,7 +129,7 @@ TEST(Batch, TheWaitAtTheShaftLeavesOutTheWalk) {
     } cases[] = {{{0, 5, 0}, false}, {{0, 0, 3}, true}};
     for (const auto& c : cases) {
         batch::Plan plan;
-        plan.options.autopilot = true;
+        plan.options.operatorOn = true;
         plan.options.arrivals = std::make_shared<const std::vector<Arrival>>(1, c.alone);
         plan.durationTicks = 2 * ticksPerMinute;
         const report::RunFigures f = batch::runOne(plan, 0).figures;
@@ -203,9 +203,9 @@ TEST(Report, FlagsRunsThatDoNotKeepUpAndShortRunsFromEmpty) {
         EXPECT_EQ(c.figures[report::saturated], c.saturated) << c.what;
     }
     batch::Plan plan = busyPlan(20 * ticksPerMinute, 1, 1);
-    plan.options.autopilot = false;  // nobody carried: the queue fills, the rest are refused
+    plan.options.operatorOn = false;  // nobody carried: the queue fills, the rest are refused
     EXPECT_EQ(batch::runOne(plan, 0).figures[report::saturated], 100);
-    plan.options.autopilot = true;
+    plan.options.operatorOn = true;
     const report::RunFigures kept = batch::runOne(plan, 0).figures;
     EXPECT_EQ(kept[report::saturated], 0);
 
@@ -531,14 +531,14 @@ TEST(CommandLine, OptionsSetWhatTheKeysSet) {
     EXPECT_EQ(line.options.traffic, Traffic::Level::lunch);
     EXPECT_EQ(line.options.rate, 150);
     EXPECT_EQ(line.options.seed, 9u);
-    EXPECT_TRUE(line.options.autopilot);
+    EXPECT_TRUE(line.options.operatorOn);
     EXPECT_TRUE(line.options.statistics);
     EXPECT_EQ(line.options.speed, 4);
 
     const char* batchArgv[] = {"elevator", "--batch", "--duration", "90m", "--warmup", "600s"};
     cli::CommandLine batchLine;
     EXPECT_EQ(cli::parseCommandLine(6, batchArgv, batchLine), std::nullopt);
-    EXPECT_TRUE(batchLine.options.autopilot) << "the operator is on in batch";
+    EXPECT_TRUE(batchLine.options.operatorOn) << "the operator is on in batch";
     EXPECT_EQ(batchLine.options.traffic, Traffic::Level::busy);
     EXPECT_EQ(batchLine.durationTicks, 90 * 60 * 30);
     EXPECT_EQ(batchLine.warmupTicks, 600 * 30);
@@ -638,7 +638,7 @@ TEST(Batch, AReplayedRecordingReportsWhatTheBatchRunReports) {
     const auto recorded = recording::read(path, error);
     ASSERT_TRUE(recorded) << error;
 
-    const batch::Replay replayed = batch::replay(*recorded, path);
+    const batch::Replayed replayed = batch::playThrough(*recorded, path);
     EXPECT_FALSE(replayed.diverged);
     EXPECT_TRUE(replayed.said.empty());
     EXPECT_EQ(replayed.ticks, plan.durationTicks);
@@ -702,7 +702,7 @@ TEST(Report, IntervalsStayWithinWhatAFigureCanBe) {
 // of those still waiting is there; counts of one run are whole numbers.
 TEST(Report, FiguresARunCannotHaveAreMissingAndCountsAreWhole) {
     batch::Plan plan = busyPlan(report::Tally::periodTicks, 2, 2);
-    plan.options.autopilot = false;
+    plan.options.operatorOn = false;
     const std::vector<report::RunFigures> runs = batch::figuresOfRuns(batch::runAll(plan));
     ASSERT_EQ(runs[0][report::delivered], 0);
     EXPECT_GT(runs[0][report::longestWaitingAtEnd], 200) << "20 wait from the first minutes";
@@ -773,7 +773,7 @@ TEST(Comparison, PairsTheRunsOfTheSameSeed) {
     second[2][report::waitMax] = 40;           // of both means too
     second[0][report::waitP95] = 9;            // a tie, a win and a loss
     second[2][report::waitP95] = 11;
-    const auto paired = report::pair(first, second);
+    const auto paired = report::pairRuns(first, second);
     const report::Paired& wait = paired[report::waitMean];
     EXPECT_DOUBLE_EQ(wait.difference, -1);
     EXPECT_NEAR(wait.low, -1 - 4.3026527 / std::sqrt(3.0), 1e-6);
@@ -1034,7 +1034,7 @@ TEST(Comparison, EveryFigureIsBetterTheWayItsDescriptionSays) {
             second[r][i] = 12;
         }
     }
-    const auto paired = report::pair(first, second);
+    const auto paired = report::pairRuns(first, second);
     for (const auto& f : figures) {
         const report::Paired& p = paired[f.figure];
         const char* key = report::figureDescriptions()[f.figure].key;

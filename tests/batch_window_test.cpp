@@ -36,7 +36,7 @@ TEST(BatchEqualsWindow, SameOptionsSameStatistics) {
         options.rate = c.rate;
         options.seed = c.seed;
         options.arrivals = c.arrivals;
-        options.autopilot = true;
+        options.operatorOn = true;
         options.statistics = true;
         ScriptedInput idle;  // the pointer outside the window throughout
         Elevator window(idle, options);

@@ -250,11 +250,11 @@ TEST(Clock, IdleStepsAreFrameStepsWithNoInput) {
     Options busy;
     busy.traffic = Traffic::Level::busy;
     busy.rate = 240;
-    busy.autopilot = true;
+    busy.operatorOn = true;
     Options fast = busy;
     fast.speed = 8;
     Options listed;
-    listed.autopilot = true;
+    listed.operatorOn = true;
     listed.arrivals = std::make_shared<const std::vector<Arrival>>(
         std::vector<Arrival>{{3, 0, 4}, {3, 2, 0}, {400, 5, 1}, {401, 5, 1}});
     Options profiled = busy;

@@ -92,15 +92,15 @@ TEST_P(HostileScript, EndsWithItsLineAndTheModelRunsOn) {
     const Hostile& c = GetParam();
     Options options;
     options.traffic = Traffic::Level::busy;
-    options.autopilot = true;
+    options.operatorOn = true;
     Model model(options);
     script::Operator script("test.lua", std::string("function decide(s)\n") + c.body + "\nend\n", 7,
                             budgetOf(c));
     ASSERT_TRUE(script.loaded()) << script.error();
-    model.useDispatcher(&script);
+    model.useOperator(&script);
     model.step(FrameInput{});
-    EXPECT_TRUE(model.dispatcherFailed());
-    EXPECT_FALSE(model.autopilot().on());
+    EXPECT_TRUE(model.userOperatorFailed());
+    EXPECT_FALSE(model.operatorOn());
     EXPECT_EQ(script.error(), std::string("test.lua:") + c.said + " (run seed 7, at 00:00:00)");
     for (int step = 0; step < 100; ++step) {
         model.step(FrameInput{});

@@ -51,7 +51,7 @@ struct ModelProbe {
     long ticks() const { return static_cast<long>(m.ticksRun); }
     const Clock& clock() const { return m.simClock; }
     const Traffic& traffic() const { return m.simTraffic; }
-    const Autopilot& autopilot() const { return m.simAutopilot; }
+    bool operatorOn() const { return m.builtin.on(); }
     const Statistics& statistics() const { return m.stats; }
     void seedTraffic(std::uint32_t seed) { m.simTraffic = Traffic(seed); }
     short startFloor() const { return m.startfloor; }

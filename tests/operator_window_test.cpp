@@ -25,7 +25,7 @@ struct ScriptedWindow {
     static Options optionsOf(bool operatorOn) {
         Options options;
         options.traffic = Traffic::Level::busy;
-        options.autopilot = operatorOn;
+        options.operatorOn = operatorOn;
         return options;
     }
     std::string status() const { return probe.overlay().statusText(); }
@@ -42,7 +42,7 @@ TEST(OperatorScript, TheStatusLineNamesTheScriptAndItDelivers) {
     EXPECT_EQ(w.status(), "ruch: duzy   operator: builtin.lua");
     w.steps(3000);
     EXPECT_GT(w.probe.statistics().delivered(), 10);
-    EXPECT_TRUE(w.probe.autopilot().on());
+    EXPECT_TRUE(w.probe.operatorOn());
 }
 
 // A script that fails: the operator goes off, the status line says "blad",
@@ -58,7 +58,7 @@ TEST(OperatorScript, AFailureSwitchesItOffAndRReloadsIt) {
     EXPECT_EQ(said, "elevator: " + path +
                         ":2: decide(state) returned 9, not a floor 0-5 (run seed 20261221, at "
                         "00:00:00)\n");
-    EXPECT_FALSE(w.probe.autopilot().on());
+    EXPECT_FALSE(w.probe.operatorOn());
     EXPECT_EQ(w.status(), "ruch: duzy   operator: blad");
     // The reason on the screen too, without the script's directory and the run's seed.
     const std::string file = path.substr(path.rfind('/') + 1);
@@ -67,7 +67,7 @@ TEST(OperatorScript, AFailureSwitchesItOffAndRReloadsIt) {
     write(path, "function decide(state) return {} end\n");
     w.input.eventAt(3, {WindowEvent::keyPressed, sf::Keyboard::Key::R});
     w.steps(2);
-    EXPECT_TRUE(w.probe.autopilot().on());
+    EXPECT_TRUE(w.probe.operatorOn());
     EXPECT_NE(w.status().find("operator: op."), std::string::npos) << w.status();
     EXPECT_FALSE(w.probe.overlay().reasonShown()) << "until R reloads it";
 
@@ -76,7 +76,7 @@ TEST(OperatorScript, AFailureSwitchesItOffAndRReloadsIt) {
     testing::internal::CaptureStderr();
     w.steps(2);
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("elevator: " + path + ":2: ", 0), 0u);
-    EXPECT_FALSE(w.probe.autopilot().on());
+    EXPECT_FALSE(w.probe.operatorOn());
     EXPECT_EQ(w.status(), "ruch: duzy   operator: blad");
 }
 
@@ -96,7 +96,7 @@ TEST(OperatorScript, WithoutAScriptRIsAnyOtherKey) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\n2 k other\n"), std::string::npos) << text;
     EXPECT_EQ(text.find(" k r"), std::string::npos) << text;
-    EXPECT_FALSE(w.probe.autopilot().on());
+    EXPECT_FALSE(w.probe.operatorOn());
 }
 
 }  // namespace

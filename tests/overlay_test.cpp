@@ -106,7 +106,7 @@ TEST(Overlays, TrafficLineNeverMeetsTheStatusLine) {
         Options options;
         options.traffic = d.level;
         options.seed = 4294967295U;
-        options.autopilot = true;
+        options.operatorOn = true;
         options.statistics = true;
         options.speed = 8;
         ScriptedInput input;

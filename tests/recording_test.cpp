@@ -210,7 +210,8 @@ TEST(Recording, AScriptIsKeptWhole) {
     std::string error;
     const auto r = recording::read(path, error);
     ASSERT_TRUE(r) << error;
-    EXPECT_TRUE(r->header.scripted);
+    EXPECT_TRUE(r->header.scriptKept);
+    EXPECT_EQ(r->header.version, recording::inputsFormatVersion);
     ASSERT_EQ(r->scripts.size(), 2u);
     EXPECT_EQ(r->scripts.at(0).name, loaded.name);
     EXPECT_EQ(r->scripts.at(0).text, text + "\n");
@@ -349,7 +350,7 @@ std::string slurp(const std::string& path) {
 std::vector<std::uint64_t> record(const std::string& path, int steps, bool finish = true) {
     Options options;
     options.traffic = Traffic::Level::morningPeak;
-    options.autopilot = true;
+    options.operatorOn = true;
     std::string error;
     auto writer = recording::Writer::create(path, {"test", options}, error);
     EXPECT_TRUE(writer) << error;

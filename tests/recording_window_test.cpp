@@ -104,7 +104,7 @@ TEST(RecordingWindow, ReplayShowsTheSessionStepForStep) {
     EXPECT_EQ(r.length, sessionSteps);
 
     Scenario window;
-    window.sim.replay(r, file);
+    window.sim.play(r, file);
     for (int step = 1; step <= sessionSteps; ++step) {
         window.runUntil(step);
         ASSERT_EQ(invariants::describe(window.probe), states[static_cast<std::size_t>(step - 1)])
@@ -134,7 +134,7 @@ TEST(RecordingWindow, TheUserTakesOverWhereTheRecordingEnds) {
     }
     const recording::Recording r = readBack(file);
     Scenario s;
-    s.sim.replay(r, file);
+    s.sim.play(r, file);
     s.click(50, screen::addButton);
     s.click(150, screen::addButton);
     s.runUntil(149);
@@ -160,7 +160,7 @@ TEST(RecordingWindow, AReplayedCloseLeavesTheWindowToTheUser) {
     const recording::Recording r = readBack(file);
     ASSERT_TRUE(r.complete);
     Scenario s;
-    s.sim.replay(r, file);
+    s.sim.play(r, file);
     s.click(110, screen::addButton);
     s.runUntil(100);
     EXPECT_TRUE(s.sim.running()) << "the recorded close ends the recording only";
@@ -185,14 +185,14 @@ TEST(RecordingWindow, AReplaySaysSoWhileItPlaysAndEscapeEndsIt) {
     }
     const recording::Recording r = readBack(file);
     Scenario watched;
-    watched.sim.replay(r, file);
+    watched.sim.play(r, file);
     watched.runUntil(99);
     EXPECT_EQ(watched.probe.overlay().statusText(), "powtorka");
     watched.runUntil(100);
     EXPECT_FALSE(watched.probe.overlay().statusShown()) << "the window is the user's again";
 
     Scenario ended;
-    ended.sim.replay(r, file);
+    ended.sim.play(r, file);
     ended.input.from(40, {sf::Vector2i{-50, -50}, false, true, true});  // Escape held
     ended.runUntil(40);
     EXPECT_FALSE(ended.sim.running());
@@ -222,7 +222,7 @@ TEST(RecordingWindow, ADivergingReplayStopsAndSaysSoWithStatusThree) {
     const auto r = recording::parse(changed, file, error);
     ASSERT_TRUE(r) << error;
     Scenario s;
-    s.sim.replay(*r, file);
+    s.sim.play(*r, file);
     s.runUntil(59);
     EXPECT_TRUE(s.sim.running());
     EXPECT_EQ(s.probe.overlay().statusText().rfind("powtorka", 0), 0u) << "while it plays";
@@ -261,7 +261,7 @@ TEST(RecordingWindow, ASessionWithAScriptOrAListReplaysInTheBatchAndInTheWindow)
         Options options;
         options.traffic = scripted ? Traffic::Level::busy : Traffic::Level::off;
         options.arrivals = c.arrivals;
-        options.autopilot = true;
+        options.operatorOn = true;
         std::string error;
         auto writer = recording::Writer::create(file, {"test", options, scripted}, error);
         ASSERT_TRUE(writer) << error;
@@ -288,7 +288,7 @@ TEST(RecordingWindow, ASessionWithAScriptOrAListReplaysInTheBatchAndInTheWindow)
             ASSERT_TRUE(played.header.options.arrivals) << c.what;
             EXPECT_EQ(played.header.options.arrivals->size(), list.size());
         }
-        const batch::Replay batched = batch::replay(played, file);
+        const batch::Replayed batched = batch::playThrough(played, file);
         EXPECT_FALSE(batched.diverged) << c.what;
         EXPECT_TRUE(batched.said.empty()) << c.what;
         EXPECT_EQ(batched.run.figures[report::delivered],
@@ -300,7 +300,7 @@ TEST(RecordingWindow, ASessionWithAScriptOrAListReplaysInTheBatchAndInTheWindow)
         ScriptedInput idle;
         Elevator again(idle, played.header.options);
         ElevatorProbe replayed{again};
-        again.replay(played, file);
+        again.play(played, file);
         for (int step = 0; step < steps; ++step) {
             again.pollEvents();
         }

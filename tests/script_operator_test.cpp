@@ -32,7 +32,7 @@ std::string shipped(const std::string& name) {
 batch::Plan planOf(Traffic::Level level, const batch::Script& script) {
     batch::Plan plan;
     plan.options.traffic = level;
-    plan.options.autopilot = true;
+    plan.options.operatorOn = true;
     plan.durationTicks = 20 * ticksPerMinute;
     plan.runs = 2;
     plan.script = script;
@@ -76,16 +76,16 @@ struct Scripted {
     explicit Scripted(const std::string& text, script::Budget budget = {},
                       const Options& options = optionsOf(Traffic::Level::busy))
         : model(options), script("test.lua", text, 7, budget) {
-        model.useDispatcher(&script);
+        model.useOperator(&script);
     }
     static Options optionsOf(Traffic::Level level) {
         Options options;
         options.traffic = level;
-        options.autopilot = true;
+        options.operatorOn = true;
         return options;
     }
     void run(int ticks) {
-        for (int t = 0; t < ticks && !model.dispatcherFailed(); ++t) {
+        for (int t = 0; t < ticks && !model.userOperatorFailed(); ++t) {
             model.step(FrameInput{});
         }
     }
@@ -100,7 +100,7 @@ TEST(ScriptOperator, ItIsCalledAtItsMomentsOnly) {
     s.run(3 * ticksPerMinute);
     EXPECT_GT(s.script.calls(), 20);
     EXPECT_LT(s.script.calls(), 3 * ticksPerMinute / 4);
-    EXPECT_TRUE(s.model.autopilot().on());
+    EXPECT_TRUE(s.model.operatorOn());
 }
 
 // Between two looks, a passenger boards and a rider alights at floor 0, and
@@ -149,7 +149,7 @@ TEST(ScriptOperator, TheSnapshotHasTheDocumentedFields) {
           return {}
         end)");
     s.run(2 * ticksPerMinute);
-    EXPECT_FALSE(s.model.dispatcherFailed()) << s.script.error();
+    EXPECT_FALSE(s.model.userOperatorFailed()) << s.script.error();
     EXPECT_GT(s.script.calls(), 5);
 }
 
@@ -231,8 +231,8 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
     for (const auto& c : cases) {
         Scripted s(c.text, smallBudget);
         s.run(ticksPerMinute);
-        EXPECT_TRUE(s.model.dispatcherFailed()) << c.text;
-        EXPECT_FALSE(s.model.autopilot().on()) << c.text;
+        EXPECT_TRUE(s.model.userOperatorFailed()) << c.text;
+        EXPECT_FALSE(s.model.operatorOn()) << c.text;
         EXPECT_EQ(s.script.error(), c.said) << c.text;
     }
     // The program's own budget: a million presses fit in it, and are refused.
@@ -269,7 +269,7 @@ TEST(ScriptOperator, ItsLimitsHoldAtTheirEdges) {
         Scripted s(c.text, smallBudget);
         s.run(3);
         EXPECT_EQ(s.script.error(), c.said) << c.text;
-        EXPECT_EQ(s.model.dispatcherFailed(), !c.said.empty()) << c.text;
+        EXPECT_EQ(s.model.userOperatorFailed(), !c.said.empty()) << c.text;
     }
 }
 
@@ -282,7 +282,7 @@ TEST(ScriptOperator, APcallCannotCatchALimit) {
           "('x'):rep(4096) .. #t end) end end"}) {
         Scripted s(text, smallBudget);
         s.run(5);
-        EXPECT_TRUE(s.model.dispatcherFailed()) << text;
+        EXPECT_TRUE(s.model.userOperatorFailed()) << text;
         EXPECT_NE(s.script.error().find("limit reached"), std::string::npos) << s.script.error();
     }
 }
@@ -316,7 +316,7 @@ TEST(ScriptOperator, ItsMetatablesAreWithinTheBudget) {
     for (const auto& c : cases) {
         Scripted s(c.text, smallBudget);
         s.run(ticksPerMinute);
-        EXPECT_TRUE(s.model.dispatcherFailed()) << c.text;
+        EXPECT_TRUE(s.model.userOperatorFailed()) << c.text;
         EXPECT_EQ(s.script.error(), c.said) << c.text;
     }
     // The program's own writes to the snapshot run no metamethod.
@@ -325,7 +325,7 @@ TEST(ScriptOperator, ItsMetatablesAreWithinTheBudget) {
         "end}) return {} end",
         smallBudget);
     s.run(ticksPerMinute);
-    EXPECT_FALSE(s.model.dispatcherFailed()) << s.script.error();
+    EXPECT_FALSE(s.model.userOperatorFailed()) << s.script.error();
     EXPECT_GT(s.script.calls(), 5);
 }
 
@@ -384,9 +384,9 @@ TEST(ScriptOperator, ALimitLeavesNothingBehind) {
         script::Operator script(
             "/a/directory/of/the/user's/with/a-name-longer-than-a-string-keeps.lua", text, 7,
             {10'000'000, 8u << 20, std::chrono::milliseconds(200)});
-        model.useDispatcher(&script);
+        model.useOperator(&script);
         model.step(FrameInput{});
-        EXPECT_TRUE(model.dispatcherFailed()) << text;
+        EXPECT_TRUE(model.userOperatorFailed()) << text;
         EXPECT_NE(script.error().find("limit reached"), std::string::npos) << script.error();
     }
 }

@@ -50,7 +50,7 @@ std::string logOf(batch::Plan plan, std::vector<batch::Run>* runs = nullptr) {
 batch::Plan busyHour() {
     batch::Plan plan;
     plan.options.traffic = Traffic::Level::busy;
-    plan.options.autopilot = true;
+    plan.options.operatorOn = true;
     plan.durationTicks = ticksPerHour;
     return plan;
 }
@@ -98,7 +98,7 @@ TEST(PassengerLog, FedBackItGivesTheSameRun) {
 // in the building at the end last, without the times they have not reached.
 TEST(PassengerLog, EveryPassengerHasARow) {
     batch::Plan plan = busyHour();
-    plan.options.autopilot = false;  // nobody is carried: the queue fills and the rest are refused
+    plan.options.operatorOn = false;  // nobody is carried: the queue fills and the rest are refused
     plan.durationTicks = 10 * ticksPerMinute;
     std::vector<batch::Run> runs;
     const auto rows = rowsOf(logOf(plan, &runs));
@@ -388,7 +388,7 @@ TEST(Profile, ABadProfileIsNamedWithItsLine) {
 // count their own passengers, which add up to the whole run's.
 TEST(Profile, EachPeriodHasItsTrafficAndItsFigures) {
     batch::Plan plan;
-    plan.options.autopilot = true;
+    plan.options.operatorOn = true;
     plan.options.profile = std::make_shared<const std::vector<TrafficPeriod>>(
         std::vector<TrafficPeriod>{{0, Traffic::Level::off, 0},
                                    {5 * ticksPerMinute, Traffic::Level::busy, 300},

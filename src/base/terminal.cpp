@@ -65,6 +65,11 @@ void tell(std::string_view line) {
     write("elevator: " + printable(line));
 }
 
+ExitStatus endWith(ExitStatus status, std::string_view line) {
+    tell(line);
+    return status;
+}
+
 void tellAsIs(std::string_view line) {
     write(printable(line));
 }

@@ -27,3 +27,5 @@ void tell(std::string_view line);
 // The same without the program's name, for a line that names its own
 // source, such as what a script printed.
 void tellAsIs(std::string_view line);
+// A way out that says why: tells `line` and gives back `status`.
+ExitStatus endWith(ExitStatus status, std::string_view line);

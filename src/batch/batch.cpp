@@ -136,7 +136,7 @@ bool runTicks(const Plan& plan, Model& model, report::Tally& tally, PeriodTallie
               Progress* progress) {
     constexpr std::int64_t progressTicks = 10000;
     const std::int64_t total = plan.warmupTicks + plan.durationTicks;
-    for (std::int64_t t = 0; t < total && !model.dispatcherFailed();) {
+    for (std::int64_t t = 0; t < total && !model.userOperatorFailed();) {
         if (interruptRequested()) {
             return false;
         }
@@ -163,11 +163,11 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     std::optional<script::Operator> script;
     if (!plan.script.name.empty()) {
         script.emplace(plan.script.name, plan.script.text, options.seed);
-        model.useDispatcher(&*script);
+        model.useOperator(&*script);
     }
     report::Tally tally(plan.warmupTicks);
     model.observe(&tally);
-    std::FILE* rows = nullptr;
+    files::File rows;
     std::optional<files::PassengerLog> log;
     if (plan.passengerLogs) {
         std::string error;
@@ -177,7 +177,7 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
             failed.error = error;
             return failed;
         }
-        log.emplace(rows, index + 1);
+        log.emplace(rows.get(), index + 1);
         model.observe(&*log);
     }
     PeriodTallies byPeriod(plan, model);
@@ -188,7 +188,7 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     }
     if (log) {
         log->close(model);
-        plan.passengerLogs->finished(index, rows);
+        plan.passengerLogs->finished(index, std::move(rows));
     }
     run.figures = report::measureRun(tally, report::atEndOf(model), trafficChanges(options));
     run.periods = tally.periods();
@@ -285,21 +285,20 @@ std::vector<Run> runAll(const Plan& plan, Progress* progress) {
     return std::move(runPlans({plan}, progress).front());
 }
 
-std::FILE* PassengerLogs::rowsOfRun(std::string& error) {
-    std::FILE* rows = std::tmpfile();
+files::File PassengerLogs::rowsOfRun(std::string& error) {
+    files::File rows(std::tmpfile());
     if (rows == nullptr) {
-        error = std::string("elevator: no temporary file for the passenger log: ") +
-                std::strerror(errno);
+        error = std::string("no temporary file for the passenger log: ") + std::strerror(errno);
     }
     return rows;
 }
 
-void PassengerLogs::finished(int index, std::FILE* rows) {
+void PassengerLogs::finished(int index, files::File rows) {
     const std::lock_guard<std::mutex> lock(guard);
-    waiting[index] = rows;
+    waiting[index] = std::move(rows);
     for (auto first = waiting.begin(); first != waiting.end() && first->first == next;
          first = waiting.begin()) {
-        copy(first->second);
+        copy(first->second.get());
         waiting.erase(first);
         ++next;
     }
@@ -319,14 +318,10 @@ void PassengerLogs::copy(std::FILE* rows) {
     if (failure.empty() && std::ferror(rows)) {
         failure = path + ": a run's rows could not be read back: " + std::strerror(errno);
     }
-    std::fclose(rows);
 }
 
 bool PassengerLogs::finish(std::string& error) {
-    for (auto& [index, rows] : waiting) {
-        std::fclose(rows);  // only when a run before them never ended
-    }
-    waiting.clear();
+    waiting.clear();  // rows of runs after one that never ended
     if (!failure.empty()) {
         error = failure;
         return false;
@@ -346,8 +341,8 @@ std::vector<report::RunFigures> figuresOfRuns(const std::vector<Run>& runs) {
     return all;
 }
 
-Replay replay(const recording::Recording& recording, const std::string& name) {
-    Replay out;
+Replayed playThrough(const recording::Recording& recording, const std::string& name) {
+    Replayed out;
     Model model(recording.header.options);
     report::Tally tally;
     model.observe(&tally);
@@ -373,7 +368,7 @@ Replay replay(const recording::Recording& recording, const std::string& name) {
     out.scriptFailed = played.scriptFailed();
     out.steps = played.step();
     out.ticks = model.ticks();
-    out.operatorOn = model.autopilot().on();
+    out.operatorOn = model.operatorOn();
     out.run.figures =
         report::measureRun(tally, report::atEndOf(model), trafficChanges(recording.header.options));
     out.run.periods = tally.periods();

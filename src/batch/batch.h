@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/input_file.h"
 #include "files/output_file.h"
 #include "model/model.h"
 #include "recording/recording.h"
@@ -58,9 +59,9 @@ class PassengerLogs {
     PassengerLogs(files::OutputFile& file, std::string path) : file(file), path(std::move(path)) {}
     // A temporary file for a run's rows; null, and why in `error`, when the
     // system has none.
-    static std::FILE* rowsOfRun(std::string& error);
-    // Run `index` wrote its rows to `rows`, which this closes.
-    void finished(int index, std::FILE* rows);
+    static files::File rowsOfRun(std::string& error);
+    // Run `index` wrote its rows to `rows`.
+    void finished(int index, files::File rows);
     // After the last run: the file in its place, or false and why.
     bool finish(std::string& error);
 
@@ -69,7 +70,7 @@ class PassengerLogs {
     files::OutputFile& file;
     std::string path;
     std::mutex guard;
-    std::map<int, std::FILE*> waiting;  // runs ended before one of the runs before them
+    std::map<int, files::File> waiting;  // runs ended before one of the runs before them
     int next = 0;
     std::string failure;
 };
@@ -111,7 +112,7 @@ std::vector<report::RunFigures> figuresOfRuns(const std::vector<Run>& runs);
 
 // A recording played as fast as it goes, counted as a batch run of the
 // ticks it ran; `name` is the file's, for the lines the user is told.
-struct Replay {
+struct Replayed {
     Run run;
     std::int64_t steps = 0;         // frame steps played
     std::int64_t ticks = 0;         // simulated time they ran
@@ -120,7 +121,7 @@ struct Replay {
     bool scriptFailed = false;      // a script of the session failed, as the session saw
     std::vector<std::string> said;  // what the user is told: a divergence, a cut end, a failure
 };
-Replay replay(const recording::Recording& recording, const std::string& name);
+Replayed playThrough(const recording::Recording& recording, const std::string& name);
 
 // The limits a capacity search holds the runs to: the criterion's waiting
 // figure (the mean waiting time unless told otherwise), over the runs, at

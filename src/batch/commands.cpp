@@ -69,7 +69,7 @@ report::Setup setupOf(const Plan& plan, const std::string& arrivalsName,
     setup.rate = rateOf(options, plan.warmupTicks, end);
     setup.seed = options.seed;
     setup.runs = plan.runs;
-    setup.autopilot = options.autopilot;
+    setup.operatorOn = options.operatorOn;
     setup.script = plan.script.name;
     setup.warmupTicks = plan.warmupTicks;
     setup.durationTicks = plan.durationTicks;
@@ -101,14 +101,9 @@ void printReport(report::Format format, const report::Setup& setup,
     }
 }
 
-int fail(const std::string& error, int status) {
-    tell(error);
-    return status;
-}
-
 // Runs stopped by Ctrl-C: no report of what did not run to its end.
 int failInterrupted() {
-    return fail("interrupted; no report of runs that did not end", interrupted);
+    return endWith(interrupted, "interrupted; no report of runs that did not end");
 }
 
 // Reads the script at `path` into the plan; one that does not load fails
@@ -128,23 +123,23 @@ bool loadScript(const std::string& path, Plan& plan, std::string& error) {
 int finishSeries(std::optional<files::OutputFile>& file, const std::vector<Run>& runs,
                  std::uint32_t seed, std::int64_t warmupTicks) {
     if (!file) {
-        return 0;
+        return succeeded;
     }
     std::vector<std::vector<report::Tally::Period>> periods(runs.size());
     std::transform(runs.begin(), runs.end(), periods.begin(),
                    [](const Run& run) { return run.periods; });
     std::string error;
-    return file->finish(report::series(periods, seed, warmupTicks), error) ? 0
-                                                                           : fail(error, failed);
+    return file->finish(report::series(periods, seed, warmupTicks), error) ? succeeded
+                                                                           : endWith(failed, error);
 }
 
 int finishLog(std::optional<PassengerLogs>& logs) {
     std::string error;
-    return !logs || logs->finish(error) ? 0 : fail(error, failed);
+    return !logs || logs->finish(error) ? succeeded : endWith(failed, error);
 }
 
 std::string nameOf(const Plan& plan) {
-    if (!plan.options.autopilot) {
+    if (!plan.options.operatorOn) {
         return "none";
     }
     return plan.script.name.empty() ? "builtin" : plan.script.name;
@@ -170,14 +165,14 @@ int compareCommand(const cli::CommandLine& line, const Plan& first,
     Plan second = first;
     second.script = {};
     second.passengerLogs = nullptr;  // the log is the first operator's
-    second.options.autopilot = line.compare != "none";
+    second.options.operatorOn = line.compare != "none";
     std::string error;
     if (line.compare != "builtin" && line.compare != "none" &&
         !loadScript(line.compare, second, error)) {
         const bool bareWord = line.compare.find_first_of("/.") == std::string::npos;
-        return fail(
-            error + (bareWord ? "; --compare takes builtin, none or a script FILE.lua" : ""),
-            refused);
+        return endWith(
+            refused,
+            error + (bareWord ? "; --compare takes builtin, none or a script FILE.lua" : ""));
     }
     std::vector<Run> ours;
     std::vector<Run> theirs;
@@ -194,7 +189,7 @@ int compareCommand(const cli::CommandLine& line, const Plan& first,
     error = firstError(ours);
     error = error.empty() ? firstError(theirs) : error;
     if (!error.empty()) {
-        return fail(error, failed);
+        return endWith(failed, error);
     }
     const report::Setup setup = setupOf(first, line.arrivalsFile, line.profileFile);
     if (line.byPeriod) {
@@ -262,7 +257,7 @@ bool openOutput(const std::string& path, const std::string& head,
         std::string error;
         file = files::OutputFile::open(path, head, error);
         if (!file) {
-            fail(error, refused);
+            tell(error);
         }
     }
     return path.empty() || file;
@@ -292,7 +287,7 @@ int sweepCommand(const cli::CommandLine& line, const cli::CommandLine::Sweep& sw
         return failInterrupted();
     }
     if (!error.empty()) {
-        return fail(error, failed);
+        return endWith(failed, error);
     }
     const report::Setup setup = setupOf(plan, line.arrivalsFile, line.profileFile);
     std::fputs(report::sweep(line.format, setup, rows).c_str(), stdout);
@@ -306,9 +301,9 @@ std::optional<int> readInputs(const cli::CommandLine& line, Plan& plan) {
         return refused;
     }
     std::string error;
-    if (!line.operatorScript.empty() && line.options.autopilot &&
+    if (!line.operatorScript.empty() && line.options.operatorOn &&
         !loadScript(line.operatorScript, plan, error)) {
-        return fail(error, refused);
+        return endWith(refused, error);
     }
     return std::nullopt;
 }
@@ -380,7 +375,7 @@ int runCommand(const cli::CommandLine& line) {
         scriptError = firstError(runs);
     }
     if (!scriptError.empty()) {
-        return fail(scriptError, failed);  // no report of runs that did not run as asked
+        return endWith(failed, scriptError);  // no report of runs that did not run as asked
     }
     printRuns(line, plan, runs, rate, found);
     const int status = finishSeries(seriesFile, runs, line.options.seed, line.warmupTicks);
@@ -391,9 +386,9 @@ int replayCommand(const cli::CommandLine& line) {
     std::string error;
     const std::optional<recording::Recording> played = recording::read(line.replayFile, error);
     if (!played) {
-        return fail(error, refused);
+        return endWith(refused, error);
     }
-    const Replay replayed = replay(*played, line.replayFile);
+    const Replayed replayed = playThrough(*played, line.replayFile);
     for (const std::string& said : replayed.said) {
         tell(said);
     }
@@ -405,7 +400,7 @@ int replayCommand(const cli::CommandLine& line) {
     }
     Plan plan;
     plan.options = played->header.options;
-    plan.options.autopilot = replayed.operatorOn;  // as it was at the end
+    plan.options.operatorOn = replayed.operatorOn;  // as it was at the end
     plan.durationTicks = replayed.ticks;
     if (!played->scripts.empty()) {
         plan.script.name = played->scripts.rbegin()->second.name;  // the one in charge at the end

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <thread>
 
 #include "base/ticks.h"
@@ -33,8 +34,13 @@ void show(const Progress& progress, std::int64_t totalTicks, int runs) {
 void withProgress(const std::function<void(Progress&)>& work, std::int64_t totalTicks, int runs) {
     Progress progress;
     std::atomic<bool> finished{false};
+    std::exception_ptr thrown;  // what the work did not expect, for main to tell in one line
     std::thread worker([&] {
-        work(progress);
+        try {
+            work(progress);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
         finished = true;
     });
     const bool bar = isatty(STDERR_FILENO) != 0;
@@ -45,6 +51,9 @@ void withProgress(const std::function<void(Progress&)>& work, std::int64_t total
     worker.join();
     if (bar) {
         std::fprintf(stderr, "\r%60s\r", "");
+    }
+    if (thrown) {
+        std::rethrow_exception(thrown);
     }
 }
 

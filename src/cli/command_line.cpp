@@ -379,26 +379,21 @@ void addRecordingOptions(CLI::App& app, CommandLine& out) {
     }
 }
 
-int refuse(const std::string& why) {
-    tell(why);
-    return refused;
-}
-
 // The rules CLI11 cannot state: what needs a batch, and what a batch sets.
 std::optional<int> settle(CommandLine& out, const Read& read) {
     const bool nobody = read.traffic->count() > 0 && out.options.traffic == Traffic::Level::off;
     if (nobody && (read.rate->count() > 0 || out.capacity || !read.sweep.empty())) {
-        return refuse(std::string(read.rate->count() > 0 ? "--rate"
-                                  : out.capacity         ? "--capacity"
-                                                         : "--sweep") +
-                      " does not go with --traffic off, which brings nobody");
+        return endWith(refused, std::string(read.rate->count() > 0 ? "--rate"
+                                            : out.capacity         ? "--capacity"
+                                                                   : "--sweep") +
+                                    " does not go with --traffic off, which brings nobody");
     }
     out.batch = out.batch || out.capacity;  // the search runs batches
-    out.options.autopilot = read.operatorOption->count() > 0;
+    out.options.operatorOn = read.operatorOption->count() > 0;
     const auto given = std::find_if(read.batchOnly.begin(), read.batchOnly.end(),
                                     [](const CLI::Option* o) { return o->count() > 0; });
     if (!out.batch && given != read.batchOnly.end()) {
-        return refuse((*given)->get_name() + " works only with --batch");
+        return endWith(refused, (*given)->get_name() + " works only with --batch");
     }
     const std::string same = files::sameFile({{"--replay", out.replayFile},
                                               {"--arrivals", out.arrivalsFile},
@@ -409,7 +404,7 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
                                               {"--passengers", out.passengersFile},
                                               {"--series", out.seriesFile}});
     if (!same.empty()) {
-        return refuse(same);
+        return endWith(refused, same);
     }
     if (!out.batch) {
         return std::nullopt;
@@ -417,7 +412,7 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
     if (read.traffic->count() == 0 && read.arrivals->count() == 0 && read.profile->count() == 0) {
         out.options.traffic = Traffic::Level::busy;
     }
-    out.options.autopilot = !read.noOperator;
+    out.options.operatorOn = !read.noOperator;
     // Both were checked as they were read.
     out.durationTicks = parseDuration(read.duration).value_or(0);
     out.warmupTicks = parseDuration(read.warmup).value_or(0);
@@ -426,13 +421,13 @@ std::optional<int> settle(CommandLine& out, const Read& read) {
         out.sweep = parseSweep(read.sweep, unused);
     }
     if (out.durationTicks == 0) {
-        return refuse("--duration: must be longer than 0");
+        return endWith(refused, "--duration: must be longer than 0");
     }
     const std::uint64_t lastSeed = std::uint64_t{out.options.seed} + out.runs - 1;
     if (read.seed->count() > 0 && lastSeed > std::numeric_limits<std::uint32_t>::max()) {
-        return refuse("--seed " + std::to_string(out.options.seed) + " with --runs " +
-                      std::to_string(out.runs) + ": the last run's seed, " +
-                      std::to_string(lastSeed) + ", passes 4294967295");
+        return endWith(refused, "--seed " + std::to_string(out.options.seed) + " with --runs " +
+                                    std::to_string(out.runs) + ": the last run's seed, " +
+                                    std::to_string(lastSeed) + ", passes 4294967295");
     }
     return std::nullopt;
 }

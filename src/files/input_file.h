@@ -13,10 +13,10 @@ namespace files {
 // recording"), when it cannot.
 std::FILE* openRegularFile(const std::string& path, const char* what, std::string& error);
 
-// A file opened for reading, closed when it goes.
+// An open file, closed when it goes.
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
-using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace files

@@ -252,7 +252,7 @@ std::optional<std::vector<Arrival>> ArrivalsParser::run(std::string& error) {
 }  // namespace
 
 std::optional<std::vector<Arrival>> readArrivals(const std::string& path, std::string& error) {
-    const InputFile file(openRegularFile(path, "a passenger list", error));
+    const File file(openRegularFile(path, "a passenger list", error));
     if (!file) {
         return std::nullopt;
     }

@@ -76,18 +76,12 @@ bool ProfileParser::row(const std::vector<std::string>& fields) {
                                   "the order they start");
     }
     const std::string& pattern = fields[static_cast<std::size_t>(columns[1])];
-    const auto& levels = Traffic::levels();
-    const auto found = std::find_if(levels.begin(), levels.end(),
-                                    [&](const auto& d) { return pattern == d.keyword; });
-    if (found == levels.end()) {
-        std::string names;
-        for (const auto& d : levels) {
-            names += std::string(names.empty() ? "" : ", ") + d.keyword;
-        }
+    const std::optional<Traffic::Level> level = Traffic::named(pattern);
+    if (!level) {
         return csv.fail(line, "pattern: " + (pattern.empty() ? "an empty field" : pattern) +
-                                  " is not one of " + names);
+                                  " is not one of " + Traffic::keywords(", "));
     }
-    period.level = found->level;
+    period.level = *level;
     if (columns[2] >= 0 && !fields[static_cast<std::size_t>(columns[2])].empty()) {
         const std::string& text = fields[static_cast<std::size_t>(columns[2])];
         const std::optional<double> rate = csvNumber(text);
@@ -123,7 +117,7 @@ std::optional<std::vector<TrafficPeriod>> ProfileParser::run(std::string& error)
 }  // namespace
 
 std::optional<std::vector<TrafficPeriod>> readProfile(const std::string& path, std::string& error) {
-    const InputFile file(openRegularFile(path, "a profile", error));
+    const File file(openRegularFile(path, "a profile", error));
     if (!file) {
         return std::nullopt;
     }

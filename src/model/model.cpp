@@ -22,7 +22,7 @@ Model::Model(const Options& options) : simTraffic(options.seed) {
     simClock.setSpeed(options.speed);
     simTraffic.setLevel(options.traffic);
     simTraffic.setRate(options.rate);
-    simAutopilot.setOn(options.autopilot);
+    builtin.setOn(options.operatorOn);
     statisticsPanel = options.statistics;
     arrivals = options.arrivals;
     profile = options.profile;
@@ -73,9 +73,9 @@ void Model::handleWindowEvent() {
 void Model::handleKey(Key key) {
     simClock.press(key);
     simTraffic.press(key);
-    simAutopilot.press(key);
+    builtin.press(key);
     if (key == Key::a) {
-        failedDispatcher = false;  // switched on again, it tries again
+        userFailed = false;  // switched on again, it tries again
     }
     if (key == Key::h || key == Key::f1) {
         guide = !guide;
@@ -121,14 +121,14 @@ void Model::tick() {
 // The operator presses as a click on a call button would: the built-in one,
 // or the user's in its place.
 void Model::operate() {
-    if (dispatcher == nullptr) {
+    if (userOperator == nullptr) {
         // Pressed again on what it pressed for, with those floors still lit,
         // the built-in operator would change nothing.
-        if (simAutopilot.on()) {
+        if (builtin.on()) {
             const OperatorSaw now = operatorSees();
             if (!(operatorSaw && *operatorSaw == now)) {
-                const Autopilot::Calls calls =
-                    simAutopilot.tick(waitingHumans, cabinHumans, load >= fullLoad, now.serving);
+                const BuiltinOperator::Calls calls =
+                    builtin.tick(waitingHumans, cabinHumans, load >= fullLoad, now.serving);
                 // Only the unlit ones: pressing a lit button does nothing.
                 std::array<bool, floorCount> lit{};
                 for (int floor : queue) {
@@ -145,10 +145,10 @@ void Model::operate() {
                 operatorSaw = operatorSees();
             }
         }
-    } else if (simAutopilot.on()) {
+    } else if (builtin.on()) {
         userPresses.clear();
-        if (!dispatcher->tick(*this, userPresses)) {
-            failDispatcher();
+        if (!userOperator->tick(*this, userPresses)) {
+            failUserOperator();
         }
         for (int floor : userPresses) {
             add_to_queue(floor);
@@ -237,7 +237,7 @@ std::uint64_t Model::checksum() const {
     h.add(simClock.tickRequested());
     h.add(simClock.speed());
     h.add(simTraffic.level());
-    h.add(simAutopilot.on());
+    h.add(builtin.on());
     h.add(guide);
     h.add(statisticsPanel);
     h.add(ticksRun);

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "model/arrival.h"
-#include "model/autopilot.h"
+#include "model/builtin_operator.h"
 #include "model/clock.h"
-#include "model/dispatcher.h"
 #include "model/frame_input.h"
 #include "model/human.h"
 #include "model/observer.h"
 #include "model/profile.h"
 #include "model/statistics.h"
 #include "model/traffic.h"
+#include "model/user_operator.h"
 
 // Names that are not ours to change: the simulator was described with them,
 // and they stay as given wherever they stand (here, in the Model below and in
@@ -48,7 +48,7 @@ struct Options {
     Traffic::Level traffic = Traffic::Level::off;
     int rate = 0;  // passengers per 5 minutes; 0 keeps the level's own
     std::uint32_t seed = Traffic::defaultSeed;
-    bool autopilot = false;
+    bool operatorOn = false;
     bool statistics = false;
     int speed = 1;      // ticks per frame step: 1, 2, 4 or 8
     Arrivals arrivals;  // passengers from a list, beside the traffic; none without one
@@ -115,7 +115,7 @@ class Model {
     bool statisticsShown() const { return statisticsPanel; }
     const Clock& clock() const { return simClock; }
     const Traffic& traffic() const { return simTraffic; }
-    const Autopilot& autopilot() const { return simAutopilot; }
+    bool operatorOn() const { return builtin.on(); }
     const Statistics& statistics() const { return stats; }
     std::int64_t ticks() const { return ticksRun; }
 
@@ -135,22 +135,22 @@ class Model {
     // A user's operator in place of the built-in one while the operator is
     // on, or none; it outlives the model. It does not enter the checksum.
     // One that takes the place of a failed one starts at once.
-    void useDispatcher(Dispatcher* user) {
-        dispatcher = user;
-        if (failedDispatcher) {
-            simAutopilot.setOn(true);
-            failedDispatcher = false;
+    void useOperator(UserOperator* user) {
+        userOperator = user;
+        if (userFailed) {
+            builtin.setOn(true);
+            userFailed = false;
         }
     }
     // The operator went off because the user's failed.
-    bool dispatcherFailed() const { return failedDispatcher; }
+    bool userOperatorFailed() const { return userFailed; }
     // Switches the operator off, as a failure of the user's does.
-    void failDispatcher() {
-        simAutopilot.setOn(false);
-        failedDispatcher = true;
+    void failUserOperator() {
+        builtin.setOn(false);
+        userFailed = true;
     }
     // The operator as the status line names it.
-    std::string operatorLabel() const { return dispatcher ? dispatcher->label() : "operator"; }
+    std::string operatorLabel() const { return userOperator ? userOperator->label() : "operator"; }
 
     // A hash of the whole state, to tell two runs apart: the car, the stop
     // list, every passenger, the panel, the clock, the traffic, the operator,
@@ -261,10 +261,10 @@ class Model {
     // overlays that show them. They act only through what a click does.
     Clock simClock;
     Traffic simTraffic;
-    Autopilot simAutopilot;
-    Dispatcher* dispatcher = nullptr;
+    BuiltinOperator builtin;
+    UserOperator* userOperator = nullptr;
     std::vector<int> userPresses;  // what the user's operator presses in a tick
-    bool failedDispatcher = false;
+    bool userFailed = false;
     Statistics stats;
     bool guide = false;
     bool statisticsPanel = false;

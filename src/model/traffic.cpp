@@ -37,6 +37,23 @@ const std::array<Traffic::Description, Traffic::levelCount>& Traffic::levels() {
     return table;
 }
 
+std::optional<Traffic::Level> Traffic::named(std::string_view keyword) {
+    for (const Description& d : table) {
+        if (keyword == d.keyword) {
+            return d.level;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string Traffic::keywords(const char* separator) {
+    std::string all;
+    for (const Description& d : table) {
+        all += (all.empty() ? "" : separator) + std::string(d.keyword);
+    }
+    return all;
+}
+
 const Traffic::Description& Traffic::describe(Level level) {
     return table[static_cast<std::size_t>(level)];
 }

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/enum_table.h"
@@ -35,6 +38,10 @@ class Traffic {
     };
     static const Description& describe(Level level);
     static const std::array<Description, levelCount>& levels();
+    // The level a command line, a profile or a recording names by its
+    // keyword, or nothing; and every keyword, between `separator`s.
+    static std::optional<Level> named(std::string_view keyword);
+    static std::string keywords(const char* separator);
 
     explicit Traffic(std::uint32_t seed = defaultSeed);
 

@@ -211,13 +211,11 @@ bool Parser::options(Options& o) {
             return fail(std::string("the option ") + key + " is missing");
         }
     }
-    const auto level =
-        std::find_if(Traffic::levels().begin(), Traffic::levels().end(),
-                     [&](const Traffic::Description& d) { return given["traffic"] == d.keyword; });
-    if (level == Traffic::levels().end()) {
+    const std::optional<Traffic::Level> level = Traffic::named(given["traffic"]);
+    if (!level) {
         return fail("unknown traffic: " + std::string(given["traffic"]));
     }
-    o.traffic = level->level;
+    o.traffic = *level;
     std::int64_t value = 0;
     if (!number(given["rate"], 0, 100000, value, "rate")) {
         return false;
@@ -230,7 +228,7 @@ bool Parser::options(Options& o) {
     if (!number(given["operator"], 0, 1, value, "operator")) {
         return false;
     }
-    o.autopilot = value == 1;
+    o.operatorOn = value == 1;
     if (!number(given["stats"], 0, 1, value, "stats")) {
         return false;
     }
@@ -257,12 +255,11 @@ bool Parser::header(Recording& r) {
     if (!number(first[1], 0, 1000000, version, "format version")) {
         return false;
     }
-    if (version != formatVersion && version != scriptedFormatVersion) {
+    if (version != formatVersion && version != inputsFormatVersion) {
         return fail("format version " + std::to_string(version) + ", this program reads versions " +
-                    std::to_string(formatVersion) + " and " +
-                    std::to_string(scriptedFormatVersion));
+                    std::to_string(formatVersion) + " and " + std::to_string(inputsFormatVersion));
     }
-    r.header.scripted = version == scriptedFormatVersion;
+    r.header.version = static_cast<int>(version);
     if (!nextLine() || lastLineCut) {
         if (tooLong) {
             return false;
@@ -419,7 +416,7 @@ bool Parser::scriptBlock(const std::vector<std::string_view>& w, Recording& r) {
     constexpr std::size_t mostBytes = script::maxScriptBytes;
     std::int64_t step = 0;
     std::int64_t count = 0;
-    if (!r.header.scripted) {
+    if (r.header.version != inputsFormatVersion) {
         return fail("a script in a recording of version " + std::to_string(formatVersion));
     }
     if (w.size() < 4) {
@@ -470,13 +467,14 @@ bool Parser::scriptBlock(const std::vector<std::string_view>& w, Recording& r) {
     }
     lastStep = step;
     r.scripts[step] = std::move(script);
+    r.header.scriptKept = true;
     return true;
 }
 
 // "arrivals COUNT" before the first step, then COUNT lines "TICK START
 // DESTINATION": the session's passenger list, in the order they come.
 bool Parser::arrivalsBlock(const std::vector<std::string_view>& w, Recording& r) {
-    if (!r.header.scripted) {
+    if (r.header.version != inputsFormatVersion) {
         return fail("a passenger list in a recording of version " + std::to_string(formatVersion));
     }
     if (r.header.options.arrivals || lastStep > 0 || !r.lines.empty() || !r.scripts.empty()) {
@@ -517,7 +515,7 @@ bool Parser::arrivalsBlock(const std::vector<std::string_view>& w, Recording& r)
 // RATE": the session's traffic by periods, the rate in C's hexadecimal
 // floating form, exact to the bit.
 bool Parser::profileBlock(const std::vector<std::string_view>& w, Recording& r) {
-    if (!r.header.scripted) {
+    if (r.header.version != inputsFormatVersion) {
         return fail("a profile in a recording of version " + std::to_string(formatVersion));
     }
     if (r.header.options.profile || lastStep > 0 || !r.lines.empty() || !r.scripts.empty()) {
@@ -543,20 +541,18 @@ bool Parser::profileBlock(const std::vector<std::string_view>& w, Recording& r) 
         if (!periods.empty() && tick <= periods.back().tick) {
             return fail("a period that does not start after the one above");
         }
-        const auto& levels = Traffic::levels();
-        const auto level = std::find_if(levels.begin(), levels.end(),
-                                        [&](const auto& d) { return p[1] == d.keyword; });
+        const std::optional<Traffic::Level> level = Traffic::named(p[1]);
         const std::string rateText(p[2]);
         char* end = nullptr;
         const double rate = std::strtod(rateText.c_str(), &end);
-        if (level == levels.end()) {
+        if (!level) {
             return fail("not a traffic pattern: " + std::string(p[1]));
         }
         if (end != rateText.c_str() + rateText.size() || !std::isfinite(rate) || rate < 0 ||
             rate > 100000) {
             return fail("not a rate: " + rateText);
         }
-        periods.push_back({tick, level->level, rate});
+        periods.push_back({tick, *level, rate});
     }
     r.header.options.profile =
         std::make_shared<const std::vector<TrafficPeriod>>(std::move(periods));
@@ -632,7 +628,7 @@ std::optional<Recording> parse(std::string_view text, const std::string& name, s
 }
 
 std::optional<Recording> read(const std::string& path, std::string& error) {
-    const files::InputFile file(files::openRegularFile(path, "a recording", error));
+    const files::File file(files::openRegularFile(path, "a recording", error));
     if (!file) {
         return std::nullopt;
     }

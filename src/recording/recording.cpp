@@ -26,7 +26,7 @@ std::string hex(std::uint64_t value) {
 std::string optionsLine(const Options& o) {
     return std::string("options traffic=") + Traffic::describe(o.traffic).keyword +
            " rate=" + std::to_string(o.rate) + " seed=" + std::to_string(o.seed) +
-           " operator=" + (o.autopilot ? "1" : "0") + " stats=" + (o.statistics ? "1" : "0") +
+           " operator=" + (o.operatorOn ? "1" : "0") + " stats=" + (o.statistics ? "1" : "0") +
            " speed=" + std::to_string(o.speed);
 }
 
@@ -34,13 +34,14 @@ std::string optionsLine(const Options& o) {
 
 std::optional<Writer> Writer::create(const std::string& path, const Header& header,
                                      std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) {
+    files::File opened(std::fopen(path.c_str(), "w"));
+    if (!opened) {
         error = path + ": cannot create the recording: " + std::strerror(errno);
         return std::nullopt;
     }
-    Writer writer(file, path);
-    const int version = header.keepsMore() ? scriptedFormatVersion : formatVersion;
+    std::FILE* file = opened.get();
+    Writer writer(std::move(opened), path);
+    const int version = header.versionToWrite();
     const std::string head = std::string(magic) + " " + std::to_string(version) + "\nprogram " +
                              header.program + "\n" + optionsLine(header.options) + "\n";
     bool written = std::fputs(head.c_str(), file) >= 0;
@@ -70,35 +71,12 @@ std::optional<Writer> Writer::create(const std::string& path, const Header& head
     return writer;
 }
 
-Writer::Writer(Writer&& other) noexcept
-    : file(other.file),
-      path(std::move(other.path)),
-      last(other.last),
-      failed(other.failed),
-      scriptBytes(other.scriptBytes) {
-    other.file = nullptr;
-}
-
-Writer& Writer::operator=(Writer&& other) noexcept {
-    std::swap(file, other.file);
-    std::swap(path, other.path);
-    last = other.last;
-    failed = other.failed;
-    scriptBytes = other.scriptBytes;
-    return *this;
-}
-
-Writer::~Writer() {
-    if (file) {
-        std::fclose(file);
-    }
-}
-
 void Writer::write(const std::string& line, bool flush) {
     if (failed || !file) {
         return;
     }
-    const bool written = std::fputs(line.c_str(), file) >= 0 && (!flush || std::fflush(file) == 0);
+    const bool written =
+        std::fputs(line.c_str(), file.get()) >= 0 && (!flush || std::fflush(file.get()) == 0);
     if (!written) {
         failed = true;
         tell("recording stopped: cannot write " + path + ": " + std::strerror(errno));

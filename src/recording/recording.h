@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ticks.h"
+#include "files/input_file.h"
 #include "model/model.h"
 
 // A session kept frame step by frame step: what every step read, and the
@@ -17,11 +18,12 @@
 // recorded run says where. The format is a text of lines (docs/recording.md).
 namespace recording {
 
-// Version 2 is written only for a session with an operator script or a
-// passenger list, which it keeps; any other session is written, as ever, as
-// version 1.
+// Version 2 keeps the session's inputs, which version 1 cannot: its
+// operator scripts, its passenger list, its day's profile. It is written only
+// for a session that has one of them; any other session is written, as ever,
+// as version 1.
 constexpr int formatVersion = 1;
-constexpr int scriptedFormatVersion = 2;
+constexpr int inputsFormatVersion = 2;
 constexpr std::int64_t checksumEvery = ticksPerSecond;  // frame steps: a second at x1
 // The scripts a recording may keep, in all: a session's reloads with R, each
 // at most a script's size; the reader refuses more, and the writer stops short of it.
@@ -31,15 +33,20 @@ constexpr std::int64_t mostSteps = ticksPerHour * 24 * 31;
 constexpr const char* magic = "elevator-recording";
 
 struct Header {
-    std::string program;    // the version of the program that wrote it
-    Options options;        // in force before the first tick
-    bool scripted = false;  // the operator is a script, kept in the recording
-    // Version 2: a script or the options' passenger list is kept.
-    bool keepsMore() const { return scripted || options.arrivals || options.profile; }
+    std::string program;          // the version of the program that wrote it
+    Options options;              // in force before the first tick
+    bool scriptKept = false;      // the operator is a script, which the recording keeps
+    int version = formatVersion;  // as read
+    // The version a recording of this session is written in.
+    int versionToWrite() const {
+        return scriptKept || options.arrivals || options.profile ? inputsFormatVersion
+                                                                 : formatVersion;
+    }
 };
 
-// An operator script as a recording keeps it: loaded after frame step
-// `step` (0: before the first), from the file `name`.
+// An operator script as a recording keeps it: its text, loaded from the file
+// `name` (a recording's scripts are keyed by the frame step they were loaded
+// after, 0 before the first).
 struct Script {
     std::string name;
     std::string text;
@@ -53,11 +60,6 @@ class Writer {
     // the file cannot be created.
     static std::optional<Writer> create(const std::string& path, const Header& header,
                                         std::string& error);
-    Writer(Writer&& other) noexcept;
-    Writer& operator=(Writer&& other) noexcept;
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-    ~Writer();
 
     // Frame step `step` (the first is 1) read `input` and left `model`.
     void step(std::int64_t number, const FrameInput& input, const Model& model);
@@ -67,10 +69,10 @@ class Writer {
     void script(std::int64_t number, const Script& loaded);
 
   private:
-    Writer(std::FILE* file, std::string path) : file(file), path(std::move(path)) {}
+    Writer(files::File file, std::string path) : file(std::move(file)), path(std::move(path)) {}
     void write(const std::string& line, bool flush);
 
-    std::FILE* file;
+    files::File file;
     std::string path;
     FrameInput last;  // what the reader assumes until a line says otherwise
     bool failed = false;

@@ -19,11 +19,11 @@ std::optional<std::string> Replay::operate(Model& model) {
     if (loaded != recording.scripts.end()) {
         auto fresh = std::make_unique<script::Operator>(loaded->second.name, loaded->second.text,
                                                         model.traffic().seed());
-        model.useDispatcher(fresh.get());
+        model.useOperator(fresh.get());
         script = std::move(fresh);
         failureTold = false;
         if (!script->loaded()) {
-            model.failDispatcher();
+            model.failUserOperator();
         }
     }
     if (script && !failureTold && !script->error().empty()) {

@@ -36,8 +36,8 @@ Json headOf(const Setup& setup) {
     doc["rate_per_5min"] = setup.rate;
     doc["seed"] = setup.seed;
     doc["runs"] = setup.runs;
-    doc["operator"] = setup.autopilot;
-    if (setup.autopilot && !setup.script.empty()) {
+    doc["operator"] = setup.operatorOn;
+    if (setup.operatorOn && !setup.script.empty()) {
         doc["operator_script"] = setup.script;
     }
     doc["warmup_s"] = secondsOf(setup.warmupTicks);

@@ -300,7 +300,7 @@ std::string deliveryWarning(const std::vector<RunFigures>& runs) {
 namespace {
 
 std::string operatorOf(const Setup& setup) {
-    return setup.autopilot ? (setup.script.empty() ? "on" : setup.script) : "off";
+    return setup.operatorOn ? (setup.script.empty() ? "on" : setup.script) : "off";
 }
 
 // What was run, in one line.
@@ -469,8 +469,8 @@ std::string formatByPeriod(Format form, const Setup& setup, const std::vector<Ru
     return out;
 }
 
-std::array<Paired, figureCount> pair(const std::vector<RunFigures>& first,
-                                     const std::vector<RunFigures>& second) {
+std::array<Paired, figureCount> pairRuns(const std::vector<RunFigures>& first,
+                                         const std::vector<RunFigures>& second) {
     std::array<Paired, figureCount> out{};
     for (std::size_t i = 0; i < figureCount; ++i) {
         Paired& p = out[i];
@@ -585,7 +585,7 @@ std::string comparisonRows(const std::array<Paired, figureCount>& paired,
 std::string comparison(Format form, const Setup& setup, const std::string& secondName,
                        const std::vector<RunFigures>& first,
                        const std::vector<RunFigures>& second) {
-    const auto paired = pair(first, second);
+    const auto paired = pairRuns(first, second);
     switch (form) {
         case Format::csv:
             return comparisonColumns + comparisonRows(paired);
@@ -603,26 +603,27 @@ std::string comparisonByPeriod(Format form, const Setup& setup, const std::strin
                                const std::vector<PeriodHead>& heads,
                                const std::vector<std::vector<RunFigures>>& firstPeriods,
                                const std::vector<std::vector<RunFigures>>& secondPeriods) {
-    const auto paired = pair(first, second);
+    const auto paired = pairRuns(first, second);
     if (form == Format::csv) {
         std::string out =
             std::string("period,") + comparisonColumns + comparisonRows(paired, "all");
         for (std::size_t p = 0; p < heads.size(); ++p) {
-            out += comparisonRows(pair(firstPeriods[p], secondPeriods[p]), std::to_string(p + 1));
+            out +=
+                comparisonRows(pairRuns(firstPeriods[p], secondPeriods[p]), std::to_string(p + 1));
         }
         return out;
     }
     if (form == Format::json) {
         std::vector<std::array<Paired, figureCount>> byPeriod;
         for (std::size_t p = 0; p < heads.size(); ++p) {
-            byPeriod.push_back(pair(firstPeriods[p], secondPeriods[p]));
+            byPeriod.push_back(pairRuns(firstPeriods[p], secondPeriods[p]));
         }
         return jsonComparisonByPeriod(setup, secondName, paired, heads, byPeriod);
     }
     std::string out = comparisonHead(setup, secondName) + comparisonBody(paired, setup.runs);
     for (std::size_t p = 0; p < heads.size(); ++p) {
         out += "\n" + periodLine(p, heads[p]) + "\n\n" +
-               comparisonBody(pair(firstPeriods[p], secondPeriods[p]), setup.runs);
+               comparisonBody(pairRuns(firstPeriods[p], secondPeriods[p]), setup.runs);
     }
     return out + tableWarnings(inputWarnings(setup));
 }

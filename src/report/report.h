@@ -159,7 +159,7 @@ struct Setup {
     double rate = 0;  // passengers per 5 minutes
     std::uint32_t seed = 0;
     int runs = 1;
-    bool autopilot = true;
+    bool operatorOn = true;
     std::string script;  // the operator's script file, when it is a user's
     std::int64_t warmupTicks = 0;
     std::int64_t durationTicks = 0;
@@ -195,8 +195,8 @@ struct Paired {
     double firstWorsePercent = none;
     int runs = 0;  // the runs where both have the figure
 };
-std::array<Paired, figureCount> pair(const std::vector<RunFigures>& first,
-                                     const std::vector<RunFigures>& second);
+std::array<Paired, figureCount> pairRuns(const std::vector<RunFigures>& first,
+                                         const std::vector<RunFigures>& second);
 std::string comparison(Format form, const Setup& setup, const std::string& secondName,
                        const std::vector<RunFigures>& first, const std::vector<RunFigures>& second);
 // The same for the whole runs and for each period of a profile: `firstPeriods[p]`

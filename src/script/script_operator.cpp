@@ -359,7 +359,7 @@ void Operator::pushWaiting(lua_State* state, const Model& model, int words) {
 }
 
 std::optional<std::string> readScript(const std::string& path, std::string& error) {
-    const files::InputFile file(files::openRegularFile(path, "a script", error));
+    const files::File file(files::openRegularFile(path, "a script", error));
     if (!file) {
         return std::nullopt;
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/dispatcher.h"
+#include "model/user_operator.h"
 #include "script/budget.h"
 #include "script/sandbox.h"
 
@@ -21,7 +21,7 @@ namespace script {
 // buttons to press. It runs in a sandbox of its own (Sandbox), within
 // a budget of instructions and CPU time per call and a cap on memory, and it
 // is called only at the moments when something it can see changed (`Moment`).
-class Operator : public Dispatcher {
+class Operator : public UserOperator {
   public:
     static constexpr std::size_t maxPresses = 64;  // floors one call may return
 

@@ -109,9 +109,9 @@ void Overlay::refresh(const Model& model, const std::string& notice,
     if (traffic.level() != Traffic::Level::off) {
         add(std::string("ruch: ") + levelName(traffic.level()));
     }
-    if (model.autopilot().on()) {
+    if (model.operatorOn()) {
         add(model.operatorLabel());
-    } else if (model.dispatcherFailed()) {
+    } else if (model.userOperatorFailed()) {
         add("operator: blad");
     }
     status = !line.empty();

@@ -116,12 +116,12 @@ void Elevator::afterReplayedStep(bool userQuits) {
 void Elevator::afterScriptsStep() {
     if (script) {
         tellPrinted(script->takePrinted());
-        if (model.dispatcherFailed() && !scriptFailureSaid) {
+        if (model.userOperatorFailed() && !scriptFailureSaid) {
             tell(script->error());
             scriptFailureSaid = true;
         }
     }
-    if (!model.dispatcherFailed()) {
+    if (!model.userOperatorFailed()) {
         reason.clear();
     } else if (reason.empty() && script) {
         reason = screenReason(script->error(), scriptPath);
@@ -159,7 +159,7 @@ void Elevator::record(recording::Writer& to) {
     writer = &to;
 }
 
-void Elevator::replay(const recording::Recording& recording, std::string name) {
+void Elevator::play(const recording::Recording& recording, std::string name) {
     replayName = name;
     replaying.emplace(recording, std::move(name));
     if (const auto said = replaying->operate(model)) {  // a script loaded before the first step
@@ -185,14 +185,14 @@ void Elevator::loadScript() {
         writer->script(steps, {scriptPath, text.value_or("")});
     }
     if (!text || !loaded->loaded()) {
-        model.useDispatcher(loaded.get());
-        model.failDispatcher();
+        model.useOperator(loaded.get());
+        model.failUserOperator();
         const std::string said = text ? loaded->error() : error;
         tell(said);
         reason = screenReason(said, scriptPath);
         scriptFailureSaid = true;
     } else {
-        model.useDispatcher(loaded.get());  // on again if the last one failed
+        model.useOperator(loaded.get());  // on again if the last one failed
     }
     script = std::move(loaded);
 }
@@ -205,11 +205,6 @@ void Elevator::finish() {
 
 namespace {
 
-int stopWith(const std::string& error, int status) {
-    tell(error);
-    return status;
-}
-
 // The files the session reads: a recording to replay, whose options it
 // takes, a passenger list and a profile; false, having said why, for a bad one.
 bool readInputs(Session& session, std::optional<recording::Recording>& played) {
@@ -217,7 +212,7 @@ bool readInputs(Session& session, std::optional<recording::Recording>& played) {
         std::string error;
         played = recording::read(session.replayFile, error);
         if (!played) {
-            stopWith(error, refused);
+            tell(error);
             return false;
         }
         session.options = played->header.options;
@@ -234,7 +229,7 @@ bool readInputs(Session& session, std::optional<recording::Recording>& played) {
                                                         session.options.seed)
                  : std::nullopt;
         if (!tried || !tried->loaded()) {
-            stopWith(tried ? tried->error() : error, refused);
+            tell(tried ? tried->error() : error);
             return false;
         }
     }
@@ -253,14 +248,14 @@ int runWindow(Session session) {
     // Without a display nothing is written: an earlier file of that name stays.
     const std::unique_ptr<DisplayConnection> display = DisplayConnection::open();
     if (!display) {
-        return stopWith("no display to open the window on; --batch runs without one", failed);
+        return endWith(failed, "no display to open the window on; --batch runs without one");
     }
     std::optional<recording::Writer> writer;
     if (!session.recordFile.empty()) {
         writer = recording::Writer::create(
             session.recordFile, {version, options, !session.operatorScript.empty()}, error);
         if (!writer) {
-            return stopWith(error, refused);
+            return endWith(refused, error);
         }
     }
     std::optional<files::OutputFile> logFile;
@@ -269,7 +264,7 @@ int runWindow(Session session) {
         logFile =
             files::OutputFile::open(session.passengersFile, files::PassengerLog::header(), error);
         if (!logFile) {
-            return stopWith(error, refused);
+            return endWith(refused, error);
         }
         log.emplace(logFile->stream(), 1);
     }
@@ -278,7 +273,7 @@ int runWindow(Session session) {
     SfmlInput input;
     Elevator elevator(input, options);
     if (played) {
-        elevator.replay(*played, session.replayFile);
+        elevator.play(*played, session.replayFile);
     }
     if (writer) {
         elevator.record(*writer);
@@ -293,7 +288,7 @@ int runWindow(Session session) {
     if (log && logFile) {
         log->close(elevator.simulation());
         if (!logFile->finish("", error)) {
-            return stopWith(error, failed);
+            return endWith(failed, error);
         }
     }
     return status;

@@ -13,9 +13,6 @@
 #include "script/script_operator.h"
 #include "view/view.h"
 
-// The program in its window: the input, the model and the view. Each frame
-// the loop calls draw() and then pollEvents(), one frame step: the input is
-// read once, the model steps, and the view takes over what it shows.
 // What a window session is asked for: its options, and the files named.
 struct Session {
     Options options;
@@ -32,6 +29,9 @@ struct Session {
 // display it says so and touches no file.
 int runWindow(Session session);
 
+// The program in its window: the input, the model and the view. Each frame
+// the loop calls draw() and then pollEvents(), one frame step: the input is
+// read once, the model steps, and the view takes over what it shows.
 class Elevator {
   public:
     explicit Elevator(Input& input, const Options& options = {});
@@ -51,7 +51,7 @@ class Elevator {
     // Plays `recording` frame for frame instead of the user's pointer and
     // keys (the close button still ends it); when it ends, the user's input
     // takes over. `name` is the file's, for messages.
-    void replay(const recording::Recording& recording, std::string name);
+    void play(const recording::Recording& recording, std::string name);
     // Writes the end line of a recording.
     void finish();
     // The operator is the script in `path` from now on, reloaded from it on

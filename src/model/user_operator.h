@@ -10,12 +10,12 @@ class Model;
 // traffic: it leaves in `presses` the floors to press, in order, and the
 // model presses them through the same call a click makes. It returns false
 // when it failed: the operator then goes off and it says why itself.
-class Dispatcher {
+class UserOperator {
   public:
-    Dispatcher() = default;
-    Dispatcher(const Dispatcher&) = delete;
-    Dispatcher& operator=(const Dispatcher&) = delete;
-    virtual ~Dispatcher() = default;
+    UserOperator() = default;
+    UserOperator(const UserOperator&) = delete;
+    UserOperator& operator=(const UserOperator&) = delete;
+    virtual ~UserOperator() = default;
 
     virtual bool tick(const Model& model, std::vector<int>& presses) = 0;
     // What the status line calls it while it is on.

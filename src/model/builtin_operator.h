@@ -11,7 +11,7 @@ struct human;
 // The automatic operator: presses the call buttons a user would press for the
 // passengers, through the same call a click makes. The rules of the stop list,
 // the floor tests and the full car stay as they are.
-class Autopilot {
+class BuiltinOperator {
   public:
     // A switches it on and off; other keys are not its.
     void press(Key key);

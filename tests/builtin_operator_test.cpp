@@ -6,7 +6,7 @@ namespace {
 
 // Twelve passengers on floor 0 for floors 1 to 5, the operator on: eight fill
 // the car, which leaves four behind, delivers its riders and comes back.
-TEST(Autopilot, FullCarWithMoreWaitingDoesNotStall) {
+TEST(BuiltinOperator, FullCarWithMoreWaitingDoesNotStall) {
     RulesScenario s;
     s.key(1, sf::Keyboard::Key::A);
     for (int i = 0; i < 12; ++i) {
@@ -25,7 +25,7 @@ TEST(Autopilot, FullCarWithMoreWaitingDoesNotStall) {
 }
 
 // Passengers everywhere, going everywhere: every one is delivered.
-TEST(Autopilot, DeliversEveryRiderFromEveryFloor) {
+TEST(BuiltinOperator, DeliversEveryRiderFromEveryFloor) {
     RulesScenario s;
     s.key(1, sf::Keyboard::Key::A);
     int step = 1;
@@ -50,7 +50,7 @@ TEST(Autopilot, DeliversEveryRiderFromEveryFloor) {
 
 // A passenger who comes to a building where nothing moves is called for in
 // the tick it comes: nothing else would make the operator look again.
-TEST(Autopilot, APassengerWhoComesToAStillBuildingIsCalledForAtOnce) {
+TEST(BuiltinOperator, APassengerWhoComesToAStillBuildingIsCalledForAtOnce) {
     RulesScenario s;
     s.key(1, sf::Keyboard::Key::A);
     s.add(400, 3, 0);
@@ -62,7 +62,7 @@ TEST(Autopilot, APassengerWhoComesToAStillBuildingIsCalledForAtOnce) {
     EXPECT_EQ(s.probe.statistics().delivered(), 1);
 }
 
-TEST(Autopilot, SwitchedOffMidTripItLeavesTheStopListAsItWas) {
+TEST(BuiltinOperator, SwitchedOffMidTripItLeavesTheStopListAsItWas) {
     RulesScenario s;
     s.key(1, sf::Keyboard::Key::A);
     s.add(1, 3, 0);
@@ -83,7 +83,7 @@ TEST(Autopilot, SwitchedOffMidTripItLeavesTheStopListAsItWas) {
     s.key(step + 1, sf::Keyboard::Key::A);
     s.add(step + 1, 2, 0);
     s.runUntil(step + 1);
-    EXPECT_FALSE(s.probe.autopilot().on());
+    EXPECT_FALSE(s.probe.operatorOn());
     EXPECT_EQ(s.probe.queue(), listed);
     for (int later = step + 2; later < step + 300; ++later) {
         s.runUntil(later);
@@ -92,7 +92,7 @@ TEST(Autopilot, SwitchedOffMidTripItLeavesTheStopListAsItWas) {
     }
 }
 
-TEST(Autopilot, OffTheUserAloneCallsTheCar) {
+TEST(BuiltinOperator, OffTheUserAloneCallsTheCar) {
     RulesScenario s;
     s.key(1, sf::Keyboard::Key::A);
     s.key(2, sf::Keyboard::Key::A);  // on and off again

@@ -1,17 +1,17 @@
-#include "model/autopilot.h"
+#include "model/builtin_operator.h"
 
 #include "base/layout.h"
 #include "model/human.h"
 
-void Autopilot::press(Key key) {
+void BuiltinOperator::press(Key key) {
     if (key == Key::a) {
         active = !active;
     }
 }
 
-Autopilot::Calls Autopilot::tick(const std::vector<human>& waiting,
-                                 const std::vector<human>& riders, bool full,
-                                 int servingFloor) const {
+BuiltinOperator::Calls BuiltinOperator::tick(const std::vector<human>& waiting,
+                                             const std::vector<human>& riders, bool full,
+                                             int servingFloor) const {
     Calls wanted{};
     if (!active) {
         return wanted;
