@@ -20,6 +20,7 @@
 
 #include "base/layout.h"
 #include "batch/batch.h"
+#include "batch/progress.h"
 #include "cli/command_line.h"
 #include "files/output_file.h"
 #include "report/report.h"
@@ -58,6 +59,13 @@ TEST(Batch, RunsAreTheSameWhateverTheThreads) {
     single.options.seed = many.options.seed + 2;
     EXPECT_EQ(batch::runAll(single)[0].figures, one[2].figures);
     EXPECT_NE(one[0].figures, one[1].figures) << "each run has a seed of its own";
+}
+
+// What no run expects (memory that runs out) reaches main, which tells it in
+// one line, from the progress bar's worker as from the pool's.
+TEST(Batch, AnExceptionInAWorkerReachesTheCaller) {
+    const auto runOutOfMemory = [](batch::Progress& /*progress*/) { throw std::bad_alloc(); };
+    EXPECT_THROW(batch::withProgress(runOutOfMemory, ticksPerHour, 1), std::bad_alloc);
 }
 
 // A warm-up leaves out the passengers created in it, and counts the rest
