@@ -15,10 +15,9 @@ int run(int argc, char** argv) {
         return *status;
     }
     if (!line.batch) {
-        return runWindow({line.options, line.recordFile, line.replayFile, line.operatorScript,
-                          line.arrivalsFile, line.passengersFile, line.profileFile});
+        return runWindow({line.options, line.files});
     }
-    return line.replayFile.empty() ? batch::runCommand(line) : batch::replayCommand(line);
+    return line.files.replay.empty() ? batch::runCommand(line) : batch::replayCommand(line);
 }
 
 }  // namespace

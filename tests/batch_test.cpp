@@ -23,6 +23,7 @@
 #include "batch/progress.h"
 #include "cli/command_line.h"
 #include "files/output_file.h"
+#include "recording/settings.h"
 #include "report/report.h"
 #include "report/tally.h"
 #include "temp_file.h"
@@ -550,6 +551,94 @@ TEST(CommandLine, OptionsSetWhatTheKeysSet) {
     EXPECT_EQ(batchLine.options.traffic, Traffic::Level::busy);
     EXPECT_EQ(batchLine.durationTicks, 90 * 60 * 30);
     EXPECT_EQ(batchLine.warmupTicks, 600 * 30);
+}
+
+// A new option is one row of a table: a setting of the rules becomes an
+// option of the command line, a key of the recording's options line that is
+// written and read back, and one a replay refuses; an option of the batch
+// alone is refused outside a batch and with a replay. Nothing else names them.
+TEST(CommandLine, ANewOptionIsOneRowOfItsTable) {
+    // "--pace", a second name for the speed, as a new setting would be.
+    const recording::Setting pace{
+        "--pace",
+        "N",
+        "Ticks per frame, again",
+        "pace",
+        [](const Options& o) { return std::to_string(o.speed); },
+        [](std::string_view text, Options& o) {
+            o.speed = std::stoi(std::string(text));
+            return std::string();
+        },
+        [](std::string_view text, Options& o) {
+            o.speed = std::stoi(std::string(text));
+            return text == "3" ? std::string("3 is not a pace") : std::string();
+        },
+    };
+    std::vector<recording::Setting> settings = recording::settings();
+    settings.push_back(pace);
+    std::vector<cli::Option> table = cli::options();
+    table.push_back(cli::settingOption(pace));
+    table.push_back(
+        {"--knob",
+         cli::Option::Group::batch,
+         "N",
+         "A knob of the batch's",
+         false,
+         false,
+         true,
+         nullptr,
+         [](cli::CommandLine& line, const std::string& text) { line.runs = std::stoi(text); },
+         {},
+         ""});
+    const auto parse = [&](std::vector<const char*> args, cli::CommandLine& line) {
+        args.insert(args.begin(), "elevator");
+        testing::internal::CaptureStderr();
+        const auto status =
+            cli::parseCommandLine(static_cast<int>(args.size()), args.data(), line, table);
+        return std::pair{status, testing::internal::GetCapturedStderr()};
+    };
+
+    cli::CommandLine line;
+    EXPECT_EQ(parse({"--pace", "4"}, line).first, std::nullopt);
+    EXPECT_EQ(line.options.speed, 4);
+    const std::string written = recording::optionsLine(line.options, settings);
+    EXPECT_NE(written.find(" pace=4"), std::string::npos) << written;
+    Options read;
+    std::vector<std::string_view> words;
+    std::istringstream split(written);
+    std::vector<std::string> kept{std::istream_iterator<std::string>(split), {}};
+    words.assign(kept.begin() + 1, kept.end());
+    EXPECT_EQ(recording::readOptions(words, read, settings), "");
+    EXPECT_EQ(read.speed, 4);
+    words.pop_back();
+    EXPECT_EQ(recording::readOptions(words, read, settings), "the option pace is missing");
+
+    const struct {
+        std::vector<const char*> args;
+        const char* says;
+    } refusals[] = {
+        {{"--pace", "3"}, "--pace: 3 is not a pace"},
+        {{"--replay", "r.rec", "--pace", "4"}, "--replay excludes --pace"},
+        {{"--knob", "5"}, "--knob works only with --batch"},
+        {{"--replay", "r.rec", "--batch", "--knob", "5"}, "--replay excludes --knob"},
+    };
+    for (const auto& c : refusals) {
+        cli::CommandLine refused;
+        const auto [status, said] = parse(c.args, refused);
+        EXPECT_EQ(status, std::optional<int>(2)) << c.says;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    }
+    cli::CommandLine batch;
+    EXPECT_EQ(parse({"--batch", "--knob", "5"}, batch).first, std::nullopt);
+    EXPECT_EQ(batch.runs, 5);
+
+    testing::internal::CaptureStdout();
+    cli::CommandLine help;
+    const char* asked[] = {"elevator", "--help"};
+    EXPECT_EQ(cli::parseCommandLine(2, asked, help, table), std::optional<int>(0));
+    const std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_NE(shown.find("--pace N"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--knob N"), std::string::npos) << shown;
 }
 
 TEST(CommandLine, DurationsInTicksSecondsMinutesAndHours) {

@@ -14,7 +14,7 @@ below() {
         script) echo "base model files" ;;
         recording) echo "base model files script" ;;
         report) echo "base model" ;;
-        cli) echo "base model files report" ;;
+        cli) echo "base model files script recording report" ;;
         batch) echo "base model files script recording report cli" ;;
         input | view) echo "base model" ;;
         window) echo "base model files script recording input view" ;;

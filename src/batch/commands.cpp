@@ -191,7 +191,7 @@ int compareCommand(const cli::CommandLine& line, const Plan& first,
     if (!error.empty()) {
         return endWith(failed, error);
     }
-    const report::Setup setup = setupOf(first, line.arrivalsFile, line.profileFile);
+    const report::Setup setup = setupOf(first, line.files.arrivals, line.files.profile);
     if (line.byPeriod) {
         std::fputs(
             report::comparisonByPeriod(line.format, setup, nameOf(second), figuresOfRuns(ours),
@@ -289,7 +289,7 @@ int sweepCommand(const cli::CommandLine& line, const cli::CommandLine::Sweep& sw
     if (!error.empty()) {
         return endWith(failed, error);
     }
-    const report::Setup setup = setupOf(plan, line.arrivalsFile, line.profileFile);
+    const report::Setup setup = setupOf(plan, line.files.arrivals, line.files.profile);
     std::fputs(report::sweep(line.format, setup, rows).c_str(), stdout);
     return succeeded;
 }
@@ -297,12 +297,12 @@ int sweepCommand(const cli::CommandLine& line, const cli::CommandLine::Sweep& sw
 // What the runs read: the passenger list, the profile and the script; the
 // status to end with at once when one is bad, or nothing.
 std::optional<int> readInputs(const cli::CommandLine& line, Plan& plan) {
-    if (!files::readTrafficFiles(line.arrivalsFile, line.profileFile, plan.options)) {
+    if (!files::readTrafficFiles(line.files.arrivals, line.files.profile, plan.options)) {
         return refused;
     }
     std::string error;
-    if (!line.operatorScript.empty() && line.options.operatorOn &&
-        !loadScript(line.operatorScript, plan, error)) {
+    if (!line.files.operatorScript.empty() && line.options.operatorOn &&
+        !loadScript(line.files.operatorScript, plan, error)) {
         return endWith(refused, error);
     }
     return std::nullopt;
@@ -311,7 +311,7 @@ std::optional<int> readInputs(const cli::CommandLine& line, Plan& plan) {
 // The report of runs that ran as asked, at `rate`, with the capacity found.
 void printRuns(const cli::CommandLine& line, const Plan& plan, const std::vector<Run>& runs,
                double rate, const std::optional<report::CapacityAnswer>& found) {
-    report::Setup setup = setupOf(plan, line.arrivalsFile, line.profileFile);
+    report::Setup setup = setupOf(plan, line.files.arrivals, line.files.profile);
     if (found) {
         setup.rate = rate;  // the rate found, not the one asked
         setup.capacity = found;
@@ -327,7 +327,12 @@ void printRuns(const cli::CommandLine& line, const Plan& plan, const std::vector
 
 int runCommand(const cli::CommandLine& line) {
     stopOnInterrupt();
-    Plan plan{line.options, line.warmupTicks, line.durationTicks, line.runs, line.jobs, {}};
+    Plan plan;
+    plan.options = line.options;
+    plan.warmupTicks = line.warmupTicks;
+    plan.durationTicks = line.durationTicks;
+    plan.runs = line.runs;
+    plan.jobs = line.jobs;
     plan.byPeriod = line.byPeriod;
     // Every file asked for is read or opened before the first tick.
     if (const std::optional<int> status = readInputs(line, plan)) {
@@ -335,13 +340,13 @@ int runCommand(const cli::CommandLine& line) {
     }
     std::optional<files::OutputFile> seriesFile;
     std::optional<files::OutputFile> logFile;
-    if (!openOutput(line.seriesFile, report::seriesHeader(), seriesFile) ||
-        !openOutput(line.passengersFile, files::PassengerLog::header(), logFile)) {
+    if (!openOutput(line.files.series, report::seriesHeader(), seriesFile) ||
+        !openOutput(line.files.passengers, files::PassengerLog::header(), logFile)) {
         return refused;
     }
     std::optional<PassengerLogs> logs;
     if (logFile) {
-        plan.passengerLogs = &logs.emplace(*logFile, line.passengersFile);
+        plan.passengerLogs = &logs.emplace(*logFile, line.files.passengers);
     }
     if (line.sweep) {
         return sweepCommand(line, *line.sweep, plan);
@@ -384,11 +389,11 @@ int runCommand(const cli::CommandLine& line) {
 
 int replayCommand(const cli::CommandLine& line) {
     std::string error;
-    const std::optional<recording::Recording> played = recording::read(line.replayFile, error);
+    const std::optional<recording::Recording> played = recording::read(line.files.replay, error);
     if (!played) {
         return endWith(refused, error);
     }
-    const Replayed replayed = playThrough(*played, line.replayFile);
+    const Replayed replayed = playThrough(*played, line.files.replay);
     for (const std::string& said : replayed.said) {
         tell(said);
     }

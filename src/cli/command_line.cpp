@@ -4,6 +4,7 @@
 #include "base/terminal.h"
 #include "base/version.h"
 #include "files/same_file.h"
+#include "recording/settings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,10 +14,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <limits>
 #include <map>
-#include <numeric>
 #include <thread>
 
 namespace cli {
@@ -58,382 +57,6 @@ std::optional<std::int64_t> parseDuration(const std::string& text) {
     return parts->first * parts->second;
 }
 
-namespace {
-
-// A duration option's check, naming what it accepts.
-struct DurationValidator : CLI::Validator {
-    DurationValidator() : CLI::Validator("DURATION") {
-        func_ = [](const std::string& text) {
-            if (parseDuration(text)) {
-                return std::string();
-            }
-            return durationParts(text)
-                       ? "longer than a year: " + text + " (at most 8760h)"
-                       : "not a duration: " + text + " (say 90m, 8h, 3600s or a number of ticks)";
-        };
-    }
-};
-
-struct SweepValidator : CLI::Validator {
-    SweepValidator() : CLI::Validator("FROM:TO:STEP") {
-        func_ = [](const std::string& text) {
-            std::string error;
-            return parseSweep(text, error) ? std::string() : error;
-        };
-    }
-};
-
-// A path the user names: an empty one would be taken for none given.
-struct PathValidator : CLI::Validator {
-    PathValidator() : CLI::Validator("FILE") {
-        func_ = [](const std::string& text) {
-            return text.empty() ? std::string("an empty path") : std::string();
-        };
-    }
-};
-
-// A whole number within its range, told as one when it is not one at all.
-CLI::Validator wholeNumber(long long low, long long high) {
-    return CLI::Validator(
-        [low, high](const std::string& text) {
-            long long value = 0;
-            const auto [end, problem] =
-                std::from_chars(text.data(), text.data() + text.size(), value);
-            if (problem != std::errc() || end != text.data() + text.size() || value < low ||
-                value > high) {
-                return text + " is not a whole number from " + std::to_string(low) + " to " +
-                       std::to_string(high);
-            }
-            return std::string();
-        },
-        "");
-}
-
-// A finite number within its range; `what` names what it counts.
-CLI::Validator numberOf(const char* what, double low, double high) {
-    return CLI::Validator(
-        [what, low, high](const std::string& text) {
-            char* end = nullptr;
-            const double value = std::strtod(text.c_str(), &end);
-            // A range alone lets "nan" through: no comparison holds for it.
-            if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) ||
-                value < low || value > high) {
-                char range[96];
-                std::snprintf(range, sizeof range, " from %g to %g", low, high);
-                return text + " is not " + what + range;
-            }
-            return std::string();
-        },
-        "");
-}
-
-// The cores this process may run on, which a pinned process has fewer of.
-int usableCores() {
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
-        return CPU_COUNT(&cores);
-    }
-    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-}
-
-// Keywords on the command line, straight into the program's enum: the
-// option's text becomes the enum's number, and any other word is refused.
-template <class Enum>
-using Keywords = std::vector<std::pair<std::string, Enum>>;
-
-template <class Enum>
-std::string listOf(const Keywords<Enum>& names) {
-    return std::accumulate(names.begin(), names.end(), std::string(),
-                           [](const std::string& list, const auto& name) {
-                               return list + (list.empty() ? "" : "|") + name.first;
-                           });
-}
-
-template <class Enum>
-CLI::Option* keywordOption(CLI::App& app, const char* name, Enum& value, const char* help,
-                           const Keywords<Enum>& names) {
-    const std::string list = listOf(names);
-    const CLI::Validator words(
-        [names, list](std::string& text) {
-            const auto found = std::find_if(names.begin(), names.end(),
-                                            [&](const auto& n) { return n.first == text; });
-            if (found == names.end()) {
-                return text + " is not one of " + list;
-            }
-            text = std::to_string(static_cast<int>(found->second));
-            return std::string();
-        },
-        "");
-    // Read as the number the validator leaves: one conversion of CLI11's for
-    // every keyword, where each enum would take its own.
-    return app
-        .add_option_function<int>(
-            name, [&value](const int& number) { value = static_cast<Enum>(number); }, help)
-        ->transform(words)
-        ->option_text(list);
-}
-
-// What the parse leaves for the checks after it: the options whose presence
-// matters, and the texts read before they are converted.
-struct Read {
-    std::string duration = "1h";
-    std::string warmup = "0";
-    std::string sweep;
-    bool noOperator = false;
-    CLI::Option* traffic = nullptr;
-    CLI::Option* rate = nullptr;
-    CLI::Option* seed = nullptr;
-    CLI::Option* operatorOption = nullptr;
-    CLI::Option* arrivals = nullptr;
-    CLI::Option* profile = nullptr;
-    std::vector<CLI::Option*> batchOnly;  // meaningless in the window
-    std::vector<CLI::Option*> limits;     // the capacity search's
-};
-
-std::pair<std::string, Traffic::Level> keywordOf(const Traffic::Description& level) {
-    return {level.keyword, level.level};
-}
-
-void addWindowOptions(CLI::App& app, CommandLine& out, Read& read) {
-    Keywords<Traffic::Level> levels(Traffic::levels().size());
-    std::transform(Traffic::levels().begin(), Traffic::levels().end(), levels.begin(), keywordOf);
-    const std::string group = "Window (traffic, rate and seed serve the batch too)";
-    read.traffic = keywordOption(app, "--traffic", out.options.traffic,
-                                 "Traffic that arrives by itself", levels)
-                       ->group(group);
-    read.rate = app.add_option("--rate", out.options.rate,
-                               "Passengers per 5 minutes, in place of the traffic level's own rate")
-                    ->check(wholeNumber(1, 100000))
-                    ->option_text("N")
-                    ->group(group);
-    read.seed = app.add_option("--seed", out.options.seed,
-                               "Seed of the traffic, 0 to 4294967295, as a recording keeps it; "
-                               "batch run r uses SEED + r, so the last run's seed must fit too")
-                    ->check(wholeNumber(0, std::numeric_limits<std::uint32_t>::max()))
-                    ->option_text("N")
-                    ->group(group);
-    read.operatorOption =
-        app.add_option("--operator", out.operatorScript,
-                       "The automatic operator, from the start: the built-in one, or the "
-                       "script FILE.lua (docs/operators.md)")
-            ->expected(0, 1)
-            ->option_text("[FILE.lua]")
-            ->group(group);
-    const PathValidator path;
-    read.arrivals = app.add_option("--arrivals", out.arrivalsFile,
-                                   "Passengers from the CSV file FILE (created, start, "
-                                   "destination), in place of --traffic; every run the same")
-                        ->check(path)
-                        ->option_text("FILE")
-                        ->excludes(read.traffic)
-                        ->excludes(read.rate)
-                        ->group(group);
-    read.profile = app.add_option("--profile", out.profileFile,
-                                  "The traffic by periods from the CSV file FILE (from, pattern, "
-                                  "rate), in place of --traffic")
-                       ->check(path)
-                       ->option_text("FILE")
-                       ->excludes(read.traffic)
-                       ->excludes(read.rate)
-                       ->excludes(read.arrivals)
-                       ->group(group);
-    app.add_option("--passengers", out.passengersFile,
-                   "Write a CSV row per passenger to FILE, as each finishes")
-        ->check(path)
-        ->option_text("FILE")
-        ->group(group);
-    app.add_flag("--stats", out.options.statistics, "The statistics panel, from the start")
-        ->group(group);
-    app.add_option("--speed", out.options.speed, "Ticks per frame: 1, 2, 4 or 8")
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                return text == "1" || text == "2" || text == "4" || text == "8"
-                           ? std::string()
-                           : text + " is not one of 1, 2, 4, 8";
-            },
-            ""))
-        ->option_text("N")
-        ->group(group);
-}
-
-// The capacity search and its limits, which mean something only with it.
-void addCapacityOptions(CLI::App& app, CommandLine& out, Read& read, const std::string& group) {
-    app.add_flag("--capacity", out.capacity,
-                 "Find the highest rate that keeps the mean waiting time within --target and the "
-                 "share refused within --max-refused")
-        ->excludes(read.rate)
-        ->excludes(read.arrivals)
-        ->excludes(read.profile)
-        ->excludes("--passengers")
-        ->excludes("--sweep")
-        ->excludes("--compare")
-        ->group(group);
-    Keywords<report::Criterion> criteria(report::criteria().size());
-    std::transform(report::criteria().begin(), report::criteria().end(), criteria.begin(),
-                   [](const report::CriterionDescription& c) {
-                       return std::pair<std::string, report::Criterion>(c.keyword, c.criterion);
-                   });
-    read.limits = {
-        keywordOption(app, "--criterion", out.criterion,
-                      "With --capacity: what --target applies to, the mean waiting time, its 95th "
-                      "percentile, or the worst 5-minute mean (default mean)",
-                      criteria),
-        app.add_option("--target", out.targetSeconds,
-                       "With --capacity: the waiting time aimed at, in seconds, as --criterion "
-                       "takes it (default 25)")
-            ->check(numberOf("a number of seconds", 0.1, 86400.0))
-            ->option_text("SECONDS"),
-        app.add_option("--max-refused", out.maxRefusedPercent,
-                       "With --capacity: the share of the arrivals over all runs that may be "
-                       "refused at the limit of " +
-                           std::to_string(layout::maxWaiting) + ", in per cent (default 0.5)")
-            ->check(numberOf("a share in per cent", 0.0, 100.0))
-            ->option_text("PERCENT"),
-    };
-    for (CLI::Option* option : read.limits) {
-        option->group(group)->needs("--capacity");
-        read.batchOnly.push_back(option);
-    }
-}
-
-void addBatchOptions(CLI::App& app, CommandLine& out, Read& read) {
-    const std::string group = "Batch";
-    app.add_flag("--batch", out.batch, "Run without a window and print a report")->group(group);
-    const DurationValidator durations;
-    const PathValidator path;
-    read.batchOnly = {
-        app.add_option("--duration", read.duration,
-                       "Simulated time counted: 90m, 8h, 3600s, or ticks as a bare number (30 a "
-                       "second); at most a year (default 1h)")
-            ->check(durations)
-            ->option_text("TIME"),
-        app.add_option("--warmup", read.warmup,
-                       "Simulated time run before the statistics count, written as --duration")
-            ->check(durations)
-            ->option_text("TIME"),
-        app.add_option("--runs", out.runs, "Runs, with seeds SEED, SEED+1, ...")
-            ->check(wholeNumber(1, 100000))
-            ->option_text("N"),
-        app.add_option("--jobs", out.jobs, "Threads (default: every core this process may use)")
-            ->check(wholeNumber(1, 1024))
-            ->option_text("N"),
-        keywordOption<report::Format>(app, "--format", out.format,
-                                      "The report's form (default table)",
-                                      {{"table", report::Format::table},
-                                       {"csv", report::Format::csv},
-                                       {"json", report::Format::json}}),
-        app.add_option("--series", out.seriesFile,
-                       "Write a CSV row per run and 5 simulated minutes to FILE")
-            ->check(path)
-            ->option_text("FILE"),
-        app.add_flag("--no-operator", read.noOperator, "Nobody presses the call buttons")
-            ->excludes("--operator"),
-        app.add_flag("--by-period", out.byPeriod,
-                     "With --profile: the report for each of its periods too")
-            ->needs("--profile"),
-        app.add_option("--sweep", read.sweep,
-                       "Runs at every rate from FROM to TO passengers per 5 minutes, STEP apart, "
-                       "and a row of the main figures for each")
-            ->check(SweepValidator())
-            ->option_text("FROM:TO:STEP")
-            ->excludes(read.rate)
-            ->excludes(read.arrivals)
-            ->excludes(read.profile)
-            ->excludes("--passengers")
-            ->excludes("--series"),
-        app.add_option("--compare", out.compare,
-                       "Make every run again on the same seed with OPERATOR (builtin, none or "
-                       "FILE.lua) and report the paired differences")
-            ->check(path)
-            ->option_text("OPERATOR"),
-    };
-    for (CLI::Option* option : read.batchOnly) {
-        option->group(group);
-    }
-    addCapacityOptions(app, out, read, group);
-}
-
-// A replay plays what was recorded: the options that set a session up, or
-// the batch's runs, have no say in it.
-void addRecordingOptions(CLI::App& app, CommandLine& out) {
-    const std::string group = "Recording";
-    const PathValidator path;
-    app.add_option("--record", out.recordFile, "Write every frame step of the session to FILE")
-        ->check(path)
-        ->option_text("FILE")
-        ->excludes("--batch")
-        ->group(group);
-    CLI::Option* replay =
-        app.add_option("--replay", out.replayFile,
-                       "Play the session recorded in FILE (in the window, or with --batch as fast "
-                       "as it goes)")
-            ->check(path)
-            ->option_text("FILE")
-            ->group(group);
-    for (const char* setting :
-         {"--traffic", "--rate", "--seed", "--operator", "--stats", "--speed", "--duration",
-          "--warmup", "--runs", "--jobs", "--series", "--no-operator", "--capacity", "--compare",
-          "--arrivals", "--passengers", "--profile", "--by-period", "--sweep"}) {
-        replay->excludes(setting);
-    }
-}
-
-// The rules CLI11 cannot state: what needs a batch, and what a batch sets.
-std::optional<int> settle(CommandLine& out, const Read& read) {
-    const bool nobody = read.traffic->count() > 0 && out.options.traffic == Traffic::Level::off;
-    if (nobody && (read.rate->count() > 0 || out.capacity || !read.sweep.empty())) {
-        return endWith(refused, std::string(read.rate->count() > 0 ? "--rate"
-                                            : out.capacity         ? "--capacity"
-                                                                   : "--sweep") +
-                                    " does not go with --traffic off, which brings nobody");
-    }
-    out.batch = out.batch || out.capacity;  // the search runs batches
-    out.options.operatorOn = read.operatorOption->count() > 0;
-    const auto given = std::find_if(read.batchOnly.begin(), read.batchOnly.end(),
-                                    [](const CLI::Option* o) { return o->count() > 0; });
-    if (!out.batch && given != read.batchOnly.end()) {
-        return endWith(refused, (*given)->get_name() + " works only with --batch");
-    }
-    const std::string same = files::sameFile({{"--replay", out.replayFile},
-                                              {"--arrivals", out.arrivalsFile},
-                                              {"--profile", out.profileFile},
-                                              {"--operator", out.operatorScript},
-                                              {"--compare", out.compare}},
-                                             {{"--record", out.recordFile},
-                                              {"--passengers", out.passengersFile},
-                                              {"--series", out.seriesFile}});
-    if (!same.empty()) {
-        return endWith(refused, same);
-    }
-    if (!out.batch) {
-        return std::nullopt;
-    }
-    if (read.traffic->count() == 0 && read.arrivals->count() == 0 && read.profile->count() == 0) {
-        out.options.traffic = Traffic::Level::busy;
-    }
-    out.options.operatorOn = !read.noOperator;
-    // Both were checked as they were read.
-    out.durationTicks = parseDuration(read.duration).value_or(0);
-    out.warmupTicks = parseDuration(read.warmup).value_or(0);
-    if (!read.sweep.empty()) {
-        std::string unused;  // it was checked as it was read
-        out.sweep = parseSweep(read.sweep, unused);
-    }
-    if (out.durationTicks == 0) {
-        return endWith(refused, "--duration: must be longer than 0");
-    }
-    const std::uint64_t lastSeed = std::uint64_t{out.options.seed} + out.runs - 1;
-    if (read.seed->count() > 0 && lastSeed > std::numeric_limits<std::uint32_t>::max()) {
-        return endWith(refused, "--seed " + std::to_string(out.options.seed) + " with --runs " +
-                                    std::to_string(out.runs) + ": the last run's seed, " +
-                                    std::to_string(lastSeed) + ", passes 4294967295");
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<CommandLine::Sweep> parseSweep(const std::string& text, std::string& error) {
     int values[3] = {0, 0, 0};
     const char* at = text.data();
@@ -459,18 +82,572 @@ std::optional<CommandLine::Sweep> parseSweep(const std::string& text, std::strin
     return sweep;
 }
 
-std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& out) {
+namespace {
+
+// The checks of values, each the reason a text is refused, or empty.
+
+std::string duration(const std::string& text) {
+    if (parseDuration(text)) {
+        return "";
+    }
+    return durationParts(text)
+               ? "longer than a year: " + text + " (at most 8760h)"
+               : "not a duration: " + text + " (say 90m, 8h, 3600s or a number of ticks)";
+}
+
+// An empty path would be taken for none given.
+std::string path(const std::string& text) {
+    return text.empty() ? "an empty path" : "";
+}
+
+std::string sweepRates(const std::string& text) {
+    std::string error;
+    return parseSweep(text, error) ? "" : error;
+}
+
+// A whole number within its range, told as one when it is not one at all.
+std::optional<long long> whole(const std::string& text, long long low, long long high) {
+    long long value = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (problem != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::function<std::string(const std::string&)> wholeFrom(long long low, long long high) {
+    return [low, high](const std::string& text) {
+        return whole(text, low, high) ? std::string()
+                                      : text + " is not a whole number from " +
+                                            std::to_string(low) + " to " + std::to_string(high);
+    };
+}
+
+// A finite number within its range; `what` names what it counts. A range
+// alone lets "nan" through: no comparison holds for it.
+std::optional<double> finite(const std::string& text, double low, double high) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) || value < low ||
+        value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::function<std::string(const std::string&)> numberOf(const char* what, double low, double high) {
+    return [what, low, high](const std::string& text) {
+        if (finite(text, low, high)) {
+            return std::string();
+        }
+        char range[96];
+        std::snprintf(range, sizeof range, " from %g to %g", low, high);
+        return text + " is not " + what + range;
+    };
+}
+
+// Keywords, each the number of its enum's value.
+template <class Enum>
+using Keywords = std::vector<std::pair<std::string, Enum>>;
+
+template <class Enum>
+std::string listOf(const Keywords<Enum>& names) {
+    std::string list;
+    for (const auto& name : names) {
+        list += (list.empty() ? "" : "|") + name.first;
+    }
+    return list;
+}
+
+template <class Enum>
+std::optional<Enum> keyword(const Keywords<Enum>& names, const std::string& text) {
+    for (const auto& [name, value] : names) {
+        if (name == text) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+template <class Enum>
+std::function<std::string(const std::string&)> oneOf(const Keywords<Enum>& names) {
+    return [names](const std::string& text) {
+        return keyword(names, text) ? std::string() : text + " is not one of " + listOf(names);
+    };
+}
+
+const Keywords<report::Format>& formats() {
+    static const Keywords<report::Format> all = {{"table", report::Format::table},
+                                                 {"csv", report::Format::csv},
+                                                 {"json", report::Format::json}};
+    return all;
+}
+
+const Keywords<report::Criterion>& criteria() {
+    static const Keywords<report::Criterion> all = [] {
+        Keywords<report::Criterion> names;
+        for (const report::CriterionDescription& c : report::criteria()) {
+            names.emplace_back(c.keyword, c.criterion);
+        }
+        return names;
+    }();
+    return all;
+}
+
+using Group = Option::Group;
+
+// The window's own options beyond the settings: the files a session reads
+// and writes. Traffic, rate and seed serve the batch too.
+std::vector<Option> windowOptions() {
+    std::vector<Option> all;
+    for (const recording::Setting& setting : recording::settings()) {
+        all.push_back(settingOption(setting));
+    }
+    for (Option& o : all) {
+        if (o.name == "--operator") {
+            o.check = nullptr;  // a script's path, which may be left out
+            o.set = [set = o.set](CommandLine& line, const std::string& script) {
+                set(line, script);
+                line.files.operatorScript = script;
+            };
+        }
+    }
+    all.push_back({"--arrivals",
+                   Group::window,
+                   "FILE",
+                   "Passengers from the CSV file FILE (created, start, destination), in place of "
+                   "--traffic; every run the same",
+                   false,
+                   false,
+                   false,
+                   path,
+                   [](CommandLine& line, const std::string& text) { line.files.arrivals = text; },
+                   {"--traffic", "--rate"},
+                   ""});
+    all.push_back({"--profile",
+                   Group::window,
+                   "FILE",
+                   "The traffic by periods from the CSV file FILE (from, pattern, rate), in place "
+                   "of --traffic",
+                   false,
+                   false,
+                   false,
+                   path,
+                   [](CommandLine& line, const std::string& text) { line.files.profile = text; },
+                   {"--traffic", "--rate", "--arrivals"},
+                   ""});
+    all.push_back({"--passengers",
+                   Group::window,
+                   "FILE",
+                   "Write a CSV row per passenger to FILE, as each finishes",
+                   false,
+                   false,
+                   false,
+                   path,
+                   [](CommandLine& line, const std::string& text) { line.files.passengers = text; },
+                   {},
+                   ""});
+    return all;
+}
+
+std::vector<Option> batchOptions() {
+    const Group batch = Group::batch;
+    std::vector<Option> all = {
+        {"--batch",
+         batch,
+         "",
+         "Run without a window and print a report",
+         false,
+         true,
+         false,
+         nullptr,
+         [](CommandLine& line, const std::string&) { line.batch = true; },
+         {},
+         ""},
+        {"--duration",
+         batch,
+         "TIME",
+         "Simulated time counted: 90m, 8h, 3600s, or ticks as a bare number (30 a second); at "
+         "most a year (default 1h)",
+         false,
+         false,
+         true,
+         duration,
+         [](CommandLine& line, const std::string& text) {
+             line.durationTicks = parseDuration(text).value_or(0);
+         },
+         {},
+         ""},
+        {"--warmup",
+         batch,
+         "TIME",
+         "Simulated time run before the statistics count, written as --duration",
+         false,
+         false,
+         true,
+         duration,
+         [](CommandLine& line, const std::string& text) {
+             line.warmupTicks = parseDuration(text).value_or(0);
+         },
+         {},
+         ""},
+        {"--runs",
+         batch,
+         "N",
+         "Runs, with seeds SEED, SEED+1, ...",
+         false,
+         false,
+         true,
+         wholeFrom(1, 100000),
+         [](CommandLine& line, const std::string& text) {
+             line.runs = static_cast<int>(whole(text, 1, 100000).value_or(1));
+         },
+         {},
+         ""},
+        {"--jobs",
+         batch,
+         "N",
+         "Threads (default: every core this process may use)",
+         false,
+         false,
+         true,
+         wholeFrom(1, 1024),
+         [](CommandLine& line, const std::string& text) {
+             line.jobs = static_cast<int>(whole(text, 1, 1024).value_or(1));
+         },
+         {},
+         ""},
+        {"--format",
+         batch,
+         listOf(formats()),
+         "The report's form (default table)",
+         false,
+         true,
+         true,
+         oneOf(formats()),
+         [](CommandLine& line, const std::string& text) {
+             line.format = keyword(formats(), text).value_or(report::Format::table);
+         },
+         {},
+         ""},
+        {"--series",
+         batch,
+         "FILE",
+         "Write a CSV row per run and 5 simulated minutes to FILE",
+         false,
+         false,
+         true,
+         path,
+         [](CommandLine& line, const std::string& text) { line.files.series = text; },
+         {},
+         ""},
+        {"--no-operator",
+         batch,
+         "",
+         "Nobody presses the call buttons",
+         false,
+         false,
+         true,
+         nullptr,
+         [](CommandLine& line, const std::string&) { line.options.operatorOn = false; },
+         {"--operator"},
+         ""},
+        {"--by-period",
+         batch,
+         "",
+         "With --profile: the report for each of its periods too",
+         false,
+         false,
+         true,
+         nullptr,
+         [](CommandLine& line, const std::string&) { line.byPeriod = true; },
+         {},
+         "--profile"},
+        {"--sweep",
+         batch,
+         "FROM:TO:STEP",
+         "Runs at every rate from FROM to TO passengers per 5 minutes, STEP apart, and a row of "
+         "the main figures for each",
+         false,
+         false,
+         true,
+         sweepRates,
+         [](CommandLine& line, const std::string& text) {
+             std::string unused;  // it was checked as it was read
+             line.sweep = parseSweep(text, unused);
+         },
+         {"--rate", "--arrivals", "--profile", "--passengers", "--series"},
+         ""},
+        {"--compare",
+         batch,
+         "OPERATOR",
+         "Make every run again on the same seed with OPERATOR (builtin, none or FILE.lua) and "
+         "report the paired differences",
+         false,
+         false,
+         true,
+         path,
+         [](CommandLine& line, const std::string& text) { line.compare = text; },
+         {},
+         ""},
+        {"--capacity",
+         batch,
+         "",
+         "Find the highest rate at which every run keeps up, the waiting time stays within "
+         "--target (as --criterion takes it) and the share refused within --max-refused",
+         false,
+         false,
+         false,
+         nullptr,
+         [](CommandLine& line, const std::string&) { line.capacity = true; },
+         {"--rate", "--arrivals", "--profile", "--passengers", "--sweep", "--compare"},
+         ""},
+        {"--criterion",
+         batch,
+         listOf(criteria()),
+         "With --capacity: what --target applies to, the mean waiting time, its 95th "
+         "percentile, or the worst 5-minute mean (default mean)",
+         false,
+         false,
+         true,
+         oneOf(criteria()),
+         [](CommandLine& line, const std::string& text) {
+             line.criterion = keyword(criteria(), text).value_or(report::Criterion::mean);
+         },
+         {},
+         "--capacity"},
+        {"--target",
+         batch,
+         "SECONDS",
+         "With --capacity: the waiting time aimed at, in seconds, as --criterion takes it "
+         "(default 25)",
+         false,
+         false,
+         true,
+         numberOf("a number of seconds", 0.1, 86400.0),
+         [](CommandLine& line, const std::string& text) {
+             line.targetSeconds = finite(text, 0.1, 86400.0).value_or(25);
+         },
+         {},
+         "--capacity"},
+        {"--max-refused",
+         batch,
+         "PERCENT",
+         "With --capacity: the share of the arrivals over all runs that may be refused at the "
+         "limit of " +
+             std::to_string(layout::maxWaiting) + ", in per cent (default 0.5)",
+         false,
+         false,
+         true,
+         numberOf("a share in per cent", 0.0, 100.0),
+         [](CommandLine& line, const std::string& text) {
+             line.maxRefusedPercent = finite(text, 0.0, 100.0).value_or(0.5);
+         },
+         {},
+         "--capacity"},
+    };
+    return all;
+}
+
+std::vector<Option> recordingOptions() {
+    const Group recorded = Group::recording;
+    return {
+        {"--record",
+         recorded,
+         "FILE",
+         "Write every frame step of the session to FILE",
+         false,
+         true,
+         false,
+         path,
+         [](CommandLine& line, const std::string& text) { line.files.record = text; },
+         {"--batch"},
+         ""},
+        {"--replay",
+         recorded,
+         "FILE",
+         "Play the session recorded in FILE (in the window, or with --batch as fast as it goes); "
+         "it starts as the recording did, so it takes none of the options that set a session or "
+         "the runs up",
+         false,
+         true,
+         false,
+         path,
+         [](CommandLine& line, const std::string& text) { line.files.replay = text; },
+         {},
+         ""},
+    };
+}
+
+// The cores this process may run on, which a pinned process has fewer of.
+int usableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+        return CPU_COUNT(&cores);
+    }
+    return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+}
+
+const char* groupName(Group group) {
+    switch (group) {
+        case Group::window:
+            return "Window (traffic, rate and seed serve the batch too)";
+        case Group::batch:
+            return "Batch";
+        case Group::recording:
+            break;
+    }
+    return "Recording";
+}
+
+// The help shows what to type: the option and its value, not the parser's
+// types nor its rules of what excludes what, which the helps say in words.
+class Help : public CLI::Formatter {
+  public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return option->get_option_text().empty() ? "" : " " + option->get_option_text();
+    }
+};
+
+// What the parse leaves for the checks after it.
+struct Parsed {
+    std::map<std::string, std::string> texts;  // each option's value as given
+    std::vector<std::pair<const Option*, CLI::Option*>> added;
+    bool given(const std::string& name) const {
+        for (const auto& [option, parsed] : added) {
+            if (option->name == name) {
+                return parsed->count() > 0;
+            }
+        }
+        return false;
+    }
+};
+
+void addOptions(CLI::App& app, const std::vector<Option>& table, Parsed& parsed) {
+    for (const Option& o : table) {
+        CLI::Option* added = nullptr;
+        if (o.valueName.empty()) {
+            added = app.add_flag(o.name, o.help);
+        } else {
+            added = app.add_option(o.name, parsed.texts[o.name], o.help)->option_text(o.valueName);
+            if (o.optionalValue) {
+                added->expected(0, 1);
+            }
+            if (o.check) {
+                added->check(CLI::Validator(
+                    [check = o.check](std::string& text) { return check(text); }, ""));
+            }
+        }
+        added->group(groupName(o.group));
+        parsed.added.emplace_back(&o, added);
+    }
+    // Once all are there, what goes with what: a replay takes its session
+    // from the recording, so it goes with none of what sets one up.
+    CLI::Option* replay = app.get_option_no_throw("--replay");
+    for (const auto& [o, added] : parsed.added) {
+        for (const std::string& other : o->excludes) {
+            added->excludes(other);
+        }
+        if (!o->needs.empty()) {
+            added->needs(o->needs);
+        }
+        if (replay && added != replay && !o->replayTakes) {
+            replay->excludes(added);
+        }
+    }
+}
+
+// The rules CLI11 cannot state: what needs a batch, and what a batch sets.
+std::optional<int> settle(CommandLine& out, const Parsed& parsed) {
+    const bool nobody = parsed.given("--traffic") && out.options.traffic == Traffic::Level::off;
+    if (nobody && (parsed.given("--rate") || out.capacity || out.sweep)) {
+        return endWith(refused, std::string(parsed.given("--rate") ? "--rate"
+                                            : out.capacity         ? "--capacity"
+                                                                   : "--sweep") +
+                                    " does not go with --traffic off, which brings nobody");
+    }
+    out.batch = out.batch || out.capacity;  // the search runs batches
+    out.options.operatorOn = parsed.given("--operator");
+    if (!out.batch) {
+        for (const auto& [o, added] : parsed.added) {
+            if (o->batchOnly && added->count() > 0) {
+                return endWith(refused, o->name + " works only with --batch");
+            }
+        }
+    }
+    const files::Named& f = out.files;
+    const std::string same = files::sameFile(
+        {{"--replay", f.replay},
+         {"--arrivals", f.arrivals},
+         {"--profile", f.profile},
+         {"--operator", f.operatorScript},
+         {"--compare", out.compare}},
+        {{"--record", f.record}, {"--passengers", f.passengers}, {"--series", f.series}});
+    if (!same.empty()) {
+        return endWith(refused, same);
+    }
+    if (!out.batch) {
+        return std::nullopt;
+    }
+    if (!parsed.given("--traffic") && !parsed.given("--arrivals") && !parsed.given("--profile")) {
+        out.options.traffic = Traffic::Level::busy;
+    }
+    out.options.operatorOn = !parsed.given("--no-operator");
+    if (out.durationTicks == 0) {
+        return endWith(refused, "--duration: must be longer than 0");
+    }
+    const std::uint64_t lastSeed = std::uint64_t{out.options.seed} + out.runs - 1;
+    if (parsed.given("--seed") && lastSeed > std::numeric_limits<std::uint32_t>::max()) {
+        return endWith(refused, "--seed " + std::to_string(out.options.seed) + " with --runs " +
+                                    std::to_string(out.runs) + ": the last run's seed, " +
+                                    std::to_string(lastSeed) + ", passes 4294967295");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Option settingOption(const recording::Setting& setting) {
+    Option o;
+    o.name = setting.option;
+    o.group = Option::Group::window;
+    o.valueName = setting.valueName;
+    o.help = setting.help;
+    o.optionalValue = setting.optionalValue;
+    o.check = [given = setting.given](const std::string& text) {
+        Options scratch;
+        return given(text, scratch);
+    };
+    o.set = [given = setting.given](CommandLine& line, const std::string& text) {
+        given(text, line.options);
+    };
+    return o;
+}
+
+const std::vector<Option>& options() {
+    static const std::vector<Option> all = [] {
+        std::vector<Option> table = windowOptions();
+        for (std::vector<Option> more : {batchOptions(), recordingOptions()}) {
+            table.insert(table.end(), more.begin(), more.end());
+        }
+        return table;
+    }();
+    return all;
+}
+
+std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& out,
+                                    const std::vector<Option>& table) {
     CLI::App app{
         "A frame-stepped simulator of one elevator in a six-floor building. Without "
         "--batch it opens its window; with --batch it runs without one and prints a "
         "report.",
         "elevator"};
+    app.formatter(std::make_shared<Help>());
     app.set_version_flag("--version", std::string("elevator ") + version);
     out.jobs = usableCores();
-    Read read;
-    addWindowOptions(app, out, read);
-    addBatchOptions(app, out, read);
-    addRecordingOptions(app, out);
+    Parsed parsed;
+    addOptions(app, table, parsed);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -478,10 +655,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        tell(e.what());
-        return refused;
+        return endWith(refused, e.what());
     }
-    return settle(out, read);
+    for (const auto& [o, added] : parsed.added) {
+        if (added->count() > 0 && o->set) {
+            o->set(out, parsed.texts[o->name]);
+        }
+    }
+    return settle(out, parsed);
 }
 
 }  // namespace cli

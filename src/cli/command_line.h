@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/ticks.h"
+#include "files/named.h"
 #include "model/model.h"
+#include "recording/settings.h"
 #include "report/report.h"
 
 namespace cli {
@@ -14,6 +18,7 @@ namespace cli {
 // the first tick, or batch runs with a report.
 struct CommandLine {
     Options options;
+    files::Named files;
     bool batch = false;
     bool capacity = false;
     report::Criterion criterion = report::Criterion::mean;  // what --target applies to
@@ -24,27 +29,49 @@ struct CommandLine {
     int runs = 1;
     int jobs = 1;
     report::Format format = report::Format::table;
-    std::string seriesFile;
-    std::string recordFile;      // write the session there
-    std::string replayFile;      // play this recording
-    std::string operatorScript;  // a user's operator in Lua, in place of the built-in one
-    std::string compare;         // "builtin", "none" or a script: each run made again with it
-    std::string arrivalsFile;    // passengers from this list, in place of the traffic
+    std::string compare;  // "builtin", "none" or a script: each run made again with it
     struct Sweep {
         int from = 0;
         int to = 0;
         int step = 0;
     };
     std::optional<Sweep> sweep;  // the runs at every rate FROM, FROM + STEP, ... TO
-    std::string passengersFile;  // the passenger log: a row per passenger
-    std::string profileFile;     // the traffic by periods of the day, in place of --traffic
     bool byPeriod = false;       // the report for each of the profile's periods too
 };
+
+// One option of the command line, described once: its name and group, its
+// help, how its value is checked and what it sets, what it does not go
+// with, and whether a replay, which takes its session from the recording,
+// may be given it. The command line is made from a table of them.
+struct Option {
+    enum class Group : std::uint8_t { window, batch, recording };
+    std::string name;
+    Group group = Group::window;
+    std::string valueName;  // in the help; empty for a flag
+    std::string help;
+    bool optionalValue = false;  // the value may be left out
+    bool replayTakes = false;    // a replay may be given it
+    bool batchOnly = false;      // it means something only in a batch
+    // Why `text` is not a value of it, or empty; none for any text.
+    std::function<std::string(const std::string& text)> check;
+    // What the option given with `text` sets.
+    std::function<void(CommandLine& line, const std::string& text)> set;
+    std::vector<std::string> excludes;  // each way round
+    std::string needs;
+};
+
+// The program's options: the settings the rules see (the recording's
+// table), then the window's files, the batch's and the recordings'.
+const std::vector<Option>& options();
+// A setting of the rules as the command line takes it; the recording keeps
+// it, so a replay takes it from there.
+Option settingOption(const recording::Setting& setting);
 
 // Reads the command line into `out`. Returns the exit status to end with at
 // once (0 after --help or --version, 2 after one line naming a bad option or
 // value), or nothing when the program should go on.
-std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& out);
+std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& out,
+                                    const std::vector<Option>& table = options());
 
 // "FROM:TO:STEP", whole passengers per 5 minutes, FROM <= TO, at most 1000
 // rates; nothing, and why in `error`, for anything else.

@@ -1,5 +1,7 @@
 #include "recording/recording.h"
 
+#include "recording/settings.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -198,47 +200,8 @@ bool Parser::options(Options& o) {
     if (w.empty() || w[0] != "options") {
         return fail("the third line should give the options");
     }
-    std::map<std::string_view, std::string_view> given;
-    for (std::size_t i = 1; i < w.size(); ++i) {
-        const std::size_t eq = w[i].find('=');
-        if (eq == std::string_view::npos) {
-            return fail("not an option: " + std::string(w[i]));
-        }
-        given[w[i].substr(0, eq)] = w[i].substr(eq + 1);
-    }
-    for (const char* key : {"traffic", "rate", "seed", "operator", "stats", "speed"}) {
-        if (given.count(key) == 0) {
-            return fail(std::string("the option ") + key + " is missing");
-        }
-    }
-    const std::optional<Traffic::Level> level = Traffic::named(given["traffic"]);
-    if (!level) {
-        return fail("unknown traffic: " + std::string(given["traffic"]));
-    }
-    o.traffic = *level;
-    std::int64_t value = 0;
-    if (!number(given["rate"], 0, 100000, value, "rate")) {
-        return false;
-    }
-    o.rate = static_cast<int>(value);
-    if (!number(given["seed"], 0, 4294967295LL, value, "seed")) {
-        return false;
-    }
-    o.seed = static_cast<std::uint32_t>(value);
-    if (!number(given["operator"], 0, 1, value, "operator")) {
-        return false;
-    }
-    o.operatorOn = value == 1;
-    if (!number(given["stats"], 0, 1, value, "stats")) {
-        return false;
-    }
-    o.statistics = value == 1;
-    if (!number(given["speed"], 1, 8, value, "speed") ||
-        (value != 1 && value != 2 && value != 4 && value != 8)) {
-        return error.empty() ? fail("speed out of range: " + std::string(given["speed"])) : false;
-    }
-    o.speed = static_cast<int>(value);
-    return true;
+    const std::string why = readOptions({w.begin() + 1, w.end()}, o);
+    return why.empty() || fail(why);
 }
 
 bool Parser::header(Recording& r) {

@@ -1,5 +1,7 @@
 #include "recording/recording.h"
 
+#include "recording/settings.h"
+
 #include "base/terminal.h"
 
 #include <sys/stat.h>
@@ -21,13 +23,6 @@ std::string hex(std::uint64_t value) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
     return text;
-}
-
-std::string optionsLine(const Options& o) {
-    return std::string("options traffic=") + Traffic::describe(o.traffic).keyword +
-           " rate=" + std::to_string(o.rate) + " seed=" + std::to_string(o.seed) +
-           " operator=" + (o.operatorOn ? "1" : "0") + " stats=" + (o.statistics ? "1" : "0") +
-           " speed=" + std::to_string(o.speed);
 }
 
 }  // namespace

@@ -208,24 +208,25 @@ namespace {
 // The files the session reads: a recording to replay, whose options it
 // takes, a passenger list and a profile; false, having said why, for a bad one.
 bool readInputs(Session& session, std::optional<recording::Recording>& played) {
-    if (!session.replayFile.empty()) {
+    if (!session.files.replay.empty()) {
         std::string error;
-        played = recording::read(session.replayFile, error);
+        played = recording::read(session.files.replay, error);
         if (!played) {
             tell(error);
             return false;
         }
         session.options = played->header.options;
     }
-    if (!files::readTrafficFiles(session.arrivalsFile, session.profileFile, session.options)) {
+    if (!files::readTrafficFiles(session.files.arrivals, session.files.profile, session.options)) {
         return false;
     }
     // A script that cannot be read, or does not load, is told as a batch tells it.
-    if (!session.operatorScript.empty()) {
+    if (!session.files.operatorScript.empty()) {
         std::string error;
-        const std::optional<std::string> text = script::readScript(session.operatorScript, error);
+        const std::optional<std::string> text =
+            script::readScript(session.files.operatorScript, error);
         const std::optional<script::Operator> tried =
-            text ? std::make_optional<script::Operator>(session.operatorScript, *text,
+            text ? std::make_optional<script::Operator>(session.files.operatorScript, *text,
                                                         session.options.seed)
                  : std::nullopt;
         if (!tried || !tried->loaded()) {
@@ -251,18 +252,18 @@ int runWindow(Session session) {
         return endWith(failed, "no display to open the window on; --batch runs without one");
     }
     std::optional<recording::Writer> writer;
-    if (!session.recordFile.empty()) {
+    if (!session.files.record.empty()) {
         writer = recording::Writer::create(
-            session.recordFile, {version, options, !session.operatorScript.empty()}, error);
+            session.files.record, {version, options, !session.files.operatorScript.empty()}, error);
         if (!writer) {
             return endWith(refused, error);
         }
     }
     std::optional<files::OutputFile> logFile;
     std::optional<files::PassengerLog> log;
-    if (!session.passengersFile.empty()) {
+    if (!session.files.passengers.empty()) {
         logFile =
-            files::OutputFile::open(session.passengersFile, files::PassengerLog::header(), error);
+            files::OutputFile::open(session.files.passengers, files::PassengerLog::header(), error);
         if (!logFile) {
             return endWith(refused, error);
         }
@@ -273,7 +274,7 @@ int runWindow(Session session) {
     SfmlInput input;
     Elevator elevator(input, options);
     if (played) {
-        elevator.play(*played, session.replayFile);
+        elevator.play(*played, session.files.replay);
     }
     if (writer) {
         elevator.record(*writer);
@@ -281,8 +282,8 @@ int runWindow(Session session) {
     if (log) {
         elevator.observe(&*log);
     }
-    if (!session.operatorScript.empty()) {
-        elevator.useScript(session.operatorScript);
+    if (!session.files.operatorScript.empty()) {
+        elevator.useScript(session.files.operatorScript);
     }
     const int status = elevator.run();
     if (log && logFile) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/named.h"
 #include "input/input.h"
 #include "model/model.h"
 #include "recording/recording.h"
@@ -16,12 +17,7 @@
 // What a window session is asked for: its options, and the files named.
 struct Session {
     Options options;
-    std::string recordFile;      // the session is recorded there
-    std::string replayFile;      // a recording played, whose options it takes
-    std::string operatorScript;  // the user's operator script
-    std::string arrivalsFile;    // passengers from this list
-    std::string passengersFile;  // the passenger log, written as they finish
-    std::string profileFile;     // the traffic by periods
+    files::Named files;
 };
 
 // Opens the window for `session` and runs it; the exit status. A file that
