@@ -15,7 +15,7 @@ int run(int argc, char** argv) {
         return *status;
     }
     if (!line.batch) {
-        return runWindow({line.options, line.files});
+        return runWindow({line.options, line.files, line.language});
     }
     return line.files.replay.empty() ? batch::runCommand(line) : batch::replayCommand(line);
 }

@@ -491,6 +491,7 @@ TEST(CommandLine, RefusesWhatWouldBeIgnoredOrMisread) {
         {{"--batch", "--sweep", "10:20:5", "--traffic", "off"},
          "--sweep does not go with --traffic off"},
         {{"--capacity", "--criterion", "median"}, "median is not one of"},
+        {{"--lang", "de"}, "--lang: de is not one of pl|en"},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv{"elevator"};
@@ -532,10 +533,11 @@ TEST(CommandLine, JobsDefaultToTheCoresTheProcessMayUse) {
 }
 
 TEST(CommandLine, OptionsSetWhatTheKeysSet) {
-    const char* argv[] = {"elevator", "--traffic",  "lunch",   "--rate",  "150", "--seed",
-                          "9",        "--operator", "--stats", "--speed", "4"};
+    const char* argv[] = {"elevator",   "--traffic", "lunch",   "--rate", "150",    "--seed", "9",
+                          "--operator", "--stats",   "--speed", "4",      "--lang", "en"};
     cli::CommandLine line;
-    EXPECT_EQ(cli::parseCommandLine(11, argv, line), std::nullopt);
+    EXPECT_EQ(cli::parseCommandLine(13, argv, line), std::nullopt);
+    EXPECT_EQ(line.language, Language::en);
     EXPECT_FALSE(line.batch);
     EXPECT_EQ(line.options.traffic, Traffic::Level::lunch);
     EXPECT_EQ(line.options.rate, 150);
@@ -543,6 +545,12 @@ TEST(CommandLine, OptionsSetWhatTheKeysSet) {
     EXPECT_TRUE(line.options.operatorOn);
     EXPECT_TRUE(line.options.statistics);
     EXPECT_EQ(line.options.speed, 4);
+
+    // The language is not the session's: a replay may be shown in either.
+    const char* replayArgv[] = {"elevator", "--replay", "r.rec", "--lang", "en"};
+    cli::CommandLine replayLine;
+    EXPECT_EQ(cli::parseCommandLine(5, replayArgv, replayLine), std::nullopt);
+    EXPECT_EQ(replayLine.language, Language::en);
 
     const char* batchArgv[] = {"elevator", "--batch", "--duration", "90m", "--warmup", "600s"};
     cli::CommandLine batchLine;

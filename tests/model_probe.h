@@ -60,12 +60,11 @@ struct ModelProbe {
         m.startfloor = start;
         m.endfloor = end;
     }
-    const std::string& loadCaption() const { return m.loadCaption; }
-    std::string loadText() const { return m.loadText; }
-    std::string passengersText() const { return m.passengersText; }
-    std::string startFloorText() const { return m.startFloorText; }
-    std::string endFloorText() const { return m.endFloorText; }
-    std::string& startFloorCaption() { return m.startFloorText; }
+    // The captions as the checksum hashes them, the Polish window's.
+    std::string loadText() const { return masstring(m.shown.load); }
+    std::string passengersText() const { return ridersCaption(m.shown.riders); }
+    std::string startFloorText() const { return startFloorCaption(m.shown.startFloor); }
+    std::string endFloorText() const { return endFloorCaption(m.shown.endFloor); }
 
     // Operations
     void add_to_queue(int floor) { m.add_to_queue(floor); }
@@ -75,10 +74,10 @@ struct ModelProbe {
     bool q_condition() const { return m.q_condition(); }
     bool outers() const { return m.outers(); }
     void spawnHuman(int start, int destination) { m.spawnHuman(start, destination); }
-    void human_entering(int index, std::string caption) { m.human_entering(index, caption); }
-    void human_escaping(int index, std::string caption) { m.human_escaping(index, caption); }
+    void human_entering(int index) { m.human_entering(index); }
+    void human_escaping(int index) { m.human_escaping(index); }
     void human_delete(int index) { m.human_delete(index); }
-    void switchstartfloor(short floor, std::string& text) { m.switchstartfloor(floor, text); }
+    void switchstartfloor(short floor) { m.switchstartfloor(floor); }
     // A key as the model takes it.
     void pressKey(Key key) { m.handleKey(key); }
 };

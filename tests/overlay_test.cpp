@@ -120,7 +120,7 @@ TEST(Overlays, TrafficLineNeverMeetsTheStatusLine) {
         EXPECT_LT(sfml::right(o.trafficBounds()), sfml::left(o.statusBounds()))
             << d.keyword << ": " << o.statusText();
         // A diverged replay's notice leads the status line and makes it wider still.
-        p.v.update(p.m, "powtorka rozbiezna");
+        p.v.update(p.m, Notice::diverged);
         ASSERT_EQ(o.statusText().rfind("powtorka rozbiezna   PAUZA   x8   ruch: ", 0), 0u);
         EXPECT_TRUE(o.statisticsText().find("ziarno") == std::string::npos ||
                     sfml::right(o.trafficBounds()) < sfml::left(o.statusBounds()))

@@ -77,7 +77,6 @@ TEST(Panel, ArrowsStayWithinTheFloorsAndRewriteTheCaption) {
 
 TEST(Panel, FloorCaptionsIgnoreValuesOutsideTheBuilding) {
     RulesScenario s;
-    std::string& text = s.probe.startFloorCaption();
     const struct {
         short floor;
         const char* caption;
@@ -87,8 +86,8 @@ TEST(Panel, FloorCaptionsIgnoreValuesOutsideTheBuilding) {
                  {0, "Pietro poczatkowe: 0"},
                  {5, "Pietro poczatkowe: 5"}};
     for (const auto& c : cases) {
-        s.probe.switchstartfloor(c.floor, text);
-        EXPECT_EQ(text, c.caption) << c.floor;
+        s.probe.switchstartfloor(c.floor);
+        EXPECT_EQ(s.probe.startFloorText(), c.caption) << c.floor;
     }
 }
 

@@ -4,10 +4,7 @@
 
 namespace {
 
-class Passengers : public ::testing::Test, protected ModelSim {
-  protected:
-    const std::string scratch = "whatever the caller holds";
-};
+class Passengers : public ::testing::Test, protected ModelSim {};
 
 TEST_F(Passengers, CreatedRedAtTheLeftEdgeOfTheirFloor) {
     for (int floor = 0; floor < 6; ++floor) {
@@ -36,18 +33,17 @@ TEST_F(Passengers, BoardingOnlyLevelWithTheirFloor) {
     probe.spawnHuman(2, 4);
     for (float y : {296.0f, 400.0f}) {
         probe.setCarY(y);
-        probe.human_entering(0, scratch);
+        probe.human_entering(0);
         EXPECT_EQ(probe.waiting().size(), 1u) << y;
         EXPECT_EQ(probe.load(), 0) << y;
         EXPECT_EQ(probe.loadText(), "Obciazenie windy wynosi: 0 kg") << y;
     }
     probe.setCarY(300);
-    probe.human_entering(0, scratch);
+    probe.human_entering(0);
     EXPECT_TRUE(probe.waiting().empty());
     ASSERT_EQ(probe.riding().size(), 1u);
     EXPECT_EQ(probe.load(), 70);
     EXPECT_EQ(probe.loadText(), "Obciazenie windy wynosi: 70 kg");
-    EXPECT_EQ(probe.loadCaption(), "Obciazenie windy wynosi: 0 kg") << "the first caption stays";
 }
 
 TEST_F(Passengers, MovesKeepTheOrderOfArrival) {
@@ -55,8 +51,8 @@ TEST_F(Passengers, MovesKeepTheOrderOfArrival) {
     probe.spawnHuman(2, 4);  // A
     probe.spawnHuman(1, 0);  // elsewhere
     probe.spawnHuman(2, 5);  // B
-    probe.human_entering(2, scratch);
-    probe.human_entering(0, scratch);
+    probe.human_entering(2);
+    probe.human_entering(0);
     ASSERT_EQ(probe.waiting().size(), 1u);
     EXPECT_EQ(probe.waiting()[0].floor, 1);
     ASSERT_EQ(probe.riding().size(), 2u);
@@ -66,7 +62,7 @@ TEST_F(Passengers, MovesKeepTheOrderOfArrival) {
     EXPECT_EQ(probe.loadText(), "Obciazenie windy wynosi: 140 kg");
 
     probe.setCarY(100);
-    probe.human_escaping(1, scratch);
+    probe.human_escaping(1);
     ASSERT_EQ(probe.leaving().size(), 1u);
     const human& out = probe.leaving()[0];
     EXPECT_EQ(out.body.getPosition(), sf::Vector2f(440, 100));
@@ -81,11 +77,11 @@ TEST_F(Passengers, MovesKeepTheOrderOfArrival) {
 TEST_F(Passengers, RefusedAlightingOnlyResetsThePaceCounter) {
     probe.setCarY(300);
     probe.spawnHuman(2, 4);
-    probe.human_entering(0, scratch);
+    probe.human_entering(0);
     for (float y : {300.0f, 104.0f}) {  // wrong floor, and between floors
         probe.setCarY(y);
         probe.exitTimer() = 7;
-        probe.human_escaping(0, scratch);
+        probe.human_escaping(0);
         EXPECT_EQ(probe.exitTimer(), 0) << y;
         EXPECT_EQ(probe.riding().size(), 1u) << y;
         EXPECT_TRUE(probe.leaving().empty()) << y;
@@ -97,9 +93,9 @@ TEST_F(Passengers, RefusedAlightingOnlyResetsThePaceCounter) {
 TEST_F(Passengers, SameFloorPassengerBoardsAndCanAlightAtOnce) {
     probe.setCarY(200);
     probe.spawnHuman(3, 3);
-    probe.human_entering(0, scratch);
+    probe.human_entering(0);
     ASSERT_EQ(probe.riding().size(), 1u);
-    probe.human_escaping(0, scratch);
+    probe.human_escaping(0);
     EXPECT_EQ(probe.leaving().size(), 1u);
     EXPECT_EQ(probe.load(), 0);
 }

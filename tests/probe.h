@@ -13,6 +13,24 @@ struct ElevatorProbe : ModelProbe {
     View& v;
     sf::RenderWindow& window() { return v.window(); }
     const Overlay& overlay() const { return v.overlay; }
+    // Every text the overlays write while shown, by name.
+    std::vector<std::pair<const char*, const sf::Text*>> overlayTexts() const {
+        const Overlay& o = v.overlay;
+        std::vector<std::pair<const char*, const sf::Text*>> all = {
+            {"status line", &o.statusLine},
+            {"reason", &o.reasonLine},
+            {"guide's title", &o.guideTitle},
+            {"guide's keys", &o.guideKeys},
+            {"guide's actions", &o.guideActions},
+            {"counts", &o.counts},
+            {"times", &o.times},
+            {"traffic line", &o.trafficLine},
+            {"chart's title", &o.chartTitle}};
+        for (const sf::Text& label : o.chartLabels) {
+            all.emplace_back("chart's label", &label);
+        }
+        return all;
+    }
     void press(sf::Keyboard::Key key) {
         pressKey(keyOf(key));
         v.update(m);

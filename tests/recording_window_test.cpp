@@ -297,8 +297,9 @@ TEST(RecordingWindow, ASessionWithAScriptOrAListReplaysInTheBatchAndInTheWindow)
         EXPECT_DOUBLE_EQ(batched.run.figures[report::waitMean], probe.statistics().meanWait())
             << c.what;
 
+        // Recorded in Polish, replayed in English: the language is not the session's.
         ScriptedInput idle;
-        Elevator again(idle, played.header.options);
+        Elevator again(idle, played.header.options, Language::en);
         ElevatorProbe replayed{again};
         again.play(played, file);
         for (int step = 0; step < steps; ++step) {

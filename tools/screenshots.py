@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Takes the README's pictures: the start screen, a trip, the key guide and
-the building running itself, in the real program, clicked through and keyed
-in as a person would. Run it under tools/with-xvfb.sh.
+"""Takes the README's pictures: the start screen, a trip, the key guide,
+the building running itself, and the window in English, in the real program,
+clicked through and keyed in as a person would. Run it under tools/with-xvfb.sh.
 
 usage: screenshots.py PROGRAM REPOSITORY OUTPUT_DIRECTORY"""
 
@@ -72,6 +72,26 @@ try:
     time.sleep(25)
     screenshot(name, os.path.join(OUT, "running-itself.png"))
 
+    key = press_escape(d)
+    proc.wait(10)
+    release_key(d, key)
+finally:
+    if proc.poll() is None:
+        proc.kill()
+
+# The same building in English, a few minutes in, paused with the key guide.
+proc = subprocess.Popen([PROGRAM, "--lang", "en", "--traffic", "busy", "--operator", "--stats",
+                         "--speed", "8"], cwd=REPO, env=dict(os.environ, DISPLAY=name),
+                        stderr=subprocess.DEVNULL)
+try:
+    if find_window(d, proc) is None:
+        sys.exit("the English window did not appear")
+    point(d, 300, 560)
+    time.sleep(12)
+    tap(d, "space")
+    tap(d, "h")
+    time.sleep(0.3)
+    screenshot(name, os.path.join(OUT, "english.png"))
     key = press_escape(d)
     proc.wait(10)
     release_key(d, key)

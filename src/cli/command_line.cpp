@@ -183,6 +183,12 @@ const Keywords<report::Format>& formats() {
     return all;
 }
 
+const Keywords<Language>& languages() {
+    static const Keywords<Language> all = {{languageKeywords[0], Language::pl},
+                                           {languageKeywords[1], Language::en}};
+    return all;
+}
+
 const Keywords<report::Criterion>& criteria() {
     static const Keywords<report::Criterion> all = [] {
         Keywords<report::Criterion> names;
@@ -235,6 +241,20 @@ std::vector<Option> windowOptions() {
                    path,
                    [](CommandLine& line, const std::string& text) { line.files.profile = text; },
                    {"--traffic", "--rate", "--arrivals"},
+                   ""});
+    all.push_back({"--lang",
+                   Group::window,
+                   listOf(languages()),
+                   "The window's language: Polish, as it has always been, or English (default "
+                   "pl); a recording made in one replays in the other",
+                   false,
+                   true,
+                   false,
+                   oneOf(languages()),
+                   [](CommandLine& line, const std::string& text) {
+                       line.language = keyword(languages(), text).value_or(Language::pl);
+                   },
+                   {},
                    ""});
     all.push_back({"--passengers",
                    Group::window,

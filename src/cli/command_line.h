@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/language.h"
 #include "base/ticks.h"
 #include "files/named.h"
 #include "model/model.h"
@@ -19,6 +20,7 @@ namespace cli {
 struct CommandLine {
     Options options;
     files::Named files;
+    Language language = Language::pl;  // the window's
     bool batch = false;
     bool capacity = false;
     report::Criterion criterion = report::Criterion::mean;  // what --target applies to

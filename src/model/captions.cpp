@@ -1,7 +1,8 @@
-// The two captions that follow the state: the load and the riders. Each is
-// rebuilt at every boarding and alighting, so it is written in place, in one
-// allocation.
+// The panel's captions in Polish, as the checksum hashes them and the
+// window's Polish writes them. The riders' caption is written for every
+// change of the riders, so it is written in place, in one allocation.
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -38,17 +39,32 @@ std::string masstring(int load) {
     return caption;
 }
 
-std::string elevatorppl(const std::vector<human>& riders) {
+std::string ridersCaption(const std::vector<int>& destinations) {
     constexpr const char* head = "Pasazerowie windy: ";
     constexpr const char* separator = ", ";
     std::string caption(
-        std::strlen(head) + riders.size() * (longestNumber + std::strlen(separator)), ' ');
+        std::strlen(head) + destinations.size() * (longestNumber + std::strlen(separator)), ' ');
     std::size_t at = 0;
     put(caption, at, head);
-    for (const human& rider : riders) {
-        put(caption, at, rider.destination);
+    for (const int destination : destinations) {
+        put(caption, at, destination);
         put(caption, at, separator);
     }
     caption.resize(at);
     return caption;
+}
+
+std::string elevatorppl(const std::vector<human>& riders) {
+    std::vector<int> destinations(riders.size());
+    std::transform(riders.begin(), riders.end(), destinations.begin(),
+                   [](const human& rider) { return rider.destination; });
+    return ridersCaption(destinations);
+}
+
+std::string startFloorCaption(short floor) {
+    return "Pietro poczatkowe: " + std::to_string(floor);
+}
+
+std::string endFloorCaption(short floor) {
+    return "Pietro docelowe: " + std::to_string(floor);
 }

@@ -14,11 +14,9 @@ using namespace layout;
 
 Model::Model(const Options& options) : simTraffic(options.seed) {
     placeCar(static_cast<float>(floorY(0)));
-    loadCaption = masstring(load);
-    loadText = loadCaption;
-    passengersText = elevatorppl(cabinHumans);
-    switchstartfloor(startfloor, startFloorText);
-    switchendfloor(endfloor, endFloorText);
+    shown.load = load;
+    switchstartfloor(startfloor);
+    switchendfloor(endfloor);
     simClock.setSpeed(options.speed);
     simTraffic.setLevel(options.traffic);
     simTraffic.setRate(options.rate);
@@ -222,10 +220,10 @@ std::uint64_t Model::checksum() const {
     h.add(waitingHumans);
     h.add(cabinHumans);
     h.add(leavingHumans);
-    h.add(startFloorText);
-    h.add(endFloorText);
-    h.add(loadText);
-    h.add(passengersText);
+    h.add(startFloorCaption(shown.startFloor));
+    h.add(endFloorCaption(shown.endFloor));
+    h.add(masstring(shown.load));
+    h.add(ridersCaption(shown.riders));
     for (ArrowLook look : arrowLooks) {
         h.add(look);
     }

@@ -39,9 +39,14 @@ constexpr int SIMWIDTH = 600;
 // on its floor and at most 60 pixels ahead.
 bool humanColission(const std::vector<human>& humans, int index);
 
-// Caption builders for the load and the riders' destinations.
+// The panel's captions in the words the window first spoke, Polish: what
+// the checksum hashes (every recording has kept them so), and what the
+// window writes in Polish. The model itself keeps the numbers they show.
 std::string masstring(int load);
 std::string elevatorppl(const std::vector<human>& riders);
+std::string ridersCaption(const std::vector<int>& destinations);
+std::string startFloorCaption(short floor);
+std::string endFloorCaption(short floor);
 
 // What the user can set before the first tick, as the keys would set it.
 struct Options {
@@ -107,10 +112,17 @@ class Model {
     ArrowLook arrowLook(int arrow) const { return arrowLooks[static_cast<std::size_t>(arrow)]; }
     bool addButtonLit() const { return addLit; }
     bool callButtonLit(int floor) const { return callLit[static_cast<std::size_t>(floor)]; }
-    const std::string& startFloorCaption() const { return startFloorText; }
-    const std::string& endFloorCaption() const { return endFloorText; }
-    const std::string& loadCaptionShown() const { return loadText; }
-    const std::string& ridersCaption() const { return passengersText; }
+    // What the panel's captions show, as numbers, which the window writes in
+    // its language: the selected floors as last captioned, the load as last
+    // captioned, and the riders' destinations in boarding order, which catch
+    // up with the car's riders once a frame step.
+    struct Captions {
+        short startFloor = 0;
+        short endFloor = 0;
+        int load = 0;
+        std::vector<int> riders;
+    };
+    const Captions& captions() const { return shown; }
     bool guideShown() const { return guide; }
     bool statisticsShown() const { return statisticsPanel; }
     const Clock& clock() const { return simClock; }
@@ -149,8 +161,8 @@ class Model {
         builtin.setOn(false);
         userFailed = true;
     }
-    // The operator as the status line names it.
-    std::string operatorLabel() const { return userOperator ? userOperator->label() : "operator"; }
+    // The name of the user's operator on the status line; empty for the built-in one.
+    std::string operatorLabel() const { return userOperator ? userOperator->label() : ""; }
 
     // A hash of the whole state, to tell two runs apart: the car, the stop
     // list, every passenger, the panel, the clock, the traffic, the operator,
@@ -192,8 +204,8 @@ class Model {
     bool clickAccepted();
     bool arrowClicked(const Arrow& arrow);
     bool buttonClicked(bool& lit, const sf::Vector2i& corner, const sf::Vector2i& reach);
-    void switchstartfloor(short floor, std::string& text);
-    void switchendfloor(short floor, std::string& text);
+    void switchstartfloor(short floor);
+    void switchendfloor(short floor);
 
     // Stop list and floor tests
     float currentFloor() const;
@@ -212,8 +224,8 @@ class Model {
 
     // Passengers
     void spawnHuman(int startFloor, int destination);
-    void human_entering(int index, std::string caption);
-    void human_escaping(int index, std::string caption);
+    void human_entering(int index);
+    void human_escaping(int index);
     void human_delete(int index);
 
     float cabinY;       // the car's top edge
@@ -223,18 +235,13 @@ class Model {
     std::vector<human> waitingHumans;
     std::vector<human> cabinHumans;
     std::vector<human> leavingHumans;
-    std::string loadCaption;  // the first load caption, handed on as scratch space
-    std::vector<int> queue;   // the stop list, oldest request first
+    std::vector<int> queue;  // the stop list, oldest request first
 
     // The panel as the view shows it
     std::array<ArrowLook, arrowCount> arrowLooks{};
     bool addLit = false;
     std::array<bool, 6> callLit{};
-    std::string startFloorText;
-    std::string endFloorText;
-    std::string loadText;
-    std::string passengersText;
-    std::vector<int> ridersShownFor;  // the destinations the riders' caption lists
+    Captions shown;
 
     FrameInput frame;   // this frame step's input
     int leftReads = 0;  // of the left button in this frame step

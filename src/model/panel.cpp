@@ -21,9 +21,9 @@ const sf::Vector2i buttonReach(addButtonSize);
 const sf::Vector2i callReach(callButtonSize);
 
 // Out-of-range values leave the caption as it was.
-void showFloorCaption(std::string& text, const char* label, short floor) {
+void showFloor(short& shown, short floor) {
     if (floor >= 0 && floor < floorCount) {
-        text = label + std::to_string(floor);
+        shown = floor;
     }
 }
 
@@ -56,9 +56,9 @@ void Model::handlePanel() {
                 floor = static_cast<short>(next);
             }
             if (arrow.movesStart) {
-                switchstartfloor(floor, startFloorText);
+                switchstartfloor(floor);
             } else {
-                switchendfloor(floor, endFloorText);
+                switchendfloor(floor);
             }
         }
     }
@@ -108,11 +108,10 @@ bool Model::buttonClicked(bool& lit, const sf::Vector2i& corner, const sf::Vecto
 
 // The panel's caption operations are members of the simulation by their given names.
 // cppcheck-suppress functionStatic
-void Model::switchstartfloor(short floor, std::string& text) {
-    showFloorCaption(text, "Pietro poczatkowe: ", floor);
+void Model::switchstartfloor(short floor) {
+    showFloor(shown.startFloor, floor);
 }
 
-// cppcheck-suppress functionStatic
-void Model::switchendfloor(short floor, std::string& text) {
-    showFloorCaption(text, "Pietro docelowe: ", floor);
+void Model::switchendfloor(short floor) {
+    showFloor(shown.endFloor, floor);
 }

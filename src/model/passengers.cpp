@@ -35,8 +35,7 @@ void Model::spawnHuman(int startFloor, int destination) {
     ++roadEvents;
 }
 
-// `caption` is scratch space for the new load caption; the caller's copy is untouched.
-void Model::human_entering(int index, std::string caption) {
+void Model::human_entering(int index) {
     const human& passenger = waitingHumans[index];
     if (static_cast<float>(passenger.floor) != currentFloor() || canMove()) {
         return;
@@ -50,11 +49,10 @@ void Model::human_entering(int index, std::string caption) {
     waitingHumans.erase(waitingHumans.begin() + index);
     ++roadEvents;
     load += humanMass;
-    caption = masstring(load);
-    loadText = caption;
+    shown.load = load;
 }
 
-void Model::human_escaping(int index, std::string caption) {
+void Model::human_escaping(int index) {
     const human& rider = cabinHumans[index];
     if (static_cast<float>(rider.destination) != currentFloor() || canMove()) {
         exitTimer = 0;
@@ -69,8 +67,7 @@ void Model::human_escaping(int index, std::string caption) {
     ++roadEvents;
     load -= humanMass;
     exitTimer = justAlighted;
-    caption = masstring(load);
-    loadText = caption;
+    shown.load = load;
 }
 
 void Model::human_delete(int index) {

@@ -14,13 +14,13 @@ constexpr double lightRate = 300.0 / 8;
 constexpr double busyRate = 300.0 / 3;
 
 constexpr auto table = tableOf<Traffic::levelCount, Traffic::Description>({
-    {Traffic::Level::off, "off", "brak", 0},
-    {Traffic::Level::light, "light", "maly", lightRate},
-    {Traffic::Level::busy, "busy", "duzy", busyRate},
-    {Traffic::Level::morningPeak, "up-peak", "szczyt rano", busyRate},
-    {Traffic::Level::downPeak, "down-peak", "wieczor", busyRate},
-    {Traffic::Level::lunch, "lunch", "obiad", busyRate},
-    {Traffic::Level::interfloor, "interfloor", "wewnetrzny", busyRate},
+    {Traffic::Level::off, "off", 0},
+    {Traffic::Level::light, "light", lightRate},
+    {Traffic::Level::busy, "busy", busyRate},
+    {Traffic::Level::morningPeak, "up-peak", busyRate},
+    {Traffic::Level::downPeak, "down-peak", busyRate},
+    {Traffic::Level::lunch, "lunch", busyRate},
+    {Traffic::Level::interfloor, "interfloor", busyRate},
 });
 static_assert(inEnumOrder(table, &Traffic::Description::level), "the levels in their order");
 

@@ -32,8 +32,7 @@ class Traffic {
     // What each level is called and how often its passengers come, in one place.
     struct Description {
         Level level;
-        const char* keyword;  // on the command line
-        const char* name;     // in the panel, Polish in ASCII
+        const char* keyword;  // on the command line, in a profile and in a recording
         double perFiveMinutes;
     };
     static const Description& describe(Level level);

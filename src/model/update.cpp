@@ -94,7 +94,7 @@ void Model::board(bool held) {
         const human& h = waitingHumans[i];
         if (h.body.getPosition().x >= boardingX && static_cast<float>(h.floor) == here) {
             const std::size_t before = waitingHumans.size();
-            human_entering(static_cast<int>(i), loadCaption);
+            human_entering(static_cast<int>(i));
             if (waitingHumans.size() != before && !open()) {
                 return;
             }
@@ -102,18 +102,18 @@ void Model::board(bool held) {
     }
 }
 
-// The caption is rebuilt only when the riders' destinations differ from the
-// ones it lists.
+// The caption's list is rewritten only when the riders' destinations differ
+// from the ones it lists.
 void Model::showRiders() {
+    std::vector<int>& listed = shown.riders;
     const bool same = std::equal(
-        ridersShownFor.begin(), ridersShownFor.end(), cabinHumans.begin(), cabinHumans.end(),
+        listed.begin(), listed.end(), cabinHumans.begin(), cabinHumans.end(),
         [](int destination, const human& rider) { return destination == rider.destination; });
     if (same) {
         return;
     }
-    passengersText = elevatorppl(cabinHumans);
-    ridersShownFor.resize(cabinHumans.size());
-    std::transform(cabinHumans.begin(), cabinHumans.end(), ridersShownFor.begin(),
+    listed.resize(cabinHumans.size());
+    std::transform(cabinHumans.begin(), cabinHumans.end(), listed.begin(),
                    [](const human& rider) { return rider.destination; });
 }
 
@@ -142,7 +142,7 @@ void Model::alight() {
     const float here = currentFloor();
     for (std::size_t i = 0; i < cabinHumans.size(); ++i) {
         if (static_cast<float>(cabinHumans[i].destination) == here) {
-            human_escaping(static_cast<int>(i), loadCaption);
+            human_escaping(static_cast<int>(i));
         }
         if (exitTimer >= justAlighted) {
             break;

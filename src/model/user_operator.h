@@ -18,6 +18,6 @@ class UserOperator {
     virtual ~UserOperator() = default;
 
     virtual bool tick(const Model& model, std::vector<int>& presses) = 0;
-    // What the status line calls it while it is on.
+    // The name the status line gives it after the word for the operator.
     virtual std::string label() const = 0;
 };

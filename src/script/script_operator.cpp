@@ -175,7 +175,7 @@ void Operator::failed(const Model* model) {
 }
 
 std::string Operator::label() const {
-    return "operator: " + scriptLabel(sandbox.name());
+    return scriptLabel(sandbox.name());
 }
 
 bool Operator::tick(const Model& model, std::vector<int>& presses) {

@@ -20,24 +20,10 @@ using namespace layout;
 const sf::Color guideFill{0, 0, 0, 255};          // opaque: no slab shows through its rows
 const sf::Color reasonColor{255, 120, 120, 255};  // on the building's black
 const sf::Color barColor{0, 70, 140, 255};
-const char* const guideKeysText = "Spacja\nN\n1 2 3 4\nT\nA\nS\nH, F1\nEsc";
-const char* const guideActionsText =
-    "pauza i wznowienie\n"
-    "jeden krok w pauzie\n"
-    "predkosc x1, x2, x4, x8\n"
-    "ruch: maly, duzy, szczyt rano, brak\n"
-    "automatyczny operator\n"
-    "statystyki\n"
-    "ta pomoc\n"
-    "koniec (przytrzymaj)";
 
 void place(sf::Text& text, unsigned size, sf::Color colour, sf::Vector2f position,
            const std::string& string = "") {
     placeText(text, string, {size, sf::Text::Regular, colour}, position);
-}
-
-const char* levelName(Traffic::Level level) {
-    return Traffic::describe(level).name;
 }
 
 // Seconds with one decimal, or a dash before there is anything to average.
@@ -52,7 +38,11 @@ std::string secondsText(double seconds, bool any) {
 
 }  // namespace
 
-Overlay::Overlay(const sf::Font& font) : font(font) {}
+std::string Overlay::levelName(Traffic::Level level) const {
+    return words.levels[static_cast<std::size_t>(level)];
+}
+
+Overlay::Overlay(const sf::Font& font, const Words& words) : font(font), words(words) {}
 
 void Overlay::build(bool loaded) {
     fontLoaded = loaded;
@@ -64,16 +54,16 @@ void Overlay::build(bool loaded) {
     guideBox.setFillColor(guideFill);
     guideBox.setOutlineColor(sf::Color::White);
     guideBox.setOutlineThickness(guideOutline);
-    place(guideTitle, guideTitleSize, sf::Color::White, guideTitlePosition, "Klawisze");
+    place(guideTitle, guideTitleSize, sf::Color::White, guideTitlePosition, words.guideTitle);
     guideTitle.setStyle(sf::Text::Bold);
-    place(guideKeys, guideLineSize, sf::Color::White, guideKeysPosition, guideKeysText);
+    place(guideKeys, guideLineSize, sf::Color::White, guideKeysPosition, words.guideKeys);
     guideKeys.setStyle(sf::Text::Bold);
-    place(guideActions, guideLineSize, sf::Color::White, guideActionsPosition, guideActionsText);
+    place(guideActions, guideLineSize, sf::Color::White, guideActionsPosition, words.guideActions);
 
     place(counts, statisticsSize, sf::Color::Black, countsPosition);
     place(times, statisticsSize, sf::Color::Black, timesPosition);
     place(trafficLine, statisticsSize, sf::Color::Black, trafficPosition);
-    place(chartTitle, statisticsSize, sf::Color::Black, chartTitlePosition, "Oczekiwanie (s)");
+    place(chartTitle, statisticsSize, sf::Color::Black, chartTitlePosition, words.chartTitle);
     for (std::size_t i = 0; i < chartLabels.size(); ++i) {
         place(chartLabels[i], chartLabelSize, sf::Color::Black,
               {chartLeft + barPitch * static_cast<float>(labelledBars[i]), chartBase});
@@ -87,8 +77,7 @@ void Overlay::build(bool loaded) {
     }
 }
 
-void Overlay::refresh(const Model& model, const std::string& notice,
-                      const std::string& reasonText) {
+void Overlay::refresh(const Model& model, Notice notice, const std::string& reasonText) {
     const Clock& clock = model.clock();
     const Traffic& traffic = model.traffic();
     guide = model.guideShown();
@@ -97,22 +86,23 @@ void Overlay::refresh(const Model& model, const std::string& notice,
     const auto add = [&line](const std::string& item) {
         line += (line.empty() ? "" : "   ") + item;
     };
-    if (!notice.empty()) {
-        add(notice);
+    if (notice != Notice::none) {
+        add(notice == Notice::diverged ? words.replayDiverged : words.replaying);
     }
     if (clock.paused()) {
-        add("PAUZA");
+        add(words.paused);
     }
     if (clock.speed() != 1) {
         add("x" + std::to_string(clock.speed()));
     }
     if (traffic.level() != Traffic::Level::off) {
-        add(std::string("ruch: ") + levelName(traffic.level()));
+        add(words.trafficItem + levelName(traffic.level()));
     }
     if (model.operatorOn()) {
-        add(model.operatorLabel());
+        const std::string label = model.operatorLabel();
+        add(label.empty() ? words.operatorOn : words.operatorOn + (": " + label));
     } else if (model.userOperatorFailed()) {
-        add("operator: blad");
+        add(words.operatorFailed);
     }
     status = !line.empty();
     if (status && sfml::string(statusLine.getString()) != line) {
@@ -125,7 +115,7 @@ void Overlay::refresh(const Model& model, const std::string& notice,
     if (statistics) {
         refreshStatistics(traffic, model.statistics(), model.waiting().size(), model.ticks());
     }
-    refreshReason(reasonText);
+    refreshReason(reasonText.empty() ? "" : words.failure + reasonText);
 }
 
 // Cut at the end, with "..", to the width over the building.
@@ -145,18 +135,19 @@ void Overlay::refreshReason(const std::string& text) {
 void Overlay::refreshStatistics(const Traffic& traffic, const Statistics& stats,
                                 std::size_t waiting, std::int64_t now) {
     const bool any = stats.delivered() > 0;
-    counts.setString("Dowiezieni: " + std::to_string(stats.delivered()) +
-                     "\nCzekaja: " + std::to_string(waiting) +
-                     "\nOdrzuceni: " + std::to_string(stats.refusedCount()) +
-                     "\nW ostatnich 5 min: " + std::to_string(stats.deliveredLately(now)));
-    times.setString("Sredni czas oczekiwania: " + secondsText(stats.meanWait(), any) +
-                    "\nNajdluzsze oczekiwanie: " + secondsText(stats.longestWait(), any) +
-                    "\nSredni czas jazdy: " + secondsText(stats.meanTransit(), any) +
-                    "\nSredni czas do celu: " + secondsText(stats.meanToDestination(), any));
-    const std::string seed = "ziarno " + std::to_string(traffic.seed());
+    const Words& w = words;
+    counts.setString(w.delivered + std::to_string(stats.delivered()) + "\n" + w.waiting +
+                     std::to_string(waiting) + "\n" + w.refused +
+                     std::to_string(stats.refusedCount()) + "\n" + w.lastFiveMinutes +
+                     std::to_string(stats.deliveredLately(now)));
+    times.setString(w.meanWait + secondsText(stats.meanWait(), any) + "\n" + w.longestWait +
+                    secondsText(stats.longestWait(), any) + "\n" + w.meanRide +
+                    secondsText(stats.meanTransit(), any) + "\n" + w.meanToDestination +
+                    secondsText(stats.meanToDestination(), any));
+    const std::string seed = w.seed + std::to_string(traffic.seed());
     trafficLine.setString(traffic.level() == Traffic::Level::off
                               ? ""
-                              : std::string("Ruch: ") + levelName(traffic.level()) + ", " + seed);
+                              : w.trafficLine + levelName(traffic.level()) + ", " + seed);
     // The status line on the same row names the traffic too; where a long
     // seed would run into it, the seed alone is enough, and where even that
     // would (a replay's notice leads the status line), the status line has it.

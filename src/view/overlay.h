@@ -9,7 +9,12 @@
 #include "model/statistics.h"
 #include "model/traffic.h"
 
+#include "view/words.h"
+
 class Model;
+
+// The program's own word that leads the status line, if any.
+enum class Notice : std::uint8_t { none, replaying, diverged };
 
 // What the program shows beyond its panel, each only while it is wanted: a
 // status line at the bottom of the panel (paused, speed, traffic, operator),
@@ -17,18 +22,17 @@ class Model;
 // strip below the riders' caption. Hidden, it draws nothing at all.
 class Overlay : public sf::Drawable {
   public:
-    // Its texts are written in `font`, which the program may still be loading.
-    explicit Overlay(const sf::Font& font);
+    // Its texts are written in `font`, which the program may still be
+    // loading, in the words of `words`.
+    Overlay(const sf::Font& font, const Words& words);
 
     // Builds every drawable once; without the font, its texts stay blank.
     void build(bool fontLoaded);
 
-    // Rewrites what is shown from the state after a frame step; `notice`,
-    // when not empty, leads the status line (the program's own word, such
-    // as a replay that diverged); `reason`, when not empty, is why the
-    // operator's script failed, shown over the building.
-    void refresh(const Model& model, const std::string& notice = "",
-                 const std::string& reason = "");
+    // Rewrites what is shown from the state after a frame step; `notice`
+    // leads the status line (a replay, or one that diverged); `reason`, when
+    // not empty, is why the operator's script failed, shown over the building.
+    void refresh(const Model& model, Notice notice = Notice::none, const std::string& reason = "");
 
     bool statusShown() const { return status; }
     std::string statusText() const { return sfml::string(statusLine.getString()); }
@@ -43,12 +47,16 @@ class Overlay : public sf::Drawable {
     sf::FloatRect trafficBounds() const { return trafficLine.getGlobalBounds(); }
 
   private:
+    friend struct ElevatorProbe;  // the tests' window into what it writes
+
     void draw(sf::RenderTarget& target, sf::RenderStates states) const override;
     void refreshStatistics(const Traffic& traffic, const Statistics& stats, std::size_t waiting,
                            std::int64_t now);
     void refreshReason(const std::string& text);
+    std::string levelName(Traffic::Level level) const;
 
     const sf::Font& font;
+    const Words& words;
     bool fontLoaded = false;
     bool status = false;
     bool guide = false;

@@ -42,7 +42,7 @@ sf::Color fillOf(const Body& body) {
 
 // A missing or broken asset leaves SFML's message on stderr and the scene
 // degraded, never stopped: texts stay blank, arrows invisible.
-View::View(const Model& model) {
+View::View(const Model& model, Language language) : words(wordsOf(language)) {
     openWindow();
     buildBuilding();
     loadAssets();
@@ -96,22 +96,22 @@ void View::buildPanel(const Model& model) {
     panel.setSize(panelSize);
     panel.setPosition(panelPosition);
 
-    placeText(addLabel, "Dodaj pasazera", heading, addLabelPosition);
+    placeText(addLabel, words.addLabel, heading, addLabelPosition);
     // The arrows get their images from the panel in every frame step.
     for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
         arrowSprites[i].setPosition(Model::arrows[i].position);
         arrowSprites[i].setScale({arrowScale, arrowScale});
     }
     arrowSprites[Model::endDown].setColor(sf::Color::Yellow);
-    startFloorShown = model.startFloorCaption();
-    endFloorShown = model.endFloorCaption();
-    placeText(startFloorText, startFloorShown, floorCaption, startFloorTextPosition);
-    placeText(endFloorText, endFloorShown, floorCaption, endFloorTextPosition);
+    shown = model.captions();
+    placeText(startFloorText, words.startFloor(shown.startFloor), floorCaption,
+              startFloorTextPosition);
+    placeText(endFloorText, words.endFloor(shown.endFloor), floorCaption, endFloorTextPosition);
     addButton.setFillColor(buttonColor);
     addButton.setPosition(addButtonPosition);
     addButton.setSize(addButtonSize);
 
-    placeText(sendLabel, "Wyslij winde na pietro: ", heading, sendLabelPosition);
+    placeText(sendLabel, words.sendLabel, heading, sendLabelPosition);
     for (int k = 0; k < floorCount; ++k) {
         floorButtons[k].setFillColor(buttonColor);
         floorButtons[k].setSize(callButtonSize);
@@ -119,22 +119,32 @@ void View::buildPanel(const Model& model) {
         placeText(buttonNumbers[k], floorLabel(k), number, callButtonPosition(k));
     }
 
-    loadShown = model.loadCaptionShown();
-    ridersShown = model.ridersCaption();
-    placeText(loadText, loadShown, caption, loadTextPosition);
-    placeText(passengersText, ridersShown, caption, passengersTextPosition);
+    placeText(loadText, words.load(shown.load), caption, loadTextPosition);
+    placeText(passengersText, words.riders(shown.riders), caption, passengersTextPosition);
 }
 
-void View::showCaption(sf::Text& text, std::string& shown, const std::string& wanted) {
-    if (shown != wanted) {
-        shown = wanted;
-        text.setString(shown);
+void View::showCaptions(const Model::Captions& wanted) {
+    if (wanted.startFloor != shown.startFloor) {
+        shown.startFloor = wanted.startFloor;
+        startFloorText.setString(words.startFloor(shown.startFloor));
+    }
+    if (wanted.endFloor != shown.endFloor) {
+        shown.endFloor = wanted.endFloor;
+        endFloorText.setString(words.endFloor(shown.endFloor));
+    }
+    if (wanted.load != shown.load) {
+        shown.load = wanted.load;
+        loadText.setString(words.load(shown.load));
+    }
+    if (wanted.riders != shown.riders) {
+        shown.riders = wanted.riders;
+        passengersText.setString(words.riders(shown.riders));
     }
 }
 
 // The first image resets the arrow's rectangle to the image's size; keeping
 // it afterwards lets the plain and the active image swap freely.
-void View::update(const Model& model, const std::string& notice, const std::string& reason) {
+void View::update(const Model& model, Notice notice, const std::string& reason) {
     for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
         const Model::ArrowLook look = model.arrowLook(static_cast<int>(i));
         if (look != Model::ArrowLook::none) {
@@ -153,10 +163,7 @@ void View::update(const Model& model, const std::string& notice, const std::stri
         floorButtons[k].setFillColor(lit(model.callButtonLit(k)));
     }
     cabin.setPosition({shaftX, model.carY()});
-    showCaption(startFloorText, startFloorShown, model.startFloorCaption());
-    showCaption(endFloorText, endFloorShown, model.endFloorCaption());
-    showCaption(loadText, loadShown, model.loadCaptionShown());
-    showCaption(passengersText, ridersShown, model.ridersCaption());
+    showCaptions(model.captions());
     overlay.refresh(model, notice, reason);
 }
 

@@ -7,6 +7,7 @@
 #include "base/sfml.h"
 #include "model/model.h"
 #include "view/overlay.h"
+#include "view/words.h"
 
 // How a passenger's look is painted.
 sf::Color fillOf(const Body& body);
@@ -17,7 +18,8 @@ sf::Color fillOf(const Body& body);
 // changed.
 class View {
   public:
-    explicit View(const Model& model);
+    // The window showing `model`, its texts in `language`.
+    explicit View(const Model& model, Language language = Language::pl);
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
@@ -26,7 +28,7 @@ class View {
 
     // Takes over the state after a frame step; `notice` leads the status
     // line, and `reason`, why the operator's script failed, stands over the building.
-    void update(const Model& model, const std::string& notice = "", const std::string& reason = "");
+    void update(const Model& model, Notice notice = Notice::none, const std::string& reason = "");
     // Draws the scene into the window, without presenting it.
     void drawScene(const Model& model);
 
@@ -37,8 +39,9 @@ class View {
     void loadAssets();
     void buildBuilding();
     void buildPanel(const Model& model);
-    static void showCaption(sf::Text& text, std::string& shown, const std::string& wanted);
+    void showCaptions(const Model::Captions& wanted);
 
+    const Words& words;
     // The resources first: the texts and sprites are made with them.
     sf::Font font;
     bool fontLoaded = false;  // without it, texts stay blank: nothing of them is drawn
@@ -65,13 +68,11 @@ class View {
     sf::RectangleShape addButton;
     std::array<sf::RectangleShape, 6> floorButtons;  // indexed by floor
     sf::Color buttonColor{0, 148, 0, 255};
-    Overlay overlay{font};
+    Overlay overlay{font, words};
 
-    // The captions' texts as last set, so that an unchanged one is not converted again.
-    std::string startFloorShown;
-    std::string endFloorShown;
-    std::string loadShown;
-    std::string ridersShown;
+    // What the captions were last written for, so that an unchanged one is
+    // neither written nor converted again.
+    Model::Captions shown;
 
     // Last, so that it closes first, before the resources its drawables use.
     std::unique_ptr<sf::RenderWindow> renderWindow;

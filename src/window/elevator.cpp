@@ -23,8 +23,8 @@ extern "C" void askToClose(int /*signal*/) {
 
 }  // namespace
 
-Elevator::Elevator(Input& input, const Options& options)
-    : input(input), model(options), view(model) {
+Elevator::Elevator(Input& input, const Options& options, Language language)
+    : input(input), model(options), view(model, language) {
     input.attach(view.window());
     view.update(model);  // what the options switched on shows from the first frame
 }
@@ -85,9 +85,9 @@ void Elevator::pollEvents() {
     if (model.quitRequested() && view.window().isOpen()) {
         view.window().close();
     }
-    const char* notice = status == diverged                ? "powtorka rozbiezna"
-                         : replaying && !replaying->done() ? "powtorka"
-                                                           : "";
+    const Notice notice = status == diverged                ? Notice::diverged
+                          : replaying && !replaying->done() ? Notice::replaying
+                                                            : Notice::none;
     view.update(model, notice, reason);
 }
 
@@ -135,9 +135,9 @@ void Elevator::tellPrinted(const std::vector<std::string>& lines) const {
     }
 }
 
-// A script's failure as the screen has room for it: "blad: FILE:LINE:
-// reason", the file without its directory, and without the run's seed and
-// time, which stderr has.
+// A script's failure as the screen has room for it, after the window's word
+// for it: "FILE:LINE: reason", the file without its directory, and without
+// the run's seed and time, which stderr has.
 std::string Elevator::screenReason(const std::string& error, const std::string& name) {
     std::string text = error;
     const std::size_t seed = text.rfind(" (run seed ");
@@ -152,7 +152,7 @@ std::string Elevator::screenReason(const std::string& error, const std::string& 
     if (said != std::string::npos) {
         text.erase(said + 2, std::string("decide(state) ").size());
     }
-    return "blad: " + printable(text);
+    return printable(text);
 }
 
 void Elevator::record(recording::Writer& to) {
@@ -166,7 +166,7 @@ void Elevator::play(const recording::Recording& recording, std::string name) {
         tell(*said);
         reason = screenReason(*said, replaying->scriptName());
     }
-    view.update(model, "powtorka", reason);
+    view.update(model, Notice::replaying, reason);
 }
 
 void Elevator::useScript(std::string path) {
@@ -272,7 +272,7 @@ int runWindow(Session session) {
     std::signal(SIGINT, askToClose);
     std::signal(SIGTERM, askToClose);
     SfmlInput input;
-    Elevator elevator(input, options);
+    Elevator elevator(input, options, session.language);
     if (played) {
         elevator.play(*played, session.files.replay);
     }

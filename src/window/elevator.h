@@ -18,6 +18,7 @@
 struct Session {
     Options options;
     files::Named files;
+    Language language = Language::pl;  // the window's texts
 };
 
 // Opens the window for `session` and runs it; the exit status. A file that
@@ -30,7 +31,7 @@ int runWindow(Session session);
 // read once, the model steps, and the view takes over what it shows.
 class Elevator {
   public:
-    explicit Elevator(Input& input, const Options& options = {});
+    explicit Elevator(Input& input, const Options& options = {}, Language language = Language::pl);
     Elevator(const Elevator&) = delete;
     Elevator& operator=(const Elevator&) = delete;
 

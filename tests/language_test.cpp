@@ -1,0 +1,222 @@
+// The window in English: every text it shows, written in English, each in
+// the box the Polish one has, and not one Polish word left.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <sstream>
+
+#include "probe.h"
+#include "screen.h"
+#include "scripted_input.h"
+
+namespace {
+
+using KeyCode = sf::Keyboard::Key;
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The words of `text` of three letters or more, in lower case.
+std::set<std::string> wordsIn(const std::string& text) {
+    std::set<std::string> found;
+    std::string word;
+    for (const char c : text + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            word += c;
+            continue;
+        }
+        if (word.size() >= 3) {
+            found.insert(lower(word));
+        }
+        word.clear();
+    }
+    return found;
+}
+
+// Every word the Polish window writes that the English one does not share.
+std::set<std::string> polishWords() {
+    const Words& pl = wordsOf(Language::pl);
+    std::string all;
+    for (const char* text : {pl.addLabel,    pl.sendLabel,      pl.paused,    pl.trafficItem,
+                             pl.operatorOn,  pl.operatorFailed, pl.replaying, pl.replayDiverged,
+                             pl.failure,     pl.guideTitle,     pl.guideKeys, pl.guideActions,
+                             pl.delivered,   pl.waiting,        pl.refused,   pl.lastFiveMinutes,
+                             pl.meanWait,    pl.longestWait,    pl.meanRide,  pl.meanToDestination,
+                             pl.trafficLine, pl.seed,           pl.chartTitle}) {
+        all += std::string(text) + " ";
+    }
+    for (const char* level : pl.levels) {
+        all += std::string(level) + " ";
+    }
+    all += pl.startFloor(1) + " " + pl.endFloor(2) + " " + pl.load(70) + " " + pl.riders({3});
+    std::set<std::string> polish = wordsIn(all);
+    // The words both languages use.
+    for (const char* shared : {"operator", "esc", "min"}) {
+        polish.erase(shared);
+    }
+    return polish;
+}
+
+void expectInside(const sf::Text& text, const screen::Box& box, const std::string& what) {
+    const sfml::Box b = sfml::box(text.getGlobalBounds());
+    EXPECT_GT(b.width, 0) << what;
+    EXPECT_TRUE(b.left >= box.left && b.top >= box.top && b.left + b.width <= box.right &&
+                b.top + b.height <= box.bottom)
+        << what << " \"" << sfml::string(text.getString()) << "\" reaches (" << b.left << ", "
+        << b.top << ") to (" << b.left + b.width << ", " << b.top + b.height << "), outside "
+        << box.name;
+}
+
+// A busy building with the operator and the statistics, then paused with the
+// guide shown, a replay's notice and a script's failure: every text at once.
+struct Window {
+    static Options busy() {
+        Options options;
+        options.traffic = Traffic::Level::busy;
+        options.operatorOn = true;
+        options.statistics = true;
+        options.speed = 8;
+        return options;
+    }
+    ScriptedInput input;
+    Elevator sim;
+    ElevatorProbe probe{sim};
+    explicit Window(Language language = Language::en) : sim(input, busy(), language) {
+        // At x8, over two hours: waits and a chart; then a moment when the car
+        // carries someone, so that its captions have numbers to show.
+        int step = 0;
+        while (++step <= 900 || (probe.m.captions().riders.empty() && step < 2000)) {
+            sim.pollEvents();
+        }
+        input.eventAt(step, {WindowEvent::keyPressed, KeyCode::Space});
+        input.eventAt(step + 1, {WindowEvent::keyPressed, KeyCode::H});
+        sim.pollEvents();
+        sim.pollEvents();
+        failed();
+    }
+    // A script's failure over the building, and a replay's notice leading the status line.
+    void failed(Notice notice = Notice::none) {
+        probe.v.update(probe.m, notice, "nearest.lua:3: attempt to index a nil value");
+    }
+};
+
+TEST(English, EveryTextTheWindowShowsIsEnglish) {
+    Window s;
+    s.failed(Notice::diverged);
+    ElevatorProbe& p = s.probe;
+    const Model::Captions& shown = p.m.captions();
+    std::ostringstream riders;
+    riders << "Riders to: ";
+    for (const int destination : shown.riders) {
+        riders << destination << ", ";
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        std::string expected;  // whole, or the start of it where it says "start"
+        bool start;
+    } cases[] = {
+        {"add label", sfml::string(p.addLabel().getString()), "Add passenger", false},
+        {"send label", sfml::string(p.sendLabel().getString()), "Send the car to floor: ", false},
+        {"start floor", sfml::string(p.startFloorCaptionText().getString()), "Start floor: 0",
+         false},
+        {"destination", sfml::string(p.endFloorCaption().getString()), "Destination: 0", false},
+        {"load", sfml::string(p.loadCaptionText().getString()),
+         "Load of the car: " + std::to_string(shown.load) + " kg", false},
+        {"riders", sfml::string(p.ridersCaptionText().getString()), riders.str(), false},
+        {"status line", p.overlay().statusText(),
+         "replay diverged   PAUSED   x8   traffic: busy   operator", false},
+        {"reason", p.overlay().reasonText(), "failed: nearest.lua:3: attempt to index", true},
+        {"statistics", p.overlay().statisticsText(), "Delivered: ", true},
+    };
+    for (const auto& c : cases) {
+        if (c.start) {
+            EXPECT_EQ(c.text.rfind(c.expected, 0), 0u) << c.what << ": " << c.text;
+        } else {
+            EXPECT_EQ(c.text, c.expected) << c.what;
+        }
+    }
+    const std::string statistics = p.overlay().statisticsText();
+    for (const char* line : {"Waiting: ", "Refused: ", "In the last 5 min: ", "Mean wait: ",
+                             "Longest wait: ", "Mean ride: ", "Mean to destination: "}) {
+        EXPECT_NE(statistics.find(line), std::string::npos) << line << " in " << statistics;
+    }
+    EXPECT_GT(shown.load, 0) << "the car carries someone, so its caption has a number";
+
+    // Not one Polish word in anything the window writes.
+    std::vector<std::pair<std::string, std::string>> written = {
+        {"add label", sfml::string(p.addLabel().getString())},
+        {"send label", sfml::string(p.sendLabel().getString())},
+        {"start floor", sfml::string(p.startFloorCaptionText().getString())},
+        {"destination", sfml::string(p.endFloorCaption().getString())},
+        {"load", sfml::string(p.loadCaptionText().getString())},
+        {"riders", sfml::string(p.ridersCaptionText().getString())}};
+    for (const auto& [what, text] : p.overlayTexts()) {
+        written.emplace_back(what, sfml::string(text->getString()));
+    }
+    const std::set<std::string> polish = polishWords();
+    ASSERT_GT(polish.size(), 30u) << "the Polish words to look for";
+    for (const auto& [what, text] : written) {
+        for (const std::string& word : wordsIn(text)) {
+            EXPECT_EQ(polish.count(word), 0u) << what << " says \"" << word << "\": " << text;
+        }
+    }
+}
+
+// Each English text in the box the Polish one has: the panel's captions at
+// their widest, the overlays in the areas they may draw in.
+TEST(English, EveryTextFitsTheBoxOfThePolishOne) {
+    Window s;
+    ElevatorProbe& p = s.probe;
+    const Words& en = wordsOf(Language::en);
+    const auto widest = [](const sf::Text& text, const std::string& string) {
+        sf::Text copy = text;
+        copy.setString(string);
+        return copy;
+    };
+    const struct {
+        sf::Text text;
+        const char* box;
+    } panel[] = {
+        {p.addLabel(), "addLabel"},
+        {widest(p.startFloorCaptionText(), en.startFloor(5)), "startFloorText"},
+        {widest(p.endFloorCaption(), en.endFloor(5)), "endFloorText"},
+        {p.sendLabel(), "sendLabel"},
+        {widest(p.loadCaptionText(), en.load(560)), "loadText"},
+        {widest(p.ridersCaptionText(), en.riders({5, 5, 5, 5, 5, 5, 5, 5})), "passengersText"},
+    };
+    for (const auto& c : panel) {
+        const auto box =
+            std::find_if(std::begin(screen::texts), std::end(screen::texts),
+                         [&](const screen::Box& b) { return c.box == std::string(b.name); });
+        ASSERT_NE(box, std::end(screen::texts)) << c.box;
+        expectInside(c.text, *box, c.box);
+    }
+    // The reason stands over the building, cut to its width.
+    const screen::Box building{"the building", 0, 0, 499, 599};
+    for (const auto& [what, text] : p.overlayTexts()) {
+        const std::string name = what;
+        const screen::Box& box = name == "status line"         ? screen::overlay::statusLine
+                                 : name == "reason"            ? building
+                                 : name.rfind("guide", 0) == 0 ? screen::overlay::keyGuide
+                                                               : screen::overlay::statistics;
+        expectInside(*text, box, what);
+    }
+    // A replay's notice makes the status line wider than its box, in either
+    // language: the English one no wider than the Polish one.
+    Window polish(Language::pl);
+    for (const Notice notice : {Notice::replaying, Notice::diverged}) {
+        s.failed(notice);
+        polish.failed(notice);
+        const auto width = [](const Window& w) { return w.probe.overlay().statusBounds().width; };
+        EXPECT_LE(width(s), width(polish)) << s.probe.overlay().statusText();
+    }
+}
+
+}  // namespace
