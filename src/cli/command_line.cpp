@@ -191,10 +191,11 @@ const Keywords<Language>& languages() {
 
 const Keywords<report::Criterion>& criteria() {
     static const Keywords<report::Criterion> all = [] {
-        Keywords<report::Criterion> names;
-        for (const report::CriterionDescription& c : report::criteria()) {
-            names.emplace_back(c.keyword, c.criterion);
-        }
+        Keywords<report::Criterion> names(report::criteria().size());
+        std::transform(report::criteria().begin(), report::criteria().end(), names.begin(),
+                       [](const report::CriterionDescription& c) {
+                           return std::pair<std::string, report::Criterion>(c.keyword, c.criterion);
+                       });
         return names;
     }();
     return all;
@@ -204,11 +205,10 @@ using Group = Option::Group;
 
 // The window's own options beyond the settings: the files a session reads
 // and writes. Traffic, rate and seed serve the batch too.
-std::vector<Option> windowOptions() {
-    std::vector<Option> all;
-    for (const recording::Setting& setting : recording::settings()) {
-        all.push_back(settingOption(setting));
-    }
+std::vector<Option> windowOptions() {  // NOLINT(readability-function-size): a table
+    std::vector<Option> all(recording::settings().size());
+    std::transform(recording::settings().begin(), recording::settings().end(), all.begin(),
+                   settingOption);
     for (Option& o : all) {
         if (o.name == "--operator") {
             o.check = nullptr;  // a script's path, which may be left out
@@ -270,7 +270,7 @@ std::vector<Option> windowOptions() {
     return all;
 }
 
-std::vector<Option> batchOptions() {
+std::vector<Option> batchOptions() {  // NOLINT(readability-function-size): a table
     const Group batch = Group::batch;
     std::vector<Option> all = {
         {"--batch",

@@ -1,5 +1,7 @@
 #include "model/traffic.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "base/layout.h"
@@ -38,12 +40,10 @@ const std::array<Traffic::Description, Traffic::levelCount>& Traffic::levels() {
 }
 
 std::optional<Traffic::Level> Traffic::named(std::string_view keyword) {
-    for (const Description& d : table) {
-        if (keyword == d.keyword) {
-            return d.level;
-        }
-    }
-    return std::nullopt;
+    const auto found = std::find_if(table.begin(), table.end(), [keyword](const Description& d) {
+        return keyword == d.keyword;
+    });
+    return found == table.end() ? std::nullopt : std::optional<Level>(found->level);
 }
 
 std::string Traffic::keywords(const char* separator) {

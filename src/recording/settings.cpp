@@ -178,7 +178,7 @@ std::string readOptions(const std::vector<std::string_view>& words, Options& opt
         }
     }
     for (const Setting& s : table) {
-        const std::string why = s.read(given[s.key], options);
+        std::string why = s.read(given[s.key], options);
         if (!why.empty()) {
             return why;
         }

@@ -10,7 +10,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const std::array<FigureDescription, figureCount>& table = figureDescriptions();
+const std::array<FigureDescription, figureCount>& figures = figureDescriptions();
 
 // A figure in JSON: null when the run lacks it, a whole number for a count
 // of one run.
@@ -51,7 +51,7 @@ void figuresInto(Json& doc, const Setup& setup, const std::vector<RunFigures>& r
         Json one;
         one["seed"] = setup.seed + r;
         for (std::size_t i = 0; i < figureCount; ++i) {
-            one[table[i].key] = jsonValue(runs[r][i], table[i].count);
+            one[figures[i].key] = jsonValue(runs[r][i], figures[i].count);
         }
         perRun.push_back(one);
     }
@@ -60,11 +60,11 @@ void figuresInto(Json& doc, const Setup& setup, const std::vector<RunFigures>& r
     Json summary;
     for (std::size_t i = 0; i < figureCount; ++i) {
         const Spread& s = spread[i];
-        summary[table[i].key] = {{"mean", jsonValue(s.mean, false)},
-                                 {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}},
-                                 {"min", jsonValue(s.min, table[i].count)},
-                                 {"max", jsonValue(s.max, table[i].count)},
-                                 {"runs", s.runs}};
+        summary[figures[i].key] = {{"mean", jsonValue(s.mean, false)},
+                                   {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}},
+                                   {"min", jsonValue(s.min, figures[i].count)},
+                                   {"max", jsonValue(s.max, figures[i].count)},
+                                   {"runs", s.runs}};
     }
     doc["summary"] = summary;
 }
@@ -106,20 +106,20 @@ Json orNull(double value) {
 }
 
 Json comparisonFigures(const std::array<Paired, figureCount>& paired) {
-    Json figures = Json::object();
+    Json all = Json::object();
     for (std::size_t i = 0; i < figureCount; ++i) {
         const Paired& p = paired[i];
-        figures[table[i].key] = {{"first_mean", orNull(p.firstMean)},
-                                 {"second_mean", orNull(p.secondMean)},
-                                 {"difference_mean", orNull(p.difference)},
-                                 {"difference_ci95_low", orNull(p.low)},
-                                 {"difference_ci95_high", orNull(p.high)},
-                                 {"first_better_pct", orNull(p.firstBetterPercent)},
-                                 {"tied_pct", orNull(p.tiedPercent)},
-                                 {"first_worse_pct", orNull(p.firstWorsePercent)},
-                                 {"runs", p.runs}};
+        all[figures[i].key] = {{"first_mean", orNull(p.firstMean)},
+                               {"second_mean", orNull(p.secondMean)},
+                               {"difference_mean", orNull(p.difference)},
+                               {"difference_ci95_low", orNull(p.low)},
+                               {"difference_ci95_high", orNull(p.high)},
+                               {"first_better_pct", orNull(p.firstBetterPercent)},
+                               {"tied_pct", orNull(p.tiedPercent)},
+                               {"first_worse_pct", orNull(p.firstWorsePercent)},
+                               {"runs", p.runs}};
     }
-    return figures;
+    return all;
 }
 
 Json comparisonDocument(const Setup& setup, const std::string& secondName,
@@ -180,8 +180,8 @@ std::string jsonSweep(const Setup& setup, const std::vector<SweepRow>& rows) {
         one["rate_per_5min"] = row.rate;
         for (Figure f : sweptFigures()) {
             const Spread& s = row.spread[f];
-            one[table[f].key] = {{"mean", jsonValue(s.mean, false)},
-                                 {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}}};
+            one[figures[f].key] = {{"mean", jsonValue(s.mean, false)},
+                                   {"ci95", {jsonValue(s.low, false), jsonValue(s.high, false)}}};
         }
         all.push_back(one);
     }
