@@ -16,30 +16,22 @@ struct ModelProbe {
     // included, so that the tests run the path the program runs.
     float carY() const { return m.cabinY; }
     void setCarY(float y) { m.placeCar(y); }
-    const std::vector<int>& queue() const { return m.queue; }
-    const std::vector<human>& waiting() const { return m.waitingHumans; }
-    const std::vector<human>& riding() const { return m.cabinHumans; }
-    const std::vector<human>& leaving() const { return m.leavingHumans; }
+    const std::vector<int>& queue() const { return m.queue.floors(); }
+    const std::vector<human>& waiting() const { return m.people.waitingHumans(); }
+    const std::vector<human>& riding() const { return m.people.cabinHumans(); }
+    const std::vector<human>& leaving() const { return m.people.leavingHumans(); }
     int load() const { return m.load; }
 
-    // State, edited behind the rules' back: counted as the rules count their
-    // own edits, so that the built-in operator sees them as it sees theirs.
-    void setQueue(std::vector<int> floors) {
-        m.queue = std::move(floors);
-        ++m.stopEdits;
-    }
-    std::vector<human>& editWaiting() {
-        ++m.roadEvents;
-        return m.waitingHumans;
-    }
-    std::vector<human>& editRiding() {
-        ++m.roadEvents;
-        return m.cabinHumans;
-    }
-    std::vector<human>& editLeaving() { return m.leavingHumans; }
+    // State, edited behind the rules' back through the lists' own edits,
+    // which count them as the rules' are counted, so that the built-in
+    // operator sees them as it sees theirs.
+    void setQueue(std::vector<int> floors) { m.queue.assign(std::move(floors)); }
+    std::vector<human>& editWaiting() { return m.people.editWaiting(); }
+    std::vector<human>& editRiding() { return m.people.editRiding(); }
+    std::vector<human>& editLeaving() { return m.people.editLeaving(); }
     void setLoad(int kilograms) {
         m.load = kilograms;
-        ++m.roadEvents;
+        m.people.touch();
     }
     int& lastStop() { return m.lastStop; }
     int direction() const { return static_cast<int>(m.direction); }

@@ -125,8 +125,8 @@ void Model::operate() {
         if (builtin.on()) {
             const OperatorSaw now = operatorSees();
             if (!(operatorSaw && *operatorSaw == now)) {
-                const BuiltinOperator::Calls calls =
-                    builtin.tick(waitingHumans, cabinHumans, load >= fullLoad, now.serving);
+                const BuiltinOperator::Calls calls = builtin.tick(
+                    people.waitingHumans(), people.cabinHumans(), load >= fullLoad, now.serving);
                 // Only the unlit ones: pressing a lit button does nothing.
                 std::array<bool, floorCount> lit{};
                 for (int floor : queue) {
@@ -159,7 +159,7 @@ bool Model::OperatorSaw::operator==(const OperatorSaw& other) const {
 }
 
 Model::OperatorSaw Model::operatorSees() const {
-    return {roadEvents, stopEdits, servingFloor()};
+    return {people.roadEvents(), queue.edits(), servingFloor()};
 }
 
 namespace {
@@ -217,9 +217,9 @@ std::uint64_t Model::checksum() const {
     h.add(clicked);
     h.add(startfloor);
     h.add(endfloor);
-    h.add(waitingHumans);
-    h.add(cabinHumans);
-    h.add(leavingHumans);
+    h.add(people.waitingHumans());
+    h.add(people.cabinHumans());
+    h.add(people.leavingHumans());
     h.add(startFloorCaption(shown.startFloor));
     h.add(endFloorCaption(shown.endFloor));
     h.add(masstring(shown.load));

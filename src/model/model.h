@@ -14,8 +14,10 @@
 #include "model/frame_input.h"
 #include "model/human.h"
 #include "model/observer.h"
+#include "model/passenger_lists.h"
 #include "model/profile.h"
 #include "model/statistics.h"
+#include "model/stop_list.h"
 #include "model/traffic.h"
 #include "model/user_operator.h"
 
@@ -106,9 +108,9 @@ class Model {
 
     // What the view draws
     float carY() const { return cabinY; }
-    const std::vector<human>& waiting() const { return waitingHumans; }
-    const std::vector<human>& riding() const { return cabinHumans; }
-    const std::vector<human>& leavingPassengers() const { return leavingHumans; }
+    const std::vector<human>& waiting() const { return people.waitingHumans(); }
+    const std::vector<human>& riding() const { return people.cabinHumans(); }
+    const std::vector<human>& leavingPassengers() const { return people.leavingHumans(); }
     ArrowLook arrowLook(int arrow) const { return arrowLooks[static_cast<std::size_t>(arrow)]; }
     bool addButtonLit() const { return addLit; }
     bool callButtonLit(int floor) const { return callLit[static_cast<std::size_t>(floor)]; }
@@ -134,13 +136,13 @@ class Model {
     // What an operator sees beside the passengers: the stop list, oldest
     // request first; the floor the rules hold the car at, or -1; where it
     // heads; its load in kg; the car's height in floors (whole when level).
-    const std::vector<int>& stopList() const { return queue; }
+    const std::vector<int>& stopList() const { return queue.floors(); }
     int floorServed() const { return servingFloor(); }
     Direction heading() const { return direction; }
     int carLoad() const { return load; }
     float carFloor() const { return currentFloor(); }
     // Passengers created, boarded or alighted so far: each one's event.
-    std::int64_t passengerEvents() const { return roadEvents; }
+    std::int64_t passengerEvents() const { return people.roadEvents(); }
     // The floor the car served last, 0 before any.
     int lastServed() const { return lastStop == -1 ? 0 : lastStop; }
 
@@ -232,10 +234,8 @@ class Model {
     float cabinFloors;  // currentFloor() of cabinY: every floor test asks it, so it is kept
     // The one way cabinY changes, so that cabinFloors follows it.
     void placeCar(float y);
-    std::vector<human> waitingHumans;
-    std::vector<human> cabinHumans;
-    std::vector<human> leavingHumans;
-    std::vector<int> queue;  // the stop list, oldest request first
+    PassengerLists people;  // waitingHumans, cabinHumans and leavingHumans
+    StopList queue;
 
     // The panel as the view shows it
     std::array<ArrowLook, arrowCount> arrowLooks{};
@@ -277,8 +277,6 @@ class Model {
     bool statisticsPanel = false;
     std::int64_t ticksRun = 0;       // of simulated time, run so far
     std::int64_t arrivalsSoFar = 0;  // the refused too: each one's number
-    std::int64_t roadEvents = 0;     // passengers created, boarded or alighted
-    std::int64_t stopEdits = 0;      // floors added to or taken from the stop list
     // What the built-in operator acts on, as it was after its last press:
     // the passengers and the car's load (through their events), the stop
     // list (through its edits) and the floor served. Counting the changes

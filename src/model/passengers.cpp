@@ -24,52 +24,45 @@ void Model::spawnHuman(int startFloor, int destination) {
     h.floor = startFloor;
     h.journey.number = ++arrivalsSoFar;
     h.journey.createdAt = ticksRun;
-    if (static_cast<int>(waitingHumans.size()) >= maxWaiting) {
+    if (static_cast<int>(people.waitingHumans().size()) >= maxWaiting) {
         tell([this, &h](PassengerObserver& o) { o.refused(h, ticksRun); });
         return;
     }
     h.body.look = Body::Look::walkingIn;
     h.body.setPosition(0, static_cast<float>(floorY(startFloor) + spawnDrop));
     tell([this, &h](PassengerObserver& o) { o.created(h, ticksRun); });
-    waitingHumans.push_back(h);
-    ++roadEvents;
+    people.arrive(h);
 }
 
 void Model::human_entering(int index) {
-    const human& passenger = waitingHumans[index];
+    const human& passenger = people.waitingHumans()[static_cast<std::size_t>(index)];
     if (static_cast<float>(passenger.floor) != currentFloor() || canMove()) {
         return;
     }
-    cabinHumans.push_back(passenger);
-    Journey& journey = cabinHumans.back().journey;
+    Journey& journey = people.board(static_cast<std::size_t>(index)).journey;
     journey.boardedAt = ticksRun;
     if (journey.stoppedAt < 0) {
         journey.stoppedAt = ticksRun;  // it walked straight in
     }
-    waitingHumans.erase(waitingHumans.begin() + index);
-    ++roadEvents;
     load += humanMass;
     shown.load = load;
 }
 
 void Model::human_escaping(int index) {
-    const human& rider = cabinHumans[index];
+    const human& rider = people.cabinHumans()[static_cast<std::size_t>(index)];
     if (static_cast<float>(rider.destination) != currentFloor() || canMove()) {
         exitTimer = 0;
         return;
     }
-    leavingHumans.push_back(rider);
-    human& leaver = leavingHumans.back();
+    human& leaver = people.alight(static_cast<std::size_t>(index));
     leaver.body.look = Body::Look::walkingOut;
     leaver.body.setPosition(alightX, static_cast<float>(floorY(leaver.destination)));
     tell([this, &leaver](PassengerObserver& o) { o.alighted(leaver, ticksRun); });
-    cabinHumans.erase(cabinHumans.begin() + index);
-    ++roadEvents;
     load -= humanMass;
     exitTimer = justAlighted;
     shown.load = load;
 }
 
 void Model::human_delete(int index) {
-    leavingHumans.erase(leavingHumans.begin() + index);
+    people.gone(static_cast<std::size_t>(index));
 }

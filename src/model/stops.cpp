@@ -20,18 +20,12 @@ void Model::placeCar(float y) {
 }
 
 void Model::add_to_queue(int floor) {
-    if (std::find(queue.begin(), queue.end(), floor) == queue.end()) {
-        queue.push_back(floor);
-        ++stopEdits;
-    }
+    queue.add(floor);
 }
 
 void Model::remove_from_queue(int floor) {
-    const auto entry = std::find(queue.begin(), queue.end(), floor);
-    if (entry != queue.end()) {
+    if (queue.remove(floor)) {
         lastStop = floor;
-        queue.erase(entry);
-        ++stopEdits;
     }
 }
 
@@ -77,7 +71,7 @@ bool Model::canMoveAt(float here) const {
     // Every passenger is looked at: where the first match stands varies
     // from tick to tick, and a loop that ends there is a branch mispredicted.
     bool someoneWaits = false;
-    for (const human& h : waitingHumans) {
+    for (const human& h : people.waitingHumans()) {
         someoneWaits |= static_cast<float>(h.floor) == here;
     }
     return !someoneWaits && !ridersBoundFor(here);
@@ -101,7 +95,7 @@ bool Model::outers() const {
 
 bool Model::ridersBoundFor(float here) const {
     bool any = false;
-    for (const human& h : cabinHumans) {
+    for (const human& h : people.cabinHumans()) {
         any |= static_cast<float>(h.destination) == here;
     }
     return any;

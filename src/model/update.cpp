@@ -59,21 +59,22 @@ bool Model::moveCar() {
 
 // Each walker closes up behind the one ahead on its floor.
 void Model::walkToTheShaft() {
-    for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
-        Body& body = waitingHumans[i].body;
-        if (body.getPosition().x <= boardingX &&
-            !humanColission(waitingHumans, static_cast<int>(i))) {
-            body.move(walkSpeed, 0);
-        } else if (waitingHumans[i].journey.stoppedAt < 0) {
-            waitingHumans[i].journey.stoppedAt = ticksRun;
+    for (std::size_t i = 0; i < people.waitingHumans().size(); ++i) {
+        human& walker = people.waiting(i);
+        if (walker.body.getPosition().x <= boardingX &&
+            !humanColission(people.waitingHumans(), static_cast<int>(i))) {
+            walker.body.move(walkSpeed, 0);
+        } else if (walker.journey.stoppedAt < 0) {
+            walker.journey.stoppedAt = ticksRun;
         }
     }
 }
 
 void Model::walkAway() {
-    for (human& h : leavingHumans) {
-        if (h.body.getPosition().x <= alightX) {
-            h.body.move(-walkSpeed, 0);
+    for (std::size_t i = 0; i < people.leavingHumans().size(); ++i) {
+        Body& body = people.leaving(i).body;
+        if (body.getPosition().x <= alightX) {
+            body.move(-walkSpeed, 0);
         }
     }
 }
@@ -90,12 +91,13 @@ void Model::board(bool held) {
     if (!servesAt(here) || !(held ? load <= maxBoardingLoad : open())) {
         return;
     }
-    for (std::size_t i = 0; i < waitingHumans.size(); ++i) {
-        const human& h = waitingHumans[i];
+    const std::vector<human>& waiting = people.waitingHumans();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const human& h = waiting[i];
         if (h.body.getPosition().x >= boardingX && static_cast<float>(h.floor) == here) {
-            const std::size_t before = waitingHumans.size();
+            const std::size_t before = waiting.size();
             human_entering(static_cast<int>(i));
-            if (waitingHumans.size() != before && !open()) {
+            if (waiting.size() != before && !open()) {
                 return;
             }
         }
@@ -106,14 +108,15 @@ void Model::board(bool held) {
 // from the ones it lists.
 void Model::showRiders() {
     std::vector<int>& listed = shown.riders;
+    const std::vector<human>& riders = people.cabinHumans();
     const bool same = std::equal(
-        listed.begin(), listed.end(), cabinHumans.begin(), cabinHumans.end(),
+        listed.begin(), listed.end(), riders.begin(), riders.end(),
         [](int destination, const human& rider) { return destination == rider.destination; });
     if (same) {
         return;
     }
-    listed.resize(cabinHumans.size());
-    std::transform(cabinHumans.begin(), cabinHumans.end(), listed.begin(),
+    listed.resize(riders.size());
+    std::transform(riders.begin(), riders.end(), listed.begin(),
                    [](const human& rider) { return rider.destination; });
 }
 
@@ -140,8 +143,9 @@ void Model::alight() {
         return;
     }
     const float here = currentFloor();
-    for (std::size_t i = 0; i < cabinHumans.size(); ++i) {
-        if (static_cast<float>(cabinHumans[i].destination) == here) {
+    const std::vector<human>& riders = people.cabinHumans();
+    for (std::size_t i = 0; i < riders.size(); ++i) {
+        if (static_cast<float>(riders[i].destination) == here) {
             human_escaping(static_cast<int>(i));
         }
         if (exitTimer >= justAlighted) {
@@ -151,8 +155,9 @@ void Model::alight() {
 }
 
 void Model::removeThoseWhoLeft() {
-    for (std::size_t i = 0; i < leavingHumans.size(); ++i) {
-        if (leavingHumans[i].body.getPosition().x <= 0) {
+    const std::vector<human>& leaving = people.leavingHumans();
+    for (std::size_t i = 0; i < leaving.size(); ++i) {
+        if (leaving[i].body.getPosition().x <= 0) {
             human_delete(static_cast<int>(i));
         }
     }
