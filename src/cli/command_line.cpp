@@ -184,8 +184,13 @@ const Keywords<report::Format>& formats() {
 }
 
 const Keywords<Language>& languages() {
-    static const Keywords<Language> all = {{languageKeywords[0], Language::pl},
-                                           {languageKeywords[1], Language::en}};
+    static const Keywords<Language> all = [] {
+        Keywords<Language> names;
+        for (std::size_t i = 0; i < languageKeywords.size(); ++i) {
+            names.emplace_back(languageKeywords[i], static_cast<Language>(i));
+        }
+        return names;
+    }();
     return all;
 }
 
