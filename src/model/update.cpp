@@ -91,13 +91,12 @@ void Model::board(bool held) {
     if (!servesAt(here) || !(held ? load <= maxBoardingLoad : open())) {
         return;
     }
-    const std::vector<human>& waiting = people.waitingHumans();
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        const human& h = waiting[i];
+    for (std::size_t i = 0; i < people.waitingHumans().size(); ++i) {
+        const human& h = people.waitingHumans()[i];
         if (h.body.getPosition().x >= boardingX && static_cast<float>(h.floor) == here) {
-            const std::size_t before = waiting.size();
+            const std::int64_t before = people.roadEvents();
             human_entering(static_cast<int>(i));
-            if (waiting.size() != before && !open()) {
+            if (people.roadEvents() != before && !open()) {
                 return;
             }
         }
