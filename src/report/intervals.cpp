@@ -1,5 +1,9 @@
 #include "report/intervals.h"
 
+// In double throughout: the report's quantiles need no more, and Boost's
+// long double path also runs an initializer at start that valgrind, which
+// computes long double in double, cannot run.
+#define BOOST_MATH_PROMOTE_DOUBLE_POLICY false
 #include <boost/math/special_functions/beta.hpp>
 
 #include <cmath>
