@@ -1,5 +1,7 @@
 #include "batch/batch.h"
 
+#include "script/trace.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +157,23 @@ bool runTicks(const Plan& plan, Model& model, report::Tally& tally, PeriodTallie
 
 }  // namespace
 
+namespace {
+
+// A run's trace, its lines in the run's temporary file.
+class RunTrace final : public script::TraceSink {
+  public:
+    explicit RunTrace(std::FILE* file) : file(file) {}
+    void line(const std::string& json) override {
+        std::fputs(json.c_str(), file);
+        std::fputc('\n', file);
+    }
+
+  private:
+    std::FILE* file;
+};
+
+}  // namespace
+
 Run runOne(const Plan& plan, int index, Progress* progress) {
     Options options = plan.options;
     options.seed = plan.options.seed + static_cast<std::uint32_t>(index);
@@ -163,7 +182,20 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     std::optional<script::Operator> script;
     if (!plan.script.name.empty()) {
         script.emplace(plan.script.name, plan.script.text, options.seed);
+        script->setRun(index + 1);
         model.useOperator(&*script);
+    }
+    files::File traceLines;
+    std::optional<RunTrace> trace;
+    if (plan.traces && script) {
+        std::string error;
+        traceLines = RunsInOrder::linesOfRun(error);
+        if (traceLines == nullptr) {
+            Run failed;
+            failed.error = error;
+            return failed;
+        }
+        script->traceTo(&trace.emplace(traceLines.get()));
     }
     report::Tally tally(plan.warmupTicks);
     model.observe(&tally);
@@ -171,7 +203,7 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     std::optional<files::PassengerLog> log;
     if (plan.passengerLogs) {
         std::string error;
-        rows = PassengerLogs::rowsOfRun(error);
+        rows = RunsInOrder::linesOfRun(error);
         if (rows == nullptr) {
             Run failed;
             failed.error = error;
@@ -189,6 +221,9 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     if (log) {
         log->close(model);
         plan.passengerLogs->finished(index, std::move(rows));
+    }
+    if (trace) {
+        plan.traces->finished(index, std::move(traceLines));
     }
     run.figures = report::measureRun(tally, report::atEndOf(model), trafficChanges(options));
     run.periods = tally.periods();
@@ -285,17 +320,17 @@ std::vector<Run> runAll(const Plan& plan, Progress* progress) {
     return std::move(runPlans({plan}, progress).front());
 }
 
-files::File PassengerLogs::rowsOfRun(std::string& error) {
-    files::File rows(std::tmpfile());
-    if (rows == nullptr) {
-        error = std::string("no temporary file for the passenger log: ") + std::strerror(errno);
+files::File RunsInOrder::linesOfRun(std::string& error) {
+    files::File lines(std::tmpfile());
+    if (lines == nullptr) {
+        error = std::string("no temporary file for a run's lines: ") + std::strerror(errno);
     }
-    return rows;
+    return lines;
 }
 
-void PassengerLogs::finished(int index, files::File rows) {
+void RunsInOrder::finished(int index, files::File lines) {
     const std::lock_guard<std::mutex> lock(guard);
-    waiting[index] = std::move(rows);
+    waiting[index] = std::move(lines);
     for (auto first = waiting.begin(); first != waiting.end() && first->first == next;
          first = waiting.begin()) {
         copy(first->second.get());
@@ -304,14 +339,14 @@ void PassengerLogs::finished(int index, files::File rows) {
     }
 }
 
-void PassengerLogs::copy(std::FILE* rows) {
+void RunsInOrder::copy(std::FILE* rows) {
     char block[1 << 16];
     if (std::fseek(rows, 0, SEEK_SET) != 0) {
         failure = path + ": a run's rows could not be read back: " + std::strerror(errno);
     }
     std::size_t got = 0;
     while (failure.empty() && (got = std::fread(block, 1, sizeof block, rows)) > 0) {
-        if (std::fwrite(block, 1, got, file.stream()) != got) {
+        if (std::fwrite(block, 1, got, out) != got) {
             failure = path + ": " + std::strerror(errno);
         }
     }
@@ -320,13 +355,37 @@ void PassengerLogs::copy(std::FILE* rows) {
     }
 }
 
-bool PassengerLogs::finish(std::string& error) {
-    waiting.clear();  // rows of runs after one that never ended
+bool RunsInOrder::copied(std::string& error) {
+    waiting.clear();  // lines of runs after one that never ended
     if (!failure.empty()) {
         error = failure;
         return false;
     }
-    return file.finish("", error);
+    return true;
+}
+
+std::unique_ptr<TraceFiles> TraceFiles::open(const std::string& path, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        error = path + ": cannot create the trace: " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<TraceFiles>(new TraceFiles(file, path));
+}
+
+TraceFiles::~TraceFiles() {
+    std::fclose(file);
+}
+
+bool TraceFiles::finish(std::string& error) {
+    if (!copied(error)) {
+        return false;
+    }
+    if (std::fflush(file) != 0) {
+        error = name() + ": cannot write the trace: " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 std::string firstError(const std::vector<Run>& runs) {

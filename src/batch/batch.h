@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct Script {
 };
 
 class PassengerLogs;
+class TraceFiles;
 
 struct Plan {
     Options options;  // its speed is ignored: a batch runs one tick per frame step
@@ -38,6 +40,7 @@ struct Plan {
     int jobs = 1;
     Script script;
     PassengerLogs* passengerLogs = nullptr;  // where each run's passenger log goes, if anywhere
+    TraceFiles* traces = nullptr;            // where each run's decision trace goes, if anywhere
     bool byPeriod = false;                   // figures for each period of the options' profile
 };
 
@@ -51,28 +54,60 @@ struct CountedPeriod {
 // The periods of the plan's profile that have counted time, in order.
 std::vector<CountedPeriod> countedPeriods(const Plan& plan);
 
-// The passenger logs of a batch's runs in one file, in run order whatever
-// the threads: each run writes its rows to a temporary file of its own,
-// copied into the log as soon as the runs before it are.
-class PassengerLogs {
+// The lines of a batch's runs in one file, in run order whatever the
+// threads: each run writes its lines to a temporary file of its own, copied
+// into `out` as soon as the runs before it are.
+class RunsInOrder {
   public:
-    PassengerLogs(files::OutputFile& file, std::string path) : file(file), path(std::move(path)) {}
-    // A temporary file for a run's rows; null, and why in `error`, when the
+    RunsInOrder(std::FILE* out, std::string path) : out(out), path(std::move(path)) {}
+    RunsInOrder(const RunsInOrder&) = delete;
+    RunsInOrder& operator=(const RunsInOrder&) = delete;
+    virtual ~RunsInOrder() = default;
+    // A temporary file for a run's lines; null, and why in `error`, when the
     // system has none.
-    static files::File rowsOfRun(std::string& error);
-    // Run `index` wrote its rows to `rows`.
-    void finished(int index, files::File rows);
-    // After the last run: the file in its place, or false and why.
-    bool finish(std::string& error);
+    static files::File linesOfRun(std::string& error);
+    // Run `index` wrote its lines to `lines`.
+    void finished(int index, files::File lines);
+
+  protected:
+    // After the last run: whether every run's lines were copied, and why not.
+    bool copied(std::string& error);
+    const std::string& name() const { return path; }
 
   private:
-    void copy(std::FILE* rows);
-    files::OutputFile& file;
+    void copy(std::FILE* lines);
+    std::FILE* out;
     std::string path;
     std::mutex guard;
     std::map<int, files::File> waiting;  // runs ended before one of the runs before them
     int next = 0;
     std::string failure;
+};
+
+// The passenger logs of the runs, put in place once complete.
+class PassengerLogs final : public RunsInOrder {
+  public:
+    PassengerLogs(files::OutputFile& file, std::string path)
+        : RunsInOrder(file.stream(), std::move(path)), file(file) {}
+    // After the last run: the file in its place, or false and why.
+    bool finish(std::string& error) { return copied(error) && file.finish("", error); }
+
+  private:
+    files::OutputFile& file;
+};
+
+// The decision traces of the runs, written to the file named as the runs
+// end: a batch stopped leaves the lines of the runs that ended before it.
+class TraceFiles final : public RunsInOrder {
+  public:
+    // Nothing, and why in `error`, when the file cannot be made.
+    static std::unique_ptr<TraceFiles> open(const std::string& path, std::string& error);
+    ~TraceFiles() override;
+    bool finish(std::string& error);
+
+  private:
+    TraceFiles(std::FILE* file, std::string path) : RunsInOrder(file, std::move(path)), file(file) {}
+    std::FILE* file;
 };
 
 struct Run {

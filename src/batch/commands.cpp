@@ -133,8 +133,12 @@ int finishSeries(std::optional<files::OutputFile>& file, const std::vector<Run>&
                                                                            : endWith(failed, error);
 }
 
-int finishLog(std::optional<PassengerLogs>& logs) {
+// The passenger log put in place, and the trace's last lines written.
+int finishLog(std::optional<PassengerLogs>& logs, TraceFiles* traces) {
     std::string error;
+    if (traces != nullptr && !traces->finish(error)) {
+        return endWith(failed, error);
+    }
     return !logs || logs->finish(error) ? succeeded : endWith(failed, error);
 }
 
@@ -165,6 +169,7 @@ int compareCommand(const cli::CommandLine& line, const Plan& first,
     Plan second = first;
     second.script = {};
     second.passengerLogs = nullptr;  // the log is the first operator's
+    second.traces = nullptr;         // and so is the trace
     second.options.operatorOn = line.compare != "none";
     std::string error;
     if (line.compare != "builtin" && line.compare != "none" &&
@@ -348,12 +353,21 @@ int runCommand(const cli::CommandLine& line) {
     if (logFile) {
         plan.passengerLogs = &logs.emplace(*logFile, line.files.passengers);
     }
+    std::unique_ptr<TraceFiles> traces;
+    if (!line.files.trace.empty()) {
+        std::string error;
+        traces = TraceFiles::open(line.files.trace, error);
+        if (!traces) {
+            return endWith(refused, error);
+        }
+        plan.traces = traces.get();
+    }
     if (line.sweep) {
         return sweepCommand(line, *line.sweep, plan);
     }
     if (!line.compare.empty()) {
         const int status = compareCommand(line, plan, seriesFile);
-        return status == 0 ? finishLog(logs) : status;
+        return status == 0 ? finishLog(logs, traces.get()) : status;
     }
     std::vector<Run> runs;
     double rate = 0;
@@ -384,7 +398,7 @@ int runCommand(const cli::CommandLine& line) {
     }
     printRuns(line, plan, runs, rate, found);
     const int status = finishSeries(seriesFile, runs, line.options.seed, line.warmupTicks);
-    return status == 0 ? finishLog(logs) : status;
+    return status == 0 ? finishLog(logs, traces.get()) : status;
 }
 
 int replayCommand(const cli::CommandLine& line) {

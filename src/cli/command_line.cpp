@@ -124,9 +124,16 @@ std::optional<int> settle(CommandLine& out, const Parsed& parsed) {
          {"--profile", f.profile},
          {"--operator", f.operatorScript},
          {"--compare", out.compare}},
-        {{"--record", f.record}, {"--passengers", f.passengers}, {"--series", f.series}});
+        {{"--record", f.record},
+         {"--passengers", f.passengers},
+         {"--series", f.series},
+         {"--trace", f.trace}});
     if (!same.empty()) {
         return endWith(refused, same);
+    }
+    if (parsed.given("--trace") && f.operatorScript.empty()) {
+        return endWith(refused,
+                       "--trace needs --operator FILE.lua: it writes the calls of a script");
     }
     if (!out.batch) {
         return std::nullopt;

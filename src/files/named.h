@@ -14,6 +14,7 @@ struct Named {
     std::string profile;         // the traffic by periods
     std::string passengers;      // the passenger log, written as they finish
     std::string series;          // a batch's series of 5-minute rows
+    std::string trace;           // a line of JSON for each call of the operator's script
 };
 
 }  // namespace files

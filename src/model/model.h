@@ -143,8 +143,18 @@ class Model {
     float carFloor() const { return currentFloor(); }
     // Passengers created, boarded or alighted so far: each one's event.
     std::int64_t passengerEvents() const { return people.roadEvents(); }
+    // Floors added to and taken off the stop list so far.
+    std::int64_t stopListEdits() const { return queue.edits(); }
     // The floor the car served last, 0 before any.
     int lastServed() const { return lastStop == -1 ? 0 : lastStop; }
+    // Where the rules send the car (its target's y), and for how many ticks
+    // an empty car has stood still: at 150 it heads home to floor 0.
+    float targetY() const { return elevdesty; }
+    int idleTicks() const { return idleFrames; }
+    // Passengers that arrived so far, those refused among them: the last one's number.
+    std::int64_t arrivalsCreated() const { return arrivalsSoFar; }
+    // The profile's period in force, counted from 1; 0 without a profile.
+    std::size_t periodNumber() const { return profile ? nextPeriod : 0; }
 
     // A user's operator in place of the built-in one while the operator is
     // on, or none; it outlives the model. It does not enter the checksum.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,4 +21,7 @@ class UserOperator {
     virtual bool tick(const Model& model, std::vector<int>& presses) = 0;
     // The name the status line gives it after the word for the operator.
     virtual std::string label() const = 0;
+    // The times it was called to decide: the window's step to the next
+    // decision stops when this grows.
+    virtual std::int64_t calls() const = 0;
 };

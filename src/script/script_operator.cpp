@@ -5,6 +5,8 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "base/ticks.h"
 #include "files/input_file.h"
 #include "model/model.h"
+#include "script/trace.h"
 
 namespace script {
 
@@ -95,7 +98,13 @@ void pushTable(lua_State* lua, int reference) {
 // Item by item, here and in momentOf: the library's copies and comparisons
 // call memmove and memcmp, on every tick.
 bool Operator::Moment::operator==(const Moment& other) const {
-    if (stopCount != other.stopCount || served != other.served || passengers != other.passengers) {
+    if (served != other.served || passengers != other.passengers) {
+        return false;
+    }
+    if (stopEdits == other.stopEdits) {
+        return true;  // no edit since: the list is as it was
+    }
+    if (stopCount != other.stopCount) {
         return false;
     }
     for (std::size_t i = 0; i < stopCount; ++i) {
@@ -108,6 +117,7 @@ bool Operator::Moment::operator==(const Moment& other) const {
 
 Operator::Moment Operator::momentOf(const Model& model) {
     Moment m;
+    m.stopEdits = model.stopListEdits();
     const std::vector<int>& stops = model.stopList();
     m.stopCount = std::min(stops.size(), m.stops.size());
     for (std::size_t i = 0; i < m.stopCount; ++i) {
@@ -144,6 +154,28 @@ int Operator::load(lua_State* lua) {
         lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
     }
     self.wordsReference = luaL_ref(lua, LUA_REGISTRYINDEX);
+    // The fields made only when read: the state's and the car's tables
+    // each get a metatable whose __index makes them, for a script whose
+    // text names one of them (a metatable costs every read of a field that
+    // is nil, car.serving's among them).
+    self.wants = lateFieldsNamedIn(*loading->text);
+    for (const auto& [table, meta, kind, wanted] :
+         {std::tuple{snapshotTable, lateState, LateKind::state, self.wants.state},
+          std::tuple{carTable, lateCar, LateKind::car, self.wants.car}}) {
+        if (!wanted) {
+            continue;
+        }
+        self.makeLateMetatable(lua, static_cast<int>(kind));
+        lua_pushvalue(lua, -1);
+        self.tables[meta] = luaL_ref(lua, LUA_REGISTRYINDEX);
+        pushTable(lua, self.tables[table]);
+        lua_insert(lua, -2);
+        lua_setmetatable(lua, -2);
+        lua_pop(lua, 1);
+    }
+    lua_pushlightuserdata(lua, &self);
+    lua_pushcclosure(lua, logLine, 1);
+    lua_setglobal(lua, "log");
     const char* chunk = lua_pushfstring(lua, "@%s", self.sandbox.name().c_str());
     script::spend(lua, static_cast<std::int64_t>(loading->text->size()) *
                            script::instructionsPerCompiledByte);
@@ -183,7 +215,11 @@ bool Operator::tick(const Model& model, std::vector<int>& presses) {
         return false;
     }
     const Moment now = momentOf(model);
-    if (last && *last == now) {
+    const bool woken = wakeTick >= 0 && model.ticks() >= wakeTick;
+    if (last && *last == now && !woken) {
+        if (last->stopEdits != now.stopEdits) {
+            last->stopEdits = now.stopEdits;  // edited back to what it was
+        }
         return true;
     }
     last = now;
@@ -192,8 +228,17 @@ bool Operator::tick(const Model& model, std::vector<int>& presses) {
 
 bool Operator::call(const Model& model, std::vector<int>& presses) {
     ++callCount;
+    wakeTick = -1;
+    callLog.clear();
+    std::vector<int> stopsBefore;
+    if (trace != nullptr) {
+        stopsBefore = model.stopList();
+    }
     const Calling calling{this, &model};
-    if (!sandbox.run(decide, const_cast<Calling*>(&calling), 1)) {
+    this->calling = &model;
+    const bool ran = sandbox.run(decide, const_cast<Calling*>(&calling), 1);
+    this->calling = nullptr;
+    if (!ran) {
         failed(&model);
         return false;
     }
@@ -207,6 +252,22 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
     }
     lua_pop(lua, 1);
     presses.assign(floors.begin(), std::next(floors.begin(), static_cast<std::ptrdiff_t>(pressed)));
+    decision.tick = model.ticks();
+    decision.presses.assign(presses.begin(), presses.end());
+    decision.wakeTick = wakeTick;
+    if (trace != nullptr) {
+        trace->line(traceLine({seed, run, callCount, &model, &seen, presses, wakeTick, callLog,
+                               stopsBefore}));
+    }
+    for (std::string& line : callLog) {
+        logLines.push_back(std::move(line));
+        if (logLines.size() > keptLogLines) {
+            logLines.pop_front();
+        }
+    }
+    if (wants.events || trace != nullptr) {
+        see(seen, model);
+    }
     return true;
 }
 
@@ -231,7 +292,10 @@ int Operator::decide(lua_State* lua) {
     }
     script::noteLine(lua, self.decideLine);
     self.pushState(lua, model);
-    lua_call(lua, 1, 1);
+    lua_call(lua, 1, 2);
+    if (const int wrong = self.readWake(lua, model); wrong != 0) {
+        return wrong;
+    }
     if (lua_isnil(lua, 1)) {
         lua_pushnil(lua);
         return 1;
@@ -261,6 +325,37 @@ int Operator::decide(lua_State* lua) {
     return 1;
 }
 
+// decide's second value, nil or a table whose `wake` asks for a call that
+// many seconds later, whatever changes: 0 when it is one of them, or the
+// one result that says why not.
+int Operator::readWake(lua_State* lua, const Model& model) {
+    if (lua_isnil(lua, 2)) {
+        return 0;
+    }
+    if (!lua_istable(lua, 2)) {
+        return wrongValue(lua, "decide(state) returned a %s after the floors, not a table",
+                          luaL_typename(lua, 2));
+    }
+    lua_getfield(lua, 2, "wake");
+    if (lua_isnil(lua, -1)) {
+        lua_pop(lua, 1);
+        return 0;
+    }
+    int isNumber = 0;
+    const lua_Number seconds = lua_tonumberx(lua, -1, &isNumber);
+    if (isNumber == 0 || !(seconds > 0) || seconds > maxWakeSeconds) {
+        return wrongValue(lua,
+                          "decide(state) returned a wake of %s, not a number of seconds above 0 "
+                          "and at most 86400",
+                          luaL_tolstring(lua, -1, nullptr));
+    }
+    lua_pop(lua, 1);
+    // At the first tick at or after that time; at the earliest the next one.
+    const auto ticks = static_cast<std::int64_t>(std::ceil(seconds * ticksPerSecond));
+    wakeTick = model.ticks() + std::max<std::int64_t>(ticks, 1);
+    return 0;
+}
+
 // Why decide(state)'s value is not a list of floors, told at the line it
 // returned from; `what` has one %s, for `shown`.
 int Operator::wrongValue(lua_State* lua, const char* what, const char* shown) {
@@ -271,6 +366,9 @@ int Operator::wrongValue(lua_State* lua, const char* what, const char* shown) {
 // The snapshot: what a person at the panel can see and know, in floors,
 // seconds of simulated time and kilograms.
 void Operator::pushState(lua_State* state, const Model& model) {
+    if (lateMade) {
+        clearLate(state, model);
+    }
     lua_rawgeti(state, LUA_REGISTRYINDEX, wordsReference);
     const int words = lua_gettop(state);
     pushTable(state, tables[snapshotTable]);
@@ -345,6 +443,10 @@ void Operator::pushWaiting(lua_State* state, const Model& model, int words) {
         if (lua_rawgeti(state, -1, place) != LUA_TTABLE) {
             lua_pop(state, 1);
             lua_createtable(state, 0, 4);
+            if (wants.place) {
+                makeLateMetatable(state, static_cast<int>(LateKind::place) + static_cast<int>(i));
+                lua_setmetatable(state, -2);
+            }
             lua_pushvalue(state, -1);
             lua_rawseti(state, -3, place);
         }
@@ -356,6 +458,202 @@ void Operator::pushWaiting(lua_State* state, const Model& model, int words) {
     }
     lua_pop(state, 1);
     truncate(state, static_cast<lua_Integer>(waiting.size()));
+}
+
+// The fields a script of the first kind did not have are made only when it
+// reads them, by the __index of the tables' metatables, and kept in the
+// table until the next call clears them: a script pays only for those it
+// reads. Read between calls (a table kept from an earlier call), they are nil.
+namespace {
+
+constexpr const char* lateStateKeys[] = {"riding", "context", "constants", "events"};
+constexpr const char* lateCarKeys[] = {"heading", "standing", "idle", "returning", "alighting"};
+constexpr const char* latePlaceKeys[] = {"number", "arrived", "walk"};
+
+void setField(lua_State* lua, const char* key, lua_Number value) {
+    lua_pushnumber(lua, value);
+    lua_setfield(lua, -2, key);
+}
+
+void setField(lua_State* lua, const char* key, lua_Integer value) {
+    lua_pushinteger(lua, value);
+    lua_setfield(lua, -2, key);
+}
+
+void setField(lua_State* lua, const char* key, const char* value) {
+    lua_pushstring(lua, value);
+    lua_setfield(lua, -2, key);
+}
+
+void clearKeys(lua_State* lua, const char* const* keys, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        lua_pushstring(lua, keys[i]);
+        lua_pushnil(lua);
+        lua_rawset(lua, -3);
+    }
+}
+
+}  // namespace
+
+Operator::LateWanted Operator::lateFieldsNamedIn(const std::string& text) {
+    const auto named = [&text](const auto& keys) {
+        return std::any_of(std::begin(keys), std::end(keys), [&text](const char* key) {
+            return text.find(key) != std::string::npos;
+        });
+    };
+    LateWanted w;
+    w.state = named(lateStateKeys);
+    w.car = named(lateCarKeys);
+    w.place = named(latePlaceKeys);
+    w.events = text.find("events") != std::string::npos;
+    return w;
+}
+
+void Operator::makeLateMetatable(lua_State* lua, int kind) {
+    lua_createtable(lua, 0, 1);
+    lua_pushlightuserdata(lua, this);
+    lua_pushinteger(lua, kind);
+    lua_pushcclosure(lua, late, 2);
+    lua_setfield(lua, -2, "__index");
+}
+
+void Operator::clearLate(lua_State* lua, const Model& /*model*/) {
+    lateMade = false;
+    pushTable(lua, tables[snapshotTable]);
+    clearKeys(lua, lateStateKeys, std::size(lateStateKeys));
+    lua_pop(lua, 1);
+    pushTable(lua, tables[carTable]);
+    clearKeys(lua, lateCarKeys, std::size(lateCarKeys));
+    lua_pop(lua, 1);
+    pushTable(lua, tables[placeTables]);
+    for (lua_Integer place = 1; lua_rawgeti(lua, -1, place) == LUA_TTABLE; ++place) {
+        clearKeys(lua, latePlaceKeys, std::size(latePlaceKeys));
+        lua_pop(lua, 1);
+    }
+    lua_pop(lua, 2);
+}
+
+void Operator::pushLateState(lua_State* lua, const Model& model, std::string_view key) {
+    if (key == "riding") {
+        const std::vector<RiderView> riders = ridingView(model);
+        lua_createtable(lua, static_cast<int>(riders.size()), 0);
+        for (std::size_t i = 0; i < riders.size(); ++i) {
+            lua_createtable(lua, 0, 5);
+            setField(lua, "number", static_cast<lua_Integer>(riders[i].number));
+            setField(lua, "floor", static_cast<lua_Integer>(riders[i].floor));
+            setField(lua, "destination", static_cast<lua_Integer>(riders[i].destination));
+            setField(lua, "since", riders[i].since);
+            setField(lua, "boarded", riders[i].boarded);
+            lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
+        }
+    } else if (key == "context") {
+        const ContextView c = contextView(model, seed, run);
+        lua_createtable(lua, 0, 6);
+        setField(lua, "pattern", c.pattern);
+        setField(lua, "rate", c.rate);
+        if (c.period > 0) {
+            setField(lua, "period", static_cast<lua_Integer>(c.period));
+        }
+        setField(lua, "seed", static_cast<lua_Integer>(c.seed));
+        setField(lua, "run", static_cast<lua_Integer>(c.run));
+        setField(lua, "time", c.timeOfDay);
+    } else if (key == "constants") {
+        lua_createtable(lua, 0, 7);
+        setField(lua, "ticks", static_cast<lua_Integer>(Constants::ticksPerSecond));
+        setField(lua, "floor", Constants::floorSeconds);
+        setField(lua, "walk", Constants::walkSeconds);
+        setField(lua, "pace", Constants::paceSeconds);
+        setField(lua, "capacity", static_cast<lua_Integer>(Constants::capacity));
+        setField(lua, "limit", static_cast<lua_Integer>(Constants::waitingLimit));
+        setField(lua, "idle", Constants::idleSeconds);
+    } else {  // events
+        const std::vector<Event> events = eventsSince(seen, model);
+        lua_createtable(lua, static_cast<int>(events.size()), 0);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            lua_createtable(lua, 0, 2);
+            setField(lua, "kind", kindName(events[i].kind));
+            setField(lua, "number", static_cast<lua_Integer>(events[i].number));
+            lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
+        }
+    }
+}
+
+// __index(table, key): a late field, made and kept in the table, or nil.
+int Operator::late(lua_State* lua) {
+    Operator& self = *static_cast<Operator*>(lua_touserdata(lua, lua_upvalueindex(1)));
+    const lua_Integer kind = lua_tointeger(lua, lua_upvalueindex(2));
+    std::size_t size = 0;
+    const char* name = lua_type(lua, 2) == LUA_TSTRING ? lua_tolstring(lua, 2, &size) : nullptr;
+    if (self.calling == nullptr || name == nullptr) {
+        lua_pushnil(lua);
+        return 1;
+    }
+    const std::string_view key(name, size);
+    const Model& model = *self.calling;
+    const auto among = [key](const auto& keys) {
+        return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+    };
+    if (kind == static_cast<lua_Integer>(LateKind::state) && among(lateStateKeys)) {
+        self.pushLateState(lua, model, key);
+    } else if (kind == static_cast<lua_Integer>(LateKind::car) && among(lateCarKeys)) {
+        const CarView car = carView(model);
+        if (key == "heading") {
+            car.heading ? lua_pushinteger(lua, *car.heading) : lua_pushnil(lua);
+        } else if (key == "standing" || key == "returning") {
+            lua_pushboolean(lua, (key == "standing" ? car.standing : car.returning) ? 1 : 0);
+        } else if (key == "idle") {
+            lua_pushnumber(lua, car.idleSeconds);
+        } else {
+            lua_pushinteger(lua, car.alighting);
+        }
+    } else if (kind >= static_cast<lua_Integer>(LateKind::place) && among(latePlaceKeys)) {
+        const auto place =
+            static_cast<std::size_t>(kind - static_cast<lua_Integer>(LateKind::place));
+        if (place >= model.waiting().size()) {
+            lua_pushnil(lua);  // a place beyond the queue now
+            return 1;
+        }
+        const WaitingView w = waitingView(model, place);
+        if (key == "number") {
+            lua_pushinteger(lua, static_cast<lua_Integer>(w.number));
+        } else if (key == "arrived") {
+            lua_pushboolean(lua, w.arrived ? 1 : 0);
+        } else {
+            lua_pushnumber(lua, w.walkSeconds);
+        }
+    } else {
+        lua_pushnil(lua);
+        return 1;
+    }
+    lua_pushvalue(lua, 2);
+    lua_pushvalue(lua, -2);
+    lua_rawset(lua, 1);
+    self.lateMade = true;
+    return 1;
+}
+
+// log(...): a line the trace and the window's panel keep, its values
+// written as print writes them; at most ten a call, each cut at 200 bytes.
+int Operator::logLine(lua_State* lua) {
+    Operator& self = *static_cast<Operator*>(lua_touserdata(lua, lua_upvalueindex(1)));
+    constexpr std::size_t longest = 200;
+    const int count = lua_gettop(lua);
+    std::string line;
+    for (int i = 1; i <= count && line.size() <= longest; ++i) {
+        std::size_t size = 0;
+        const char* text = luaL_tolstring(lua, i, &size);
+        line += (i > 1 ? "\t" : "") + std::string(text, std::min(size, longest + 1));
+        lua_pop(lua, 1);
+    }
+    spend(lua, static_cast<std::int64_t>(line.size()) / bytesPerInstruction);
+    if (line.size() > longest) {
+        line.resize(longest - 2);
+        line += "..";
+    }
+    if (self.calling != nullptr && self.callLog.size() < keptLogLines) {
+        self.callLog.push_back(std::move(line));
+    }
+    return 0;
 }
 
 std::optional<std::string> readScript(const std::string& path, std::string& error) {

@@ -3,18 +3,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/user_operator.h"
 #include "script/budget.h"
 #include "script/sandbox.h"
+#include "script/state_view.h"
 
 struct lua_State;
 
 namespace script {
+
+class TraceSink;
 
 // A user's operator written in Lua: the script defines `decide(state)`, which
 // gets what a person at the panel can see and returns the floors whose call
@@ -44,9 +49,28 @@ class Operator : public UserOperator {
 
     bool tick(const Model& model, std::vector<int>& presses) override;
     std::string label() const override;
+    std::int64_t calls() const override { return callCount; }
 
-    // The times decide() was called, for the tests and the docs' claim.
-    std::int64_t calls() const { return callCount; }
+    // Which run of a batch it is in, from 1 (the window's is 1): the
+    // snapshot's context says so.
+    void setRun(int number) { run = number; }
+    // From now on every call is written to `sink` as one line of JSON: what
+    // the script was handed, what it returned and what its presses changed.
+    // Null: none, which costs nothing.
+    void traceTo(TraceSink* sink) { trace = sink; }
+
+    // The last call, for the window's panel: at which tick, what it
+    // pressed, and when it asked to be called again (-1: not).
+    struct Decision {
+        std::int64_t tick = -1;
+        std::vector<int> presses;
+        std::int64_t wakeTick = -1;
+    };
+    const Decision& lastDecision() const { return decision; }
+    // The last lines the script wrote with log(), oldest first.
+    const std::deque<std::string>& logged() const { return logLines; }
+    static constexpr std::size_t keptLogLines = 10;
+    static constexpr double maxWakeSeconds = 86400;  // a day
 
     // What the script sees change: a passenger created, boarding or
     // alighting, the car reaching or leaving a floor, the stop list changing.
@@ -55,6 +79,7 @@ class Operator : public UserOperator {
         std::size_t stopCount = 0;
         int served = -1;
         std::int64_t passengers = 0;  // their events: created, boarded, alighted
+        std::int64_t stopEdits = 0;   // the stop list's: none since, and it is as it was
         bool operator==(const Moment& other) const;
     };
     static Moment momentOf(const Model& model);
@@ -80,8 +105,13 @@ class Operator : public UserOperator {
         ridersTable,
         waitingTable,
         placeTables,
+        lateState,  // the metatables of the fields made only when read
+        lateCar,
         tableCount
     };
+    // Whose late fields a metatable makes: the state's, the car's, or those
+    // of the waiting passenger at place `place` + i.
+    enum class LateKind : std::uint8_t { state, car, place };
 
     static int load(lua_State* lua);
     static int decide(lua_State* lua);
@@ -91,6 +121,22 @@ class Operator : public UserOperator {
     void pushCar(lua_State* state, const Model& model, int words);
     void pushWaiting(lua_State* state, const Model& model, int words);
     void failed(const Model* model);
+    int readWake(lua_State* lua, const Model& model);
+    void rememberSeen(const Model& model);
+    void writeTrace(const Model& model, const std::vector<int>& stopsBefore);
+    static int late(lua_State* lua);
+    static int logLine(lua_State* lua);
+    // Which late fields the script's text names, and so may read.
+    struct LateWanted {
+        bool state = false;
+        bool car = false;
+        bool place = false;
+        bool events = false;
+    };
+    static LateWanted lateFieldsNamedIn(const std::string& text);
+    void makeLateMetatable(lua_State* lua, int kind);
+    void clearLate(lua_State* lua, const Model& model);
+    void pushLateState(lua_State* lua, const Model& model, std::string_view key);
 
     Sandbox sandbox;
     std::uint32_t seed;
@@ -103,6 +149,27 @@ class Operator : public UserOperator {
     std::int64_t callCount = 0;
     std::array<int, maxPresses> floors{};  // the last call's presses
     std::size_t pressed = 0;
+    std::int64_t wakeTick = -1;  // called again at this tick, whatever changed
+    int run = 1;
+    TraceSink* trace = nullptr;
+    Decision decision;
+    Seen seen;  // at the last call: the events of this one are since then
+    const Model* calling = nullptr;  // during a call: what the late fields read
+    bool lateMade = false;  // a late field was made in this call, to be cleared at the next
+    LateWanted wants;
+    std::vector<std::string> callLog;  // log() in this call
+    std::deque<std::string> logLines;
+};
+
+// Where a traced call's line goes.
+class TraceSink {
+  public:
+    TraceSink() = default;
+    TraceSink(const TraceSink&) = delete;
+    TraceSink& operator=(const TraceSink&) = delete;
+    virtual ~TraceSink() = default;
+    // One line of JSON, without its end.
+    virtual void line(const std::string& json) = 0;
 };
 
 // The largest script the program reads.

@@ -9,6 +9,7 @@
 #include "files/output_file.h"
 #include "files/passenger_files.h"
 #include "files/traffic_files.h"
+#include "script/trace.h"
 #include "view/display.h"
 
 namespace {
@@ -180,6 +181,7 @@ void Elevator::loadScript() {
     const std::optional<std::string> text = script::readScript(scriptPath, error);
     auto loaded =
         std::make_unique<script::Operator>(scriptPath, text.value_or(""), model.traffic().seed());
+    loaded->traceTo(trace);  // the trace goes on across reloads
     scriptFailureSaid = false;
     if (writer) {
         writer->script(steps, {scriptPath, text.value_or("")});
@@ -282,10 +284,21 @@ int runWindow(Session session) {
     if (log) {
         elevator.observe(&*log);
     }
+    std::unique_ptr<script::FileTrace> trace;
+    if (!session.files.trace.empty()) {
+        trace = script::FileTrace::open(session.files.trace, error);
+        if (!trace) {
+            return endWith(refused, error);
+        }
+        elevator.traceTo(trace.get());
+    }
     if (!session.files.operatorScript.empty()) {
         elevator.useScript(session.files.operatorScript);
     }
     const int status = elevator.run();
+    if (trace && !trace->flush(error)) {
+        return endWith(failed, error);
+    }
     if (log && logFile) {
         log->close(elevator.simulation());
         if (!logFile->finish("", error)) {

@@ -55,6 +55,9 @@ class Elevator {
     // R. One that fails to load or to run switches the operator off, says
     // why on stderr and on the status line, and the session runs on.
     void useScript(std::string path);
+    // Every call of the operator's script from now on is written to `sink`,
+    // which outlives the window.
+    void traceTo(script::TraceSink* sink) { trace = sink; }
     // 0, or 3 once a replay diverged from its recording.
     int exitStatus() const { return status; }
     // The simulation, for those that read it when the session ends.
@@ -75,6 +78,7 @@ class Elevator {
     std::string scriptPath;
     std::string replayName;
     std::unique_ptr<script::Operator> script;
+    script::TraceSink* trace = nullptr;
     bool scriptFailureSaid = false;
     std::string reason;  // why the operator's script failed, on the screen
     void loadScript();

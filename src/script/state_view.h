@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/layout.h"
+#include "base/ticks.h"
+
+class Model;
+
+// What an operator script is told beyond the first snapshot's fields,
+// worked out from the model only when the script reads it (or a trace
+// writes it), so that a script pays for the fields it reads.
+namespace script {
+
+// The car: the floor the rules send it to (none while nothing does),
+// whether it stands, how long it has stood empty and still, whether the
+// idle return to floor 0 is under way, and how many riders may still get
+// out at the floor it serves.
+struct CarView {
+    std::optional<int> heading;
+    bool standing = true;
+    double idleSeconds = 0;
+    bool returning = false;
+    int alighting = 0;
+};
+CarView carView(const Model& model);
+
+// A waiting passenger: its number, which stays its own while it waits,
+// rides and leaves; whether it has reached the shaft, and the seconds of
+// walk left until it does.
+struct WaitingView {
+    std::int64_t number = 0;
+    bool arrived = false;
+    double walkSeconds = 0;
+};
+WaitingView waitingView(const Model& model, std::size_t place);
+
+// A rider: its number, where it came from and where it goes, when it
+// appeared and when it boarded.
+struct RiderView {
+    std::int64_t number = 0;
+    int floor = 0;
+    int destination = 0;
+    double since = 0;
+    double boarded = 0;
+};
+std::vector<RiderView> ridingView(const Model& model);
+
+// The run: the traffic pattern and its rate now, the profile's period (0
+// without one), the seed, the run's number and the simulated time of day.
+struct ContextView {
+    const char* pattern = "";
+    double rate = 0;
+    std::size_t period = 0;
+    std::uint32_t seed = 0;
+    int run = 1;
+    double timeOfDay = 0;
+};
+ContextView contextView(const Model& model, std::uint32_t seed, int run);
+
+// The rules' constants, in seconds and passengers.
+struct Constants {
+    static constexpr int ticksPerSecond = ::ticksPerSecond;
+    static constexpr double floorSeconds =
+        static_cast<double>(layout::storeyHeight) / layout::carSpeed / ::ticksPerSecond;
+    static constexpr double walkSeconds =
+        static_cast<double>(layout::boardingX) / layout::walkSpeed / ::ticksPerSecond;
+    static constexpr double paceSeconds = static_cast<double>(layout::alightPace) / ::ticksPerSecond;
+    static constexpr int capacity = layout::fullLoad / layout::humanMass;
+    static constexpr int waitingLimit = layout::maxWaiting;
+    static constexpr double idleSeconds =
+        static_cast<double>(layout::idleReturnTicks) / ::ticksPerSecond;
+};
+
+// The passengers as a call saw them, by number: the next call's events are
+// worked out from them.
+struct Seen {
+    std::int64_t arrivals = 0;
+    std::vector<std::int64_t> waiting;
+    std::vector<std::int64_t> riding;
+};
+// Fills `seen` in place, keeping its vectors' room from call to call.
+void see(Seen& seen, const Model& model);
+
+// What happened to the passengers since `before`: each that appeared,
+// boarded, alighted or was refused, with its number, in that order.
+struct Event {
+    enum class Kind : std::uint8_t { appeared, boarded, alighted, refused, count } kind;
+    std::int64_t number;
+};
+std::vector<Event> eventsSince(const Seen& before, const Model& model);
+const char* kindName(Event::Kind kind);
+
+}  // namespace script

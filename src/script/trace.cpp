@@ -1,0 +1,275 @@
+#include "script/trace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "model/model.h"
+
+namespace script {
+
+namespace {
+
+// A small writer of the four kinds of value a trace holds. Texts are the
+// script's own (its log), so every byte that is not printable ASCII is
+// written as an escape, and the line stays one line of valid JSON whatever
+// they hold.
+class Json {
+  public:
+    Json& open(char bracket) {
+        comma();
+        out += bracket;
+        first = true;
+        return *this;
+    }
+    Json& close(char bracket) {
+        out += bracket;
+        first = false;
+        return *this;
+    }
+    Json& key(const char* name) {
+        comma();
+        text(name);
+        out += ':';
+        first = true;  // the value follows without a comma
+        return *this;
+    }
+    Json& number(double value) {
+        comma();
+        if (!std::isfinite(value)) {
+            out += "null";
+        } else {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.10g", value);
+            out += text;
+        }
+        return *this;
+    }
+    Json& integer(std::int64_t value) {
+        comma();
+        out += std::to_string(value);
+        return *this;
+    }
+    Json& boolean(bool value) {
+        comma();
+        out += value ? "true" : "false";
+        return *this;
+    }
+    Json& null() {
+        comma();
+        out += "null";
+        return *this;
+    }
+    Json& string(const std::string& value) {
+        comma();
+        text(value);
+        return *this;
+    }
+    Json& integers(const std::vector<int>& values) {
+        open('[');
+        for (const int v : values) {
+            integer(v);
+        }
+        return close(']');
+    }
+    std::string take() { return std::move(out); }
+
+  private:
+    void comma() {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+    }
+    void text(const std::string& value) {
+        out += '"';
+        for (const char c : value) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (byte < 0x20 || byte > 0x7e) {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\u%04x", byte);
+                out += code;
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    }
+    std::string out;
+    bool first = true;
+};
+
+void car(Json& j, const Model& model) {
+    const CarView view = carView(model);
+    const Model::Direction d = model.heading();
+    const int kg = model.carLoad();
+    j.key("car").open('{');
+    j.key("position").number(model.carFloor());
+    j.key("floor").integer(model.lastServed());
+    j.key("serving");
+    model.floorServed() >= 0 ? j.integer(model.floorServed()) : j.null();
+    j.key("moving").boolean(!view.standing);
+    j.key("direction").string(d == Model::Direction::up     ? "up"
+                              : d == Model::Direction::down ? "down"
+                                                            : "none");
+    j.key("load").integer(kg);
+    j.key("free").integer(kg > layout::maxBoardingLoad
+                              ? 0
+                              : (layout::maxBoardingLoad - kg) / layout::humanMass + 1);
+    j.key("full").boolean(kg >= layout::fullLoad);
+    j.key("heading");
+    view.heading ? j.integer(*view.heading) : j.null();
+    j.key("standing").boolean(view.standing);
+    j.key("idle").number(view.idleSeconds);
+    j.key("returning").boolean(view.returning);
+    j.key("alighting").integer(view.alighting);
+    j.close('}');
+}
+
+void passengers(Json& j, const TracedCall& c) {
+    const Model& model = *c.model;
+    j.key("waiting").open('[');
+    for (std::size_t i = 0; i < model.waiting().size(); ++i) {
+        const human& h = model.waiting()[i];
+        const WaitingView w = waitingView(model, i);
+        j.open('{');
+        j.key("floor").integer(h.floor);
+        j.key("destination").integer(h.destination);
+        j.key("since").number(secondsOf(h.journey.createdAt));
+        j.key("waited").number(secondsOf(model.ticks() - h.journey.createdAt));
+        j.key("number").integer(w.number);
+        j.key("arrived").boolean(w.arrived);
+        j.key("walk").number(w.walkSeconds);
+        j.close('}');
+    }
+    j.close(']');
+    j.key("riding").open('[');
+    for (const RiderView& r : ridingView(model)) {
+        j.open('{');
+        j.key("number").integer(r.number);
+        j.key("floor").integer(r.floor);
+        j.key("destination").integer(r.destination);
+        j.key("since").number(r.since);
+        j.key("boarded").number(r.boarded);
+        j.close('}');
+    }
+    j.close(']');
+    j.key("events").open('[');
+    for (const Event& e : eventsSince(*c.before, model)) {
+        j.open('{');
+        j.key("kind").string(kindName(e.kind));
+        j.key("number").integer(e.number);
+        j.close('}');
+    }
+    j.close(']');
+}
+
+void context(Json& j, const TracedCall& c) {
+    const ContextView v = contextView(*c.model, c.seed, c.run);
+    j.key("context").open('{');
+    j.key("pattern").string(v.pattern);
+    j.key("rate").number(v.rate);
+    j.key("period");
+    v.period > 0 ? j.integer(static_cast<std::int64_t>(v.period)) : j.null();
+    j.key("seed").integer(v.seed);
+    j.key("run").integer(v.run);
+    j.key("time").number(v.timeOfDay);
+    j.close('}');
+}
+
+}  // namespace
+
+std::string traceLine(const TracedCall& c) {
+    const Model& model = *c.model;
+    Json j;
+    j.open('{');
+    j.key("run").integer(c.run);
+    j.key("seed").integer(c.seed);
+    j.key("call").integer(c.call);
+    j.key("tick").integer(model.ticks());
+    j.key("seconds").number(secondsOf(model.ticks()));
+    j.key("state").open('{');
+    j.key("tick").integer(model.ticks());
+    j.key("seconds").number(secondsOf(model.ticks()));
+    j.key("refused").integer(model.statistics().refusedCount());
+    car(j, model);
+    j.key("calls").integers(c.stopsBefore);
+    std::vector<int> riders;
+    for (const human& h : model.riding()) {
+        riders.push_back(h.destination);
+    }
+    j.key("riders").integers(riders);
+    passengers(j, c);
+    context(j, c);
+    j.key("constants").open('{');
+    j.key("ticks").integer(Constants::ticksPerSecond);
+    j.key("floor").number(Constants::floorSeconds);
+    j.key("walk").number(Constants::walkSeconds);
+    j.key("pace").number(Constants::paceSeconds);
+    j.key("capacity").integer(Constants::capacity);
+    j.key("limit").integer(Constants::waitingLimit);
+    j.key("idle").number(Constants::idleSeconds);
+    j.close('}');
+    j.close('}');
+    j.key("returned").integers(c.returned);
+    j.key("wake");
+    c.wakeTick >= 0 ? j.number(secondsOf(c.wakeTick - model.ticks())) : j.null();
+    j.key("log").open('[');
+    for (const std::string& line : c.logged) {
+        j.string(line);
+    }
+    j.close(']');
+    // What the presses changed: each pressed floor not listed is added at the end.
+    std::vector<int> after = c.stopsBefore;
+    for (const int floor : c.returned) {
+        if (std::find(after.begin(), after.end(), floor) == after.end()) {
+            after.push_back(floor);
+        }
+    }
+    j.key("calls_after").integers(after);
+    j.close('}');
+    return j.take();
+}
+
+std::unique_ptr<FileTrace> FileTrace::open(const std::string& path, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        error = path + ": cannot create the trace: " + std::strerror(errno);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);  // each flush one write of whole lines
+    return std::unique_ptr<FileTrace>(new FileTrace(file, path));
+}
+
+FileTrace::~FileTrace() {
+    std::string unused;
+    flush(unused);
+    std::fclose(file);
+}
+
+void FileTrace::line(const std::string& json) {
+    pending += json;
+    pending += '\n';
+    if (pending.size() >= (1u << 16)) {
+        std::string unused;
+        flush(unused);
+    }
+}
+
+// Whole lines at once, straight to the file: a kill never cuts one.
+bool FileTrace::flush(std::string& error) {
+    if (!failed && !pending.empty() &&
+        (std::fwrite(pending.data(), 1, pending.size(), file) != pending.size() ||
+         std::fflush(file) != 0)) {
+        failed = true;
+        error = path + ": cannot write the trace: " + std::strerror(errno);
+    }
+    pending.clear();
+    return !failed;
+}
+
+}  // namespace script

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "script/script_operator.h"
+#include "script/state_view.h"
+
+class Model;
+
+// The decision trace: a line of JSON for every call of an operator script,
+// with what it was handed (the state, whole), what it returned, and what
+// its presses changed on the stop list. docs/operators.md reads one.
+namespace script {
+
+// One call as the trace keeps it.
+struct TracedCall {
+    std::uint32_t seed = 0;
+    int run = 1;
+    std::int64_t call = 0;
+    const Model* model = nullptr;
+    const Seen* before = nullptr;  // the passengers at the call before
+    std::vector<int> returned;
+    std::int64_t wakeTick = -1;
+    std::vector<std::string> logged;
+    std::vector<int> stopsBefore;
+};
+std::string traceLine(const TracedCall& call);
+
+// A trace written to a file as the session goes, in whole lines: a session
+// killed leaves every line but the last few whole. Opening it truncates.
+class FileTrace final : public TraceSink {
+  public:
+    // Nothing, and "PATH: reason" in `error`, when the file cannot be made.
+    static std::unique_ptr<FileTrace> open(const std::string& path, std::string& error);
+    ~FileTrace() override;
+    void line(const std::string& json) override;
+    // Writes what is kept; false, and why in `error`, when it could not.
+    bool flush(std::string& error);
+
+  private:
+    FileTrace(std::FILE* file, std::string path) : file(file), path(std::move(path)) {}
+    std::FILE* file;
+    std::string path;
+    std::string pending;
+    bool failed = false;
+};
+
+}  // namespace script
