@@ -16,18 +16,11 @@
 #include "model/model.h"
 #include "model_probe.h"
 #include "sanitizers.h"
+#include "script_fixture.h"
 #include "script/script_operator.h"
 #include "temp_file.h"
 
 namespace {
-
-std::string shipped(const std::string& name) {
-    std::ifstream in(std::string(ELEVATOR_SOURCE_DIR) + "/operators/" + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_FALSE(text.str().empty()) << name;
-    return text.str();
-}
 
 batch::Plan planOf(Traffic::Level level, const batch::Script& script) {
     batch::Plan plan;
@@ -68,28 +61,6 @@ TEST(ScriptOperator, TheOtherShippedScriptsRunAndDeliver) {
         EXPECT_NE(runs[0].figures, own[0].figures) << name;
     }
 }
-
-// A fixture: a model with the script as its operator, stepped by ticks.
-struct Scripted {
-    Model model;
-    script::Operator script;
-    explicit Scripted(const std::string& text, script::Budget budget = {},
-                      const Options& options = optionsOf(Traffic::Level::busy))
-        : model(options), script("test.lua", text, 7, budget) {
-        model.useOperator(&script);
-    }
-    static Options optionsOf(Traffic::Level level) {
-        Options options;
-        options.traffic = level;
-        options.operatorOn = true;
-        return options;
-    }
-    void run(int ticks) {
-        for (int t = 0; t < ticks && !model.userOperatorFailed(); ++t) {
-            model.step(FrameInput{});
-        }
-    }
-};
 
 // Called when something it can see changes, far less often than every tick,
 // and at the first tick.
@@ -227,6 +198,18 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
          "test.lua:1: attempt to call a nil value (field 'dump')" + inCall},
         {"function decide(s) assert(load('\\27Lua')) end",
          "test.lua:1: attempt to load a binary chunk (mode is 't')" + inCall},
+        // A wake-up that is no time.
+        {"function decide(s)\n  return {}, {wake = -1}\nend",
+         "test.lua:2: decide(state) returned a wake of -1, not a number of seconds above 0 and "
+         "at most 86400" + inCall},
+        {"function decide(s) return {}, {wake = 86401} end",
+         "test.lua:1: decide(state) returned a wake of 86401, not a number of seconds above 0 "
+         "and at most 86400" + inCall},
+        {"function decide(s) return {}, {wake = 'soon'} end",
+         "test.lua:1: decide(state) returned a wake of soon, not a number of seconds above 0 and "
+         "at most 86400" + inCall},
+        {"function decide(s) return {}, 5 end",
+         "test.lua:1: decide(state) returned a number after the floors, not a table" + inCall},
     };
     for (const auto& c : cases) {
         Scripted s(c.text, smallBudget);

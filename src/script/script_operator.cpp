@@ -350,8 +350,10 @@ int Operator::readWake(lua_State* lua, const Model& model) {
                           luaL_tolstring(lua, -1, nullptr));
     }
     lua_pop(lua, 1);
-    // At the first tick at or after that time; at the earliest the next one.
-    const auto ticks = static_cast<std::int64_t>(std::ceil(seconds * ticksPerSecond));
+    // At the first tick at or after that time, at the earliest the next one;
+    // within a millionth of a tick of one is that one, so that seconds added
+    // up from state.seconds (thirtieths, never exact) meet the tick they name.
+    const auto ticks = static_cast<std::int64_t>(std::ceil(seconds * ticksPerSecond - 1e-6));
     wakeTick = model.ticks() + std::max<std::int64_t>(ticks, 1);
     return 0;
 }
