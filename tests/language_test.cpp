@@ -43,12 +43,16 @@ std::set<std::string> wordsIn(const std::string& text) {
 std::set<std::string> polishWords() {
     const Words& pl = wordsOf(Language::pl);
     std::string all;
-    for (const char* text : {pl.addLabel,    pl.sendLabel,      pl.paused,    pl.trafficItem,
-                             pl.operatorOn,  pl.operatorFailed, pl.replaying, pl.replayDiverged,
-                             pl.failure,     pl.guideTitle,     pl.guideKeys, pl.guideActions,
-                             pl.delivered,   pl.waiting,        pl.refused,   pl.lastFiveMinutes,
-                             pl.meanWait,    pl.longestWait,    pl.meanRide,  pl.meanToDestination,
-                             pl.trafficLine, pl.seed,           pl.chartTitle}) {
+    for (const char* text :
+         {pl.addLabel,     pl.sendLabel,      pl.paused,     pl.trafficItem,
+          pl.operatorOn,   pl.operatorFailed, pl.replaying,  pl.replayDiverged,
+          pl.failure,      pl.guideTitle,     pl.guideKeys,  pl.guideActions,
+          pl.delivered,    pl.waiting,        pl.refused,    pl.lastFiveMinutes,
+          pl.meanWait,     pl.longestWait,    pl.meanRide,   pl.meanToDestination,
+          pl.trafficLine,  pl.seed,           pl.chartTitle, pl.panelTitle,
+          pl.builtinName,  pl.panelCalls,     pl.panelLast,  pl.panelCar,
+          pl.panelWaiting, pl.panelRiding,    pl.panelStops, pl.panelPressed,
+          pl.panelNone,    pl.panelWake,      pl.panelLog}) {
         all += std::string(text) + " ";
     }
     for (const char* level : pl.levels) {
@@ -90,16 +94,21 @@ struct Window {
     explicit Window(Language language = Language::en) : sim(input, busy(), language) {
         // At x8, over two hours: waits and a chart; then a moment when the car
         // carries someone, so that its captions have numbers to show.
-        int step = 0;
         while (++step <= 900 || (probe.m.captions().riders.empty() && step < 2000)) {
             sim.pollEvents();
         }
-        input.eventAt(step, {WindowEvent::keyPressed, KeyCode::Space});
-        input.eventAt(step + 1, {WindowEvent::keyPressed, KeyCode::H});
-        sim.pollEvents();
-        sim.pollEvents();
+        --step;
+        for (const KeyCode key : {KeyCode::Space, KeyCode::D, KeyCode::H}) {
+            press(key);
+        }
         failed();
     }
+    // A key taken in the next frame step.
+    void press(KeyCode key) {
+        input.eventAt(++step, {WindowEvent::keyPressed, key});
+        sim.pollEvents();
+    }
+    int step = 0;
     // A script's failure over the building, and a replay's notice leading the status line.
     void failed(Notice notice = Notice::none) {
         probe.v.update(probe.m, notice, "nearest.lua:3: attempt to index a nil value");
@@ -148,6 +157,11 @@ TEST(English, EveryTextTheWindowShowsIsEnglish) {
         EXPECT_NE(statistics.find(line), std::string::npos) << line << " in " << statistics;
     }
     EXPECT_GT(shown.load, 0) << "the car carries someone, so its caption has a number";
+
+    // The operator's panel, shown once the guide that hides it is gone.
+    s.press(KeyCode::H);
+    ASSERT_TRUE(p.overlay().panelShown());
+    EXPECT_EQ(p.overlay().panelText().rfind("calls: ", 0), 0u) << p.overlay().panelText();
 
     // Not one Polish word in anything the window writes.
     std::vector<std::pair<std::string, std::string>> written = {
@@ -202,10 +216,11 @@ TEST(English, EveryTextFitsTheBoxOfThePolishOne) {
     const screen::Box building{"the building", 0, 0, 499, 599};
     for (const auto& [what, text] : p.overlayTexts()) {
         const std::string name = what;
-        const screen::Box& box = name == "status line"         ? screen::overlay::statusLine
-                                 : name == "reason"            ? building
-                                 : name.rfind("guide", 0) == 0 ? screen::overlay::keyGuide
-                                                               : screen::overlay::statistics;
+        const screen::Box& box = name == "status line" ? screen::overlay::statusLine
+                                 : name == "reason"    ? building
+                                 : name.rfind("guide", 0) == 0 || name.rfind("panel", 0) == 0
+                                     ? screen::overlay::keyGuide
+                                     : screen::overlay::statistics;
         expectInside(*text, box, what);
     }
     // A replay's notice makes the status line wider than its box, in either

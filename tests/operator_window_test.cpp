@@ -99,4 +99,39 @@ TEST(OperatorScript, WithoutAScriptRIsAnyOtherKey) {
     EXPECT_FALSE(w.probe.operatorOn());
 }
 
+// D shows the operator's panel: the script's name, its calls, and its
+// last call in short; paused, G runs to the next call and stops there,
+// still paused, where N would have run one tick.
+TEST(OperatorScript, ThePanelAndTheStepToTheNextDecision) {
+    const std::string path = uniqueTempFile("logging.lua");
+    write(path, std::string("function decide(s)\n  log('saw ' .. #s.waiting .. ' waiting')\n") +
+                    "  local p = {}\n  for _, w in ipairs(s.waiting) do p[#p + 1] = w.floor end\n"
+                    "  for _, d in ipairs(s.riders) do p[#p + 1] = d end\n  return p\nend\n");
+    ScriptedWindow w(true);
+    w.sim.useScript(path);
+    w.input.eventAt(1, {WindowEvent::keyPressed, sf::Keyboard::Key::D});
+    w.input.eventAt(2, {WindowEvent::keyPressed, sf::Keyboard::Key::Space});
+    w.steps(2);
+    ASSERT_TRUE(w.probe.overlay().panelShown());
+    const long pausedAt = w.probe.ticks();
+    for (int step = 3; step <= 6; ++step) {
+        w.input.eventAt(step, {WindowEvent::keyPressed, sf::Keyboard::Key::G});
+    }
+    // Each G: at least a tick on, to the tick of the next call.
+    long last = pausedAt;
+    for (int step = 3; step <= 6; ++step) {
+        const std::string panel = w.probe.overlay().panelText();
+        w.steps(1);
+        EXPECT_TRUE(w.probe.clock().paused()) << step;
+        EXPECT_GT(w.probe.ticks(), last) << step;
+        last = w.probe.ticks();
+        const std::string shown = w.probe.overlay().panelText();
+        EXPECT_NE(shown, panel) << "a new call: " << shown;
+        EXPECT_NE(shown.find("(tick " + std::to_string(last - 1) + ")"), std::string::npos)
+            << "stopped just after the call's tick: " << shown;
+        EXPECT_NE(shown.find("saw "), std::string::npos) << shown;
+    }
+    EXPECT_EQ(w.probe.overlay().panelText().rfind("wywolania: ", 0), 0u);
+}
+
 }  // namespace

@@ -25,7 +25,9 @@ struct ElevatorProbe : ModelProbe {
             {"counts", &o.counts},
             {"times", &o.times},
             {"traffic line", &o.trafficLine},
-            {"chart's title", &o.chartTitle}};
+            {"chart's title", &o.chartTitle},
+            {"panel's title", &o.panelTitle},
+            {"panel's lines", &o.panelLines}};
         for (const sf::Text& label : o.chartLabels) {
             all.emplace_back("chart's label", &label);
         }

@@ -50,6 +50,10 @@ Key keyOf(sf::Keyboard::Key code) {
             return Key::f1;
         case sf::Keyboard::Key::R:
             return Key::r;
+        case sf::Keyboard::Key::D:
+            return Key::d;
+        case sf::Keyboard::Key::G:
+            return Key::g;
         default:
             return Key::other;
     }

@@ -25,6 +25,8 @@ enum class Key : std::uint8_t {
     h,
     f1,
     r,     // reloads the operator's script
+    d,     // shows and hides the operator's panel
+    g,     // while paused: runs to the operator's next decision
     count  // not a key: how many there are
 };
 constexpr std::size_t keyCount = static_cast<std::size_t>(Key::count);
@@ -32,7 +34,7 @@ constexpr std::size_t keyCount = static_cast<std::size_t>(Key::count);
 // Each key's name in a recording, in the order above. A new key goes last,
 // with a name of its own, so that the recorded names of the others stay.
 constexpr auto keyNames = tableOf<keyCount, const char*>(
-    {"other", "space", "n", "1", "2", "3", "4", "t", "a", "s", "h", "f1", "r"});
+    {"other", "space", "n", "1", "2", "3", "4", "t", "a", "s", "h", "f1", "r", "d", "g"});
 
 // Everything one frame step reads from the outside world, read once when the
 // step starts: the pointer relative to the window, the left button, Escape,

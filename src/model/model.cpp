@@ -38,6 +38,21 @@ void Model::step(const FrameInput& input) {
     for (int n = simClock.ticksThisStep(); n > 0; --n) {
         tick();
     }
+    if (toDecision) {
+        runToDecision();
+    }
+}
+
+// While paused, G: ticks until the operator is next called to decide (the
+// user's script, or the built-in operator acting on a change), at most ten
+// simulated minutes; still paused after it.
+void Model::runToDecision() {
+    toDecision = false;
+    constexpr std::int64_t longest = 10 * ticksPerMinute;
+    const std::int64_t before = decisions;
+    for (std::int64_t n = 0; n < longest && decisions == before && !quit; ++n) {
+        tick();
+    }
 }
 
 void Model::idleSteps(std::int64_t count) {
@@ -79,6 +94,10 @@ void Model::handleKey(Key key) {
         guide = !guide;
     } else if (key == Key::s) {
         statisticsPanel = !statisticsPanel;
+    } else if (key == Key::d) {
+        operatorPanel = !operatorPanel;
+    } else if (key == Key::g && simClock.paused()) {
+        toDecision = true;
     }
 }
 
@@ -127,6 +146,7 @@ void Model::operate() {
             if (!(operatorSaw && *operatorSaw == now)) {
                 const BuiltinOperator::Calls calls = builtin.tick(
                     people.waitingHumans(), people.cabinHumans(), load >= fullLoad, now.serving);
+                ++decisions;
                 // Only the unlit ones: pressing a lit button does nothing.
                 std::array<bool, floorCount> lit{};
                 for (int floor : queue) {
@@ -145,9 +165,11 @@ void Model::operate() {
         }
     } else if (builtin.on()) {
         userPresses.clear();
+        const std::int64_t calls = userOperator->calls();
         if (!userOperator->tick(*this, userPresses)) {
             failUserOperator();
         }
+        decisions += userOperator->calls() - calls;
         for (int floor : userPresses) {
             add_to_queue(floor);
         }

@@ -126,6 +126,11 @@ class Model {
     };
     const Captions& captions() const { return shown; }
     bool guideShown() const { return guide; }
+    // The operator's panel (D), which is the window's alone: no checksum holds it.
+    bool operatorPanelShown() const { return operatorPanel; }
+    // The operator's decisions so far: the built-in one's acts on a change,
+    // the user's calls.
+    std::int64_t decisionsMade() const { return decisions; }
     bool statisticsShown() const { return statisticsPanel; }
     const Clock& clock() const { return simClock; }
     const Traffic& traffic() const { return simTraffic; }
@@ -195,6 +200,7 @@ class Model {
     bool leftButtonDown();
     bool escapeDown() const;
     void tick();
+    void runToDecision();
     void operate();
     void wrapExitTimer();
     void updateSimulation();
@@ -285,6 +291,9 @@ class Model {
     Statistics stats;
     bool guide = false;
     bool statisticsPanel = false;
+    bool operatorPanel = false;
+    bool toDecision = false;  // G was pressed while paused
+    std::int64_t decisions = 0;
     std::int64_t ticksRun = 0;       // of simulated time, run so far
     std::int64_t arrivalsSoFar = 0;  // the refused too: each one's number
     // What the built-in operator acts on, as it was after its last press:

@@ -253,6 +253,10 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
     lua_pop(lua, 1);
     presses.assign(floors.begin(), std::next(floors.begin(), static_cast<std::ptrdiff_t>(pressed)));
     decision.tick = model.ticks();
+    decision.carFloor = model.carFloor();
+    decision.calls.assign(model.stopList().begin(), model.stopList().end());
+    decision.waiting = model.waiting().size();
+    decision.riding = model.riding().size();
     decision.presses.assign(presses.begin(), presses.end());
     decision.wakeTick = wakeTick;
     if (trace != nullptr) {

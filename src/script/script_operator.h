@@ -65,6 +65,12 @@ class Operator : public UserOperator {
         std::int64_t tick = -1;
         std::vector<int> presses;
         std::int64_t wakeTick = -1;
+        // What it was handed, in short: the car's height in floors, the
+        // stop list, how many waited and how many rode.
+        float carFloor = 0;
+        std::vector<int> calls;
+        std::size_t waiting = 0;
+        std::size_t riding = 0;
     };
     const Decision& lastDecision() const { return decision; }
     // The last lines the script wrote with log(), oldest first.

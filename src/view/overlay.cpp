@@ -6,6 +6,7 @@
 #include "view/overlay.h"
 
 #include "base/layout.h"
+#include "base/ticks.h"
 #include "model/model.h"
 #include "view/text_style.h"
 
@@ -58,7 +59,17 @@ void Overlay::build(bool loaded) {
     guideTitle.setStyle(sf::Text::Bold);
     place(guideKeys, guideLineSize, sf::Color::White, guideKeysPosition, words.guideKeys);
     guideKeys.setStyle(sf::Text::Bold);
-    place(guideActions, guideLineSize, sf::Color::White, guideActionsPosition, words.guideActions);
+    place(guideActions, guideLineSize, sf::Color::White, guideActionsPosition,
+          words.guideActions);
+    // The operator's panel stands where the guide does, which hides it.
+    panelBox.setPosition(guidePosition);
+    panelBox.setSize(guideSize);
+    panelBox.setFillColor(guideFill);
+    panelBox.setOutlineColor(sf::Color::White);
+    panelBox.setOutlineThickness(guideOutline);
+    place(panelTitle, guideTitleSize, sf::Color::White, guideTitlePosition);
+    panelTitle.setStyle(sf::Text::Bold);
+    place(panelLines, guideLineSize, sf::Color::White, guideKeysPosition);
 
     place(counts, statisticsSize, sf::Color::Black, countsPosition);
     place(times, statisticsSize, sf::Color::Black, timesPosition);
@@ -77,7 +88,8 @@ void Overlay::build(bool loaded) {
     }
 }
 
-void Overlay::refresh(const Model& model, Notice notice, const std::string& reasonText) {
+void Overlay::refresh(const Model& model, Notice notice, const std::string& reasonText,
+                      const OperatorPanel* panel) {
     const Clock& clock = model.clock();
     const Traffic& traffic = model.traffic();
     guide = model.guideShown();
@@ -116,6 +128,68 @@ void Overlay::refresh(const Model& model, Notice notice, const std::string& reas
         refreshStatistics(traffic, model.statistics(), model.waiting().size(), model.ticks());
     }
     refreshReason(reasonText.empty() ? "" : words.failure + reasonText);
+    operatorPanel = model.operatorPanelShown() && !guide && panel != nullptr;
+    if (operatorPanel) {
+        refreshPanel(*panel);
+    }
+}
+
+namespace {
+
+std::string clockOf(std::int64_t tick) {
+    const std::int64_t seconds = tick / ticksPerSecond;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return text;
+}
+
+std::string floorsOf(const std::vector<int>& floors, const char* none) {
+    std::string text;
+    for (const int floor : floors) {
+        text += (text.empty() ? "" : ", ") + std::to_string(floor);
+    }
+    return text.empty() ? none : text;
+}
+
+}  // namespace
+
+// Rewritten only when what it shows changed.
+void Overlay::refreshPanel(const OperatorPanel& p) {
+    const Words& w = words;
+    const std::string title =
+        std::string(w.panelTitle) + (p.name.empty() ? std::string(w.builtinName) : p.name);
+    std::string lines = w.panelCalls + std::to_string(p.calls);
+    if (p.lastTick >= 0) {
+        char floor[16];
+        std::snprintf(floor, sizeof floor, "%.2f", p.carFloor);
+        lines += std::string("\n") + w.panelLast + clockOf(p.lastTick) + " (tick " +
+                 std::to_string(p.lastTick) + ")";
+        lines += std::string("\n") + w.panelCar + floor + ", " + w.panelWaiting +
+                 std::to_string(p.waiting) + ", " + w.panelRiding + std::to_string(p.riding);
+        lines += std::string("\n") + w.panelStops + floorsOf(p.stops, w.panelNone);
+        lines += std::string("\n") + w.panelPressed + floorsOf(p.pressed, w.panelNone);
+        if (p.wakeTick >= 0) {
+            lines += std::string("\n") + w.panelWake + clockOf(p.wakeTick);
+        }
+    }
+    if (!p.logged.empty()) {
+        lines += std::string("\n") + w.panelLog;
+        const std::size_t shown = std::min<std::size_t>(p.logged.size(), 4);
+        for (std::size_t i = p.logged.size() - shown; i < p.logged.size(); ++i) {
+            std::string line = p.logged[i];
+            if (line.size() > 40) {
+                line = line.substr(0, 38) + "..";
+            }
+            lines += "\n  " + line;
+        }
+    }
+    if (sfml::string(panelTitle.getString()) != title) {
+        panelTitle.setString(title);
+    }
+    if (sfml::string(panelLines.getString()) != lines) {
+        panelLines.setString(lines);
+    }
 }
 
 // Cut at the end, with "..", to the width over the building.
@@ -215,6 +289,11 @@ void Overlay::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     }
     if (reason) {
         write(reasonLine);
+    }
+    if (operatorPanel) {
+        target.draw(panelBox, states);
+        write(panelTitle);
+        write(panelLines);
     }
     if (guide) {
         target.draw(guideBox, states);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/sfml.h"
 #include "model/statistics.h"
@@ -15,6 +16,23 @@ class Model;
 
 // The program's own word that leads the status line, if any.
 enum class Notice : std::uint8_t { none, replaying, diverged };
+
+// What the operator's panel (D) shows of the operator: its name (empty for
+// the built-in one), its calls, and the last: when, what it was handed in
+// short, what it pressed, when it asked to be called again; and the last
+// lines the script logged.
+struct OperatorPanel {
+    std::string name;
+    std::int64_t calls = 0;
+    std::int64_t lastTick = -1;
+    float carFloor = 0;
+    std::vector<int> stops;
+    std::size_t waiting = 0;
+    std::size_t riding = 0;
+    std::vector<int> pressed;
+    std::int64_t wakeTick = -1;
+    std::vector<std::string> logged;
+};
 
 // What the program shows beyond its panel, each only while it is wanted: a
 // status line at the bottom of the panel (paused, speed, traffic, operator),
@@ -32,7 +50,8 @@ class Overlay : public sf::Drawable {
     // Rewrites what is shown from the state after a frame step; `notice`
     // leads the status line (a replay, or one that diverged); `reason`, when
     // not empty, is why the operator's script failed, shown over the building.
-    void refresh(const Model& model, Notice notice = Notice::none, const std::string& reason = "");
+    void refresh(const Model& model, Notice notice = Notice::none, const std::string& reason = "",
+                 const OperatorPanel* panel = nullptr);
 
     bool statusShown() const { return status; }
     std::string statusText() const { return sfml::string(statusLine.getString()); }
@@ -41,6 +60,8 @@ class Overlay : public sf::Drawable {
     // What the statistics panel says, its lines in reading order.
     std::string statisticsText() const;
     bool guideShown() const { return guide; }
+    bool panelShown() const { return operatorPanel; }
+    std::string panelText() const { return sfml::string(panelLines.getString()); }
     bool statisticsShown() const { return statistics; }
     // Where the status line and the statistics' traffic line stand, on the same row.
     sf::FloatRect statusBounds() const { return statusLine.getGlobalBounds(); }
@@ -53,6 +74,7 @@ class Overlay : public sf::Drawable {
     void refreshStatistics(const Traffic& traffic, const Statistics& stats, std::size_t waiting,
                            std::int64_t now);
     void refreshReason(const std::string& text);
+    void refreshPanel(const OperatorPanel& panel);
     std::string levelName(Traffic::Level level) const;
 
     const sf::Font& font;
@@ -62,6 +84,7 @@ class Overlay : public sf::Drawable {
     bool guide = false;
     bool statistics = false;
     bool reason = false;
+    bool operatorPanel = false;
 
     sf::Text statusLine = sfml::text(font);
     sf::Text reasonLine = sfml::text(font);
@@ -71,6 +94,10 @@ class Overlay : public sf::Drawable {
     sf::Text guideTitle = sfml::text(font);
     sf::Text guideKeys = sfml::text(font);
     sf::Text guideActions = sfml::text(font);
+
+    sf::RectangleShape panelBox;
+    sf::Text panelTitle = sfml::text(font);
+    sf::Text panelLines = sfml::text(font);
 
     sf::Text counts = sfml::text(font);
     sf::Text times = sfml::text(font);

@@ -28,6 +28,19 @@ struct Words {
     const char* replaying;
     const char* replayDiverged;
     const char* failure;  // before a script's reason, over the building
+    // The operator's panel.
+    const char* panelTitle;
+    const char* builtinName;
+    const char* panelCalls;
+    const char* panelLast;
+    const char* panelCar;
+    const char* panelWaiting;
+    const char* panelRiding;
+    const char* panelStops;
+    const char* panelPressed;
+    const char* panelNone;
+    const char* panelWake;
+    const char* panelLog;
     // The key guide.
     const char* guideTitle;
     const char* guideKeys;

@@ -89,7 +89,12 @@ void Elevator::pollEvents() {
     const Notice notice = status == diverged                ? Notice::diverged
                           : replaying && !replaying->done() ? Notice::replaying
                                                             : Notice::none;
-    view.update(model, notice, reason);
+    if (model.operatorPanelShown()) {
+        const OperatorPanel panel = operatorPanel();
+        view.update(model, notice, reason, &panel);
+    } else {
+        view.update(model, notice, reason);
+    }
 }
 
 // On a divergence the replay stops where it is: the status line says so,
@@ -154,6 +159,33 @@ std::string Elevator::screenReason(const std::string& error, const std::string& 
         text.erase(said + 2, std::string("decide(state) ").size());
     }
     return printable(text);
+}
+
+// What the operator's panel shows: the script's last call and log, or the
+// built-in operator's decisions.
+OperatorPanel Elevator::operatorPanel() const {
+    OperatorPanel panel;
+    const script::Operator* shown = script.get();
+    if (replaying && !replaying->scriptName().empty()) {
+        shown = nullptr;  // a replay's script is the replay's own
+        panel.name = script::scriptLabel(replaying->scriptName());
+    }
+    if (shown == nullptr) {
+        panel.calls = model.decisionsMade();
+        return panel;
+    }
+    panel.name = shown->label();
+    panel.calls = shown->calls();
+    const script::Operator::Decision& d = shown->lastDecision();
+    panel.lastTick = d.tick;
+    panel.carFloor = d.carFloor;
+    panel.stops = d.calls;
+    panel.waiting = d.waiting;
+    panel.riding = d.riding;
+    panel.pressed = d.presses;
+    panel.wakeTick = d.wakeTick;
+    panel.logged.assign(shown->logged().begin(), shown->logged().end());
+    return panel;
 }
 
 void Elevator::record(recording::Writer& to) {

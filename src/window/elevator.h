@@ -85,5 +85,6 @@ class Elevator {
     void afterReplayedStep(bool userQuits);
     void afterScriptsStep();
     void tellPrinted(const std::vector<std::string>& lines) const;
+    OperatorPanel operatorPanel() const;
     static std::string screenReason(const std::string& error, const std::string& name);
 };
