@@ -98,3 +98,47 @@ try:
 finally:
     if proc.poll() is None:
         proc.kill()
+
+# The operator's panel (D) on a script at work, paused at a decision (G),
+# and a script that failed, its reason over the building.
+proc = subprocess.Popen([PROGRAM, "--traffic", "busy", "--operator", "operators/park.lua",
+                         "--speed", "8"], cwd=REPO, env=dict(os.environ, DISPLAY=name),
+                        stderr=subprocess.DEVNULL)
+try:
+    if find_window(d, proc) is None:
+        sys.exit("the window did not appear")
+    point(d, 300, 560)
+    time.sleep(4)
+    for key in ("d", "space", "g"):
+        tap(d, key)
+    time.sleep(0.5)
+    screenshot(name, os.path.join(OUT, "operator-panel.png"))
+    key = press_escape(d)
+    proc.wait(10)
+    release_key(d, key)
+finally:
+    if proc.poll() is None:
+        proc.kill()
+
+# A script that fails: the operator goes off, and the reason stands over the
+# building until R reloads the script.
+import tempfile
+with tempfile.NamedTemporaryFile("w", suffix=".lua", prefix="mine-", delete=False) as mine:
+    mine.write("function decide(state)\n  local presses = {}\n"
+               "  for _, p in ipairs(state.waiting) do\n"
+               "    presses[#presses + 1] = p.floor + 4\n  end\n  return presses\nend\n")
+proc = subprocess.Popen([PROGRAM, "--traffic", "busy", "--operator", mine.name],
+                        cwd=REPO, env=dict(os.environ, DISPLAY=name), stderr=subprocess.DEVNULL)
+try:
+    if find_window(d, proc) is None:
+        sys.exit("the window did not appear")
+    point(d, 300, 560)
+    time.sleep(12)
+    screenshot(name, os.path.join(OUT, "operator-failed.png"))
+    key = press_escape(d)
+    proc.wait(10)
+    release_key(d, key)
+finally:
+    if proc.poll() is None:
+        proc.kill()
+    os.unlink(mine.name)
