@@ -16,8 +16,8 @@
 #include "model/model.h"
 #include "model_probe.h"
 #include "sanitizers.h"
-#include "script_fixture.h"
 #include "script/script_operator.h"
+#include "script_fixture.h"
 #include "temp_file.h"
 
 namespace {
@@ -201,13 +201,16 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
         // A wake-up that is no time.
         {"function decide(s)\n  return {}, {wake = -1}\nend",
          "test.lua:2: decide(state) returned a wake of -1, not a number of seconds above 0 and "
-         "at most 86400" + inCall},
+         "at most 86400" +
+             inCall},
         {"function decide(s) return {}, {wake = 86401} end",
          "test.lua:1: decide(state) returned a wake of 86401, not a number of seconds above 0 "
-         "and at most 86400" + inCall},
+         "and at most 86400" +
+             inCall},
         {"function decide(s) return {}, {wake = 'soon'} end",
          "test.lua:1: decide(state) returned a wake of soon, not a number of seconds above 0 and "
-         "at most 86400" + inCall},
+         "at most 86400" +
+             inCall},
         {"function decide(s) return {}, 5 end",
          "test.lua:1: decide(state) returned a number after the floors, not a table" + inCall},
     };

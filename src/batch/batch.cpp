@@ -174,6 +174,49 @@ class RunTrace final : public script::TraceSink {
 
 }  // namespace
 
+namespace {
+
+// What a run writes besides its figures: the script's trace and the
+// passenger log, each into the run's own temporary file.
+struct RunFiles {
+    files::File traceLines;
+    std::optional<RunTrace> trace;
+    files::File rows;
+    std::optional<files::PassengerLog> log;
+
+    bool open(const Plan& plan, int index, Model& model, script::Operator* script,
+              std::string& error) {
+        if (plan.traces && script != nullptr) {
+            traceLines = RunsInOrder::linesOfRun(error);
+            if (traceLines == nullptr) {
+                return false;
+            }
+            script->traceTo(&trace.emplace(traceLines.get()));
+        }
+        if (plan.passengerLogs) {
+            rows = RunsInOrder::linesOfRun(error);
+            if (rows == nullptr) {
+                return false;
+            }
+            log.emplace(rows.get(), index + 1);
+            model.observe(&*log);
+        }
+        return true;
+    }
+
+    void finish(const Plan& plan, int index, const Model& model) {
+        if (log) {
+            log->close(model);
+            plan.passengerLogs->finished(index, std::move(rows));
+        }
+        if (trace) {
+            plan.traces->finished(index, std::move(traceLines));
+        }
+    }
+};
+
+}  // namespace
+
 Run runOne(const Plan& plan, int index, Progress* progress) {
     Options options = plan.options;
     options.seed = plan.options.seed + static_cast<std::uint32_t>(index);
@@ -185,46 +228,19 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
         script->setRun(index + 1);
         model.useOperator(&*script);
     }
-    files::File traceLines;
-    std::optional<RunTrace> trace;
-    if (plan.traces && script) {
-        std::string error;
-        traceLines = RunsInOrder::linesOfRun(error);
-        if (traceLines == nullptr) {
-            Run failed;
-            failed.error = error;
-            return failed;
-        }
-        script->traceTo(&trace.emplace(traceLines.get()));
-    }
     report::Tally tally(plan.warmupTicks);
     model.observe(&tally);
-    files::File rows;
-    std::optional<files::PassengerLog> log;
-    if (plan.passengerLogs) {
-        std::string error;
-        rows = RunsInOrder::linesOfRun(error);
-        if (rows == nullptr) {
-            Run failed;
-            failed.error = error;
-            return failed;
-        }
-        log.emplace(rows.get(), index + 1);
-        model.observe(&*log);
+    RunFiles files;
+    Run run;
+    if (!files.open(plan, index, model, script ? &*script : nullptr, run.error)) {
+        return run;
     }
     PeriodTallies byPeriod(plan, model);
-    Run run;
     run.interrupted = !runTicks(plan, model, tally, byPeriod, progress);
     if (progress) {
         ++progress->runs;
     }
-    if (log) {
-        log->close(model);
-        plan.passengerLogs->finished(index, std::move(rows));
-    }
-    if (trace) {
-        plan.traces->finished(index, std::move(traceLines));
-    }
+    files.finish(plan, index, model);
     run.figures = report::measureRun(tally, report::atEndOf(model), trafficChanges(options));
     run.periods = tally.periods();
     run.byPeriod = byPeriod.figures();

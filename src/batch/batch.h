@@ -75,7 +75,7 @@ class RunsInOrder {
     const std::string& name() const { return path; }
 
   private:
-    void copy(std::FILE* lines);
+    void copy(std::FILE* rows);
     std::FILE* out;
     std::string path;
     std::mutex guard;
@@ -106,7 +106,8 @@ class TraceFiles final : public RunsInOrder {
     bool finish(std::string& error);
 
   private:
-    TraceFiles(std::FILE* file, std::string path) : RunsInOrder(file, std::move(path)), file(file) {}
+    TraceFiles(std::FILE* file, std::string path)
+        : RunsInOrder(file, std::move(path)), file(file) {}
     std::FILE* file;
 };
 

@@ -330,8 +330,37 @@ void printRuns(const cli::CommandLine& line, const Plan& plan, const std::vector
 
 }  // namespace
 
-int runCommand(const cli::CommandLine& line) {
-    stopOnInterrupt();
+namespace {
+
+// The files a batch writes as it runs, each opened before the first tick.
+struct Outputs {
+    std::optional<files::OutputFile> seriesFile;
+    std::optional<files::OutputFile> logFile;
+    std::optional<PassengerLogs> logs;
+    std::unique_ptr<TraceFiles> traces;
+
+    // The status to end with at once when one cannot be opened, or nothing.
+    std::optional<int> open(const cli::CommandLine& line, Plan& plan) {
+        if (!openOutput(line.files.series, report::seriesHeader(), seriesFile) ||
+            !openOutput(line.files.passengers, files::PassengerLog::header(), logFile)) {
+            return refused;
+        }
+        if (logFile) {
+            plan.passengerLogs = &logs.emplace(*logFile, line.files.passengers);
+        }
+        if (!line.files.trace.empty()) {
+            std::string error;
+            traces = TraceFiles::open(line.files.trace, error);
+            if (!traces) {
+                return endWith(refused, error);
+            }
+            plan.traces = traces.get();
+        }
+        return std::nullopt;
+    }
+};
+
+Plan planOf(const cli::CommandLine& line) {
     Plan plan;
     plan.options = line.options;
     plan.warmupTicks = line.warmupTicks;
@@ -339,66 +368,69 @@ int runCommand(const cli::CommandLine& line) {
     plan.runs = line.runs;
     plan.jobs = line.jobs;
     plan.byPeriod = line.byPeriod;
+    return plan;
+}
+
+// The runs as asked, or the capacity's search; what a script that failed said.
+struct Ran {
+    std::vector<Run> runs;
+    double rate = 0;
+    std::optional<report::CapacityAnswer> found;
+    std::string scriptError;
+};
+
+Ran runAsAsked(const cli::CommandLine& line, const Plan& plan) {
+    Ran ran;
+    const Limits limits{line.targetSeconds, line.maxRefusedPercent, line.criterion};
+    withProgress(
+        [&](Progress& progress) {
+            if (!line.capacity) {
+                ran.runs = runAll(plan, &progress);
+                return;
+            }
+            Capacity searched = capacity(plan, limits, highestRate, &progress);
+            ran.scriptError = searched.error;
+            ran.found = answer(searched, limits, Traffic::describe(line.options.traffic).keyword);
+            ran.rate = std::max(searched.rate, 1);  // a search that found none shows rate 1
+            ran.runs = std::move(searched.runs);
+        },
+        line.capacity ? 0 : (plan.warmupTicks + plan.durationTicks) * plan.runs, plan.runs);
+    if (ran.scriptError.empty()) {
+        ran.scriptError = firstError(ran.runs);
+    }
+    return ran;
+}
+
+}  // namespace
+
+int runCommand(const cli::CommandLine& line) {
+    stopOnInterrupt();
+    Plan plan = planOf(line);
     // Every file asked for is read or opened before the first tick.
     if (const std::optional<int> status = readInputs(line, plan)) {
         return *status;
     }
-    std::optional<files::OutputFile> seriesFile;
-    std::optional<files::OutputFile> logFile;
-    if (!openOutput(line.files.series, report::seriesHeader(), seriesFile) ||
-        !openOutput(line.files.passengers, files::PassengerLog::header(), logFile)) {
-        return refused;
-    }
-    std::optional<PassengerLogs> logs;
-    if (logFile) {
-        plan.passengerLogs = &logs.emplace(*logFile, line.files.passengers);
-    }
-    std::unique_ptr<TraceFiles> traces;
-    if (!line.files.trace.empty()) {
-        std::string error;
-        traces = TraceFiles::open(line.files.trace, error);
-        if (!traces) {
-            return endWith(refused, error);
-        }
-        plan.traces = traces.get();
+    Outputs out;
+    if (const std::optional<int> status = out.open(line, plan)) {
+        return *status;
     }
     if (line.sweep) {
         return sweepCommand(line, *line.sweep, plan);
     }
     if (!line.compare.empty()) {
-        const int status = compareCommand(line, plan, seriesFile);
-        return status == 0 ? finishLog(logs, traces.get()) : status;
+        const int status = compareCommand(line, plan, out.seriesFile);
+        return status == 0 ? finishLog(out.logs, out.traces.get()) : status;
     }
-    std::vector<Run> runs;
-    double rate = 0;
-    std::optional<report::CapacityAnswer> found;
-    std::string scriptError;
-    const Limits limits{line.targetSeconds, line.maxRefusedPercent, line.criterion};
-    withProgress(
-        [&](Progress& progress) {
-            if (!line.capacity) {
-                runs = runAll(plan, &progress);
-                return;
-            }
-            Capacity searched = capacity(plan, limits, highestRate, &progress);
-            scriptError = searched.error;
-            found = answer(searched, limits, Traffic::describe(line.options.traffic).keyword);
-            rate = std::max(searched.rate, 1);  // a search that found none shows rate 1
-            runs = std::move(searched.runs);
-        },
-        line.capacity ? 0 : (plan.warmupTicks + plan.durationTicks) * plan.runs, plan.runs);
+    const Ran ran = runAsAsked(line, plan);
     if (interruptRequested()) {
         return failInterrupted();
     }
-    if (scriptError.empty()) {
-        scriptError = firstError(runs);
+    if (!ran.scriptError.empty()) {
+        return endWith(failed, ran.scriptError);  // no report of runs that did not run as asked
     }
-    if (!scriptError.empty()) {
-        return endWith(failed, scriptError);  // no report of runs that did not run as asked
-    }
-    printRuns(line, plan, runs, rate, found);
-    const int status = finishSeries(seriesFile, runs, line.options.seed, line.warmupTicks);
-    return status == 0 ? finishLog(logs, traces.get()) : status;
+    printRuns(line, plan, ran.runs, ran.rate, ran.found);
+    const int status = finishSeries(out.seriesFile, ran.runs, line.options.seed, line.warmupTicks);
+    return status == 0 ? finishLog(out.logs, out.traces.get()) : status;
 }
 
 int replayCommand(const cli::CommandLine& line) {

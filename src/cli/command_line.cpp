@@ -118,16 +118,15 @@ std::optional<int> settle(CommandLine& out, const Parsed& parsed) {
         }
     }
     const files::Named& f = out.files;
-    const std::string same = files::sameFile(
-        {{"--replay", f.replay},
-         {"--arrivals", f.arrivals},
-         {"--profile", f.profile},
-         {"--operator", f.operatorScript},
-         {"--compare", out.compare}},
-        {{"--record", f.record},
-         {"--passengers", f.passengers},
-         {"--series", f.series},
-         {"--trace", f.trace}});
+    const std::string same = files::sameFile({{"--replay", f.replay},
+                                              {"--arrivals", f.arrivals},
+                                              {"--profile", f.profile},
+                                              {"--operator", f.operatorScript},
+                                              {"--compare", out.compare}},
+                                             {{"--record", f.record},
+                                              {"--passengers", f.passengers},
+                                              {"--series", f.series},
+                                              {"--trace", f.trace}});
     if (!same.empty()) {
         return endWith(refused, same);
     }

@@ -255,13 +255,19 @@ std::vector<Option> windowOptions() {  // NOLINT(readability-function-size): a t
                    },
                    {},
                    ""});
-    all.push_back({"--trace", Group::window, "FILE",
+    all.push_back({"--trace",
+                   Group::window,
+                   "FILE",
                    "With --operator FILE.lua: write a line of JSON to FILE for every call of the "
                    "script, what it was handed, what it returned and what its presses changed "
                    "(docs/operators.md)",
-                   false, false, false, path,
+                   false,
+                   false,
+                   false,
+                   path,
                    [](CommandLine& line, const std::string& text) { line.files.trace = text; },
-                   {"--capacity", "--sweep"}, ""});
+                   {"--capacity", "--sweep"},
+                   ""});
     all.push_back({"--passengers",
                    Group::window,
                    "FILE",

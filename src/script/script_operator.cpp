@@ -5,12 +5,12 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <cmath>
-#include <tuple>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <tuple>
 
 #include "base/layout.h"
 #include "base/ticks.h"
@@ -217,9 +217,7 @@ bool Operator::tick(const Model& model, std::vector<int>& presses) {
     const Moment now = momentOf(model);
     const bool woken = wakeTick >= 0 && model.ticks() >= wakeTick;
     if (last && *last == now && !woken) {
-        if (last->stopEdits != now.stopEdits) {
-            last->stopEdits = now.stopEdits;  // edited back to what it was
-        }
+        last->stopEdits = now.stopEdits;  // edited back to what it was
         return true;
     }
     last = now;
@@ -235,9 +233,9 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
         stopsBefore = model.stopList();
     }
     const Calling calling{this, &model};
-    this->calling = &model;
+    callingModel = &model;
     const bool ran = sandbox.run(decide, const_cast<Calling*>(&calling), 1);
-    this->calling = nullptr;
+    callingModel = nullptr;
     if (!ran) {
         failed(&model);
         return false;
@@ -260,8 +258,8 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
     decision.presses.assign(presses.begin(), presses.end());
     decision.wakeTick = wakeTick;
     if (trace != nullptr) {
-        trace->line(traceLine({seed, run, callCount, &model, &seen, presses, wakeTick, callLog,
-                               stopsBefore}));
+        trace->line(traceLine(
+            {seed, run, callCount, &model, &seen, presses, wakeTick, callLog, stopsBefore}));
     }
     for (std::string& line : callLog) {
         logLines.push_back(std::move(line));
@@ -589,13 +587,13 @@ int Operator::late(lua_State* lua) {
     Operator& self = *static_cast<Operator*>(lua_touserdata(lua, lua_upvalueindex(1)));
     const lua_Integer kind = lua_tointeger(lua, lua_upvalueindex(2));
     std::size_t size = 0;
-    const char* name = lua_type(lua, 2) == LUA_TSTRING ? lua_tolstring(lua, 2, &size) : nullptr;
-    if (self.calling == nullptr || name == nullptr) {
+    const char* text = lua_type(lua, 2) == LUA_TSTRING ? lua_tolstring(lua, 2, &size) : nullptr;
+    if (self.callingModel == nullptr || text == nullptr) {
         lua_pushnil(lua);
         return 1;
     }
-    const std::string_view key(name, size);
-    const Model& model = *self.calling;
+    const std::string_view key(text, size);
+    const Model& model = *self.callingModel;
     const auto among = [key](const auto& keys) {
         return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
     };
@@ -656,7 +654,7 @@ int Operator::logLine(lua_State* lua) {
         line.resize(longest - 2);
         line += "..";
     }
-    if (self.calling != nullptr && self.callLog.size() < keptLogLines) {
+    if (self.callingModel != nullptr && self.callLog.size() < keptLogLines) {
         self.callLog.push_back(std::move(line));
     }
     return 0;

@@ -159,8 +159,8 @@ class Operator : public UserOperator {
     int run = 1;
     TraceSink* trace = nullptr;
     Decision decision;
-    Seen seen;  // at the last call: the events of this one are since then
-    const Model* calling = nullptr;  // during a call: what the late fields read
+    Seen seen;                            // at the last call: the events of this one are since then
+    const Model* callingModel = nullptr;  // during a call: what the late fields read
     bool lateMade = false;  // a late field was made in this call, to be cleared at the next
     LateWanted wants;
     std::vector<std::string> callLog;  // log() in this call

@@ -44,16 +44,17 @@ WaitingView waitingView(const Model& model, std::size_t place) {
     const float x = h.body.getPosition().x;
     w.arrived = x >= layout::boardingX;
     w.walkSeconds =
-        w.arrived ? 0 : static_cast<double>(layout::boardingX - x) / layout::walkSpeed / ticksPerSecond;
+        w.arrived ? 0
+                  : static_cast<double>(layout::boardingX - x) / layout::walkSpeed / ticksPerSecond;
     return w;
 }
 
 std::vector<RiderView> ridingView(const Model& model) {
-    std::vector<RiderView> all;
-    for (const human& h : model.riding()) {
-        all.push_back({h.journey.number, h.floor, h.destination, secondsOf(h.journey.createdAt),
-                       secondsOf(h.journey.boardedAt)});
-    }
+    std::vector<RiderView> all(model.riding().size());
+    std::transform(model.riding().begin(), model.riding().end(), all.begin(), [](const human& h) {
+        return RiderView{h.journey.number, h.floor, h.destination, secondsOf(h.journey.createdAt),
+                         secondsOf(h.journey.boardedAt)};
+    });
     return all;
 }
 
@@ -83,10 +84,9 @@ void see(Seen& s, const Model& model) {
 std::vector<Event> eventsSince(const Seen& before, const Model& model) {
     Seen now;
     see(now, model);
-    std::vector<std::int64_t> leaving;
-    for (const human& h : model.leavingPassengers()) {
-        leaving.push_back(h.journey.number);
-    }
+    std::vector<std::int64_t> leaving(model.leavingPassengers().size());
+    std::transform(model.leavingPassengers().begin(), model.leavingPassengers().end(),
+                   leaving.begin(), [](const human& h) { return h.journey.number; });
     std::vector<Event> events;
     // Those that came since: here, or refused at the limit.
     for (std::int64_t n = before.arrivals + 1; n <= now.arrivals; ++n) {
@@ -107,8 +107,8 @@ std::vector<Event> eventsSince(const Seen& before, const Model& model) {
 }
 
 const char* kindName(Event::Kind kind) {
-    static constexpr auto names = tableOf<countOf<Event::Kind>, const char*>(
-        {"appeared", "boarded", "alighted", "refused"});
+    static constexpr auto names =
+        tableOf<countOf<Event::Kind>, const char*>({"appeared", "boarded", "alighted", "refused"});
     return names[static_cast<std::size_t>(kind)];
 }
 

@@ -67,7 +67,8 @@ struct Constants {
         static_cast<double>(layout::storeyHeight) / layout::carSpeed / ::ticksPerSecond;
     static constexpr double walkSeconds =
         static_cast<double>(layout::boardingX) / layout::walkSpeed / ::ticksPerSecond;
-    static constexpr double paceSeconds = static_cast<double>(layout::alightPace) / ::ticksPerSecond;
+    static constexpr double paceSeconds =
+        static_cast<double>(layout::alightPace) / ::ticksPerSecond;
     static constexpr int capacity = layout::fullLoad / layout::humanMass;
     static constexpr int waitingLimit = layout::maxWaiting;
     static constexpr double idleSeconds =

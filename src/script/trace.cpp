@@ -40,9 +40,9 @@ class Json {
         if (!std::isfinite(value)) {
             out += "null";
         } else {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.10g", value);
-            out += text;
+            char digits[32];
+            std::snprintf(digits, sizeof digits, "%.10g", value);
+            out += digits;
         }
         return *this;
     }
@@ -113,13 +113,13 @@ void car(Json& j, const Model& model) {
     j.key("serving");
     model.floorServed() >= 0 ? j.integer(model.floorServed()) : j.null();
     j.key("moving").boolean(!view.standing);
-    j.key("direction").string(d == Model::Direction::up     ? "up"
-                              : d == Model::Direction::down ? "down"
-                                                            : "none");
+    j.key("direction")
+        .string(d == Model::Direction::up     ? "up"
+                : d == Model::Direction::down ? "down"
+                                              : "none");
     j.key("load").integer(kg);
-    j.key("free").integer(kg > layout::maxBoardingLoad
-                              ? 0
-                              : (layout::maxBoardingLoad - kg) / layout::humanMass + 1);
+    j.key("free").integer(
+        kg > layout::maxBoardingLoad ? 0 : (layout::maxBoardingLoad - kg) / layout::humanMass + 1);
     j.key("full").boolean(kg >= layout::fullLoad);
     j.key("heading");
     view.heading ? j.integer(*view.heading) : j.null();
@@ -198,10 +198,9 @@ std::string traceLine(const TracedCall& c) {
     j.key("refused").integer(model.statistics().refusedCount());
     car(j, model);
     j.key("calls").integers(c.stopsBefore);
-    std::vector<int> riders;
-    for (const human& h : model.riding()) {
-        riders.push_back(h.destination);
-    }
+    std::vector<int> riders(model.riding().size());
+    std::transform(model.riding().begin(), model.riding().end(), riders.begin(),
+                   [](const human& h) { return h.destination; });
     j.key("riders").integers(riders);
     passengers(j, c);
     context(j, c);

@@ -59,8 +59,7 @@ void Overlay::build(bool loaded) {
     guideTitle.setStyle(sf::Text::Bold);
     place(guideKeys, guideLineSize, sf::Color::White, guideKeysPosition, words.guideKeys);
     guideKeys.setStyle(sf::Text::Bold);
-    place(guideActions, guideLineSize, sf::Color::White, guideActionsPosition,
-          words.guideActions);
+    place(guideActions, guideLineSize, sf::Color::White, guideActionsPosition, words.guideActions);
     // The operator's panel stands where the guide does, which hides it.
     panelBox.setPosition(guidePosition);
     panelBox.setSize(guideSize);
@@ -179,7 +178,7 @@ void Overlay::refreshPanel(const OperatorPanel& p) {
         for (std::size_t i = p.logged.size() - shown; i < p.logged.size(); ++i) {
             std::string line = p.logged[i];
             if (line.size() > 40) {
-                line = line.substr(0, 38) + "..";
+                line.replace(38, std::string::npos, "..");
             }
             lines += "\n  " + line;
         }

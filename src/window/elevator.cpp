@@ -273,69 +273,96 @@ bool readInputs(Session& session, std::optional<recording::Recording>& played) {
 
 }  // namespace
 
+namespace {
+
+// The files the session writes, each opened before the window.
+struct SessionFiles {
+    std::optional<recording::Writer> writer;
+    std::optional<files::OutputFile> logFile;
+    std::optional<files::PassengerLog> log;
+    std::unique_ptr<script::FileTrace> trace;
+
+    bool open(const Session& session, std::string& error) {
+        if (!session.files.record.empty()) {
+            writer = recording::Writer::create(
+                session.files.record,
+                {version, session.options, !session.files.operatorScript.empty()}, error);
+            if (!writer) {
+                return false;
+            }
+        }
+        if (!session.files.passengers.empty()) {
+            logFile = files::OutputFile::open(session.files.passengers,
+                                              files::PassengerLog::header(), error);
+            if (!logFile) {
+                return false;
+            }
+            log.emplace(logFile->stream(), 1);
+        }
+        if (!session.files.trace.empty()) {
+            trace = script::FileTrace::open(session.files.trace, error);
+            if (!trace) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void attach(Elevator& elevator) {
+        if (writer) {
+            elevator.record(*writer);
+        }
+        if (log) {
+            elevator.observe(&*log);
+        }
+        if (trace) {
+            elevator.traceTo(trace.get());
+        }
+    }
+
+    bool finish(const Elevator& elevator, std::string& error) {
+        if (trace && !trace->flush(error)) {
+            return false;
+        }
+        if (log && logFile) {
+            log->close(elevator.simulation());
+            return logFile->finish("", error);
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 int runWindow(Session session) {
     std::optional<recording::Recording> played;
     if (!readInputs(session, played)) {
         return refused;
     }
-    const Options& options = session.options;
     std::string error;
     // Without a display nothing is written: an earlier file of that name stays.
     const std::unique_ptr<DisplayConnection> display = DisplayConnection::open();
     if (!display) {
         return endWith(failed, "no display to open the window on; --batch runs without one");
     }
-    std::optional<recording::Writer> writer;
-    if (!session.files.record.empty()) {
-        writer = recording::Writer::create(
-            session.files.record, {version, options, !session.files.operatorScript.empty()}, error);
-        if (!writer) {
-            return endWith(refused, error);
-        }
-    }
-    std::optional<files::OutputFile> logFile;
-    std::optional<files::PassengerLog> log;
-    if (!session.files.passengers.empty()) {
-        logFile =
-            files::OutputFile::open(session.files.passengers, files::PassengerLog::header(), error);
-        if (!logFile) {
-            return endWith(refused, error);
-        }
-        log.emplace(logFile->stream(), 1);
+    SessionFiles files;
+    if (!files.open(session, error)) {
+        return endWith(refused, error);
     }
     std::signal(SIGINT, askToClose);
     std::signal(SIGTERM, askToClose);
     SfmlInput input;
-    Elevator elevator(input, options, session.language);
+    Elevator elevator(input, session.options, session.language);
     if (played) {
         elevator.play(*played, session.files.replay);
     }
-    if (writer) {
-        elevator.record(*writer);
-    }
-    if (log) {
-        elevator.observe(&*log);
-    }
-    std::unique_ptr<script::FileTrace> trace;
-    if (!session.files.trace.empty()) {
-        trace = script::FileTrace::open(session.files.trace, error);
-        if (!trace) {
-            return endWith(refused, error);
-        }
-        elevator.traceTo(trace.get());
-    }
+    files.attach(elevator);
     if (!session.files.operatorScript.empty()) {
         elevator.useScript(session.files.operatorScript);
     }
     const int status = elevator.run();
-    if (trace && !trace->flush(error)) {
+    if (!files.finish(elevator, error)) {
         return endWith(failed, error);
-    }
-    if (log && logFile) {
-        log->close(elevator.simulation());
-        if (!logFile->finish("", error)) {
-            return endWith(failed, error);
-        }
     }
     return status;
 }
