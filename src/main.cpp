@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/terminal.h"
-#include "batch/commands.h"
+#include "commands/commands.h"
 #include "window/elevator.h"
 
 namespace {
@@ -14,10 +14,16 @@ int run(int argc, char** argv) {
     if (const auto status = cli::parseCommandLine(argc, argv, line)) {
         return *status;
     }
-    if (!line.batch) {
-        return runWindow({line.options, line.files, line.language});
+    if (line.challenge == "list" || (line.batch && !line.challenge.empty())) {
+        return commands::challenge(line);
     }
-    return line.files.replay.empty() ? batch::runCommand(line) : batch::replayCommand(line);
+    if (!line.batch) {
+        return runWindow({line.options, line.files, line.language, line.challenge});
+    }
+    if (line.league) {
+        return commands::league(line);
+    }
+    return line.files.replay.empty() ? commands::runBatch(line) : commands::replayBatch(line);
 }
 
 }  // namespace

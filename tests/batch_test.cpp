@@ -18,6 +18,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/duration.h"
 #include "base/layout.h"
 #include "batch/batch.h"
 #include "batch/progress.h"
@@ -666,7 +667,7 @@ TEST(CommandLine, DurationsInTicksSecondsMinutesAndHours) {
                  {"9999999h", std::nullopt},
                  {"99999999999999999999", std::nullopt}};
     for (const auto& c : cases) {
-        EXPECT_EQ(cli::parseDuration(c.text), c.ticks) << c.text;
+        EXPECT_EQ(parseDuration(c.text), c.ticks) << c.text;
     }
 }
 

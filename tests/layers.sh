@@ -15,10 +15,12 @@ below() {
         recording) echo "base model files script" ;;
         report) echo "base model" ;;
         cli) echo "base model files script recording report" ;;
-        batch) echo "base model files script recording report cli" ;;
+        batch) echo "base model files script recording report" ;;
+        challenge) echo "base model files report" ;;
+        commands) echo "base model files script recording report cli batch challenge" ;;
         input | view) echo "base model" ;;
-        window) echo "base model files script recording input view" ;;
-        .) echo "base window batch cli" ;;  # main.cpp
+        window) echo "base model files script recording report batch challenge input view" ;;
+        .) echo "base window commands cli" ;;  # main.cpp
         *) return 1 ;;
     esac
 }

@@ -138,12 +138,17 @@ bool runTicks(const Plan& plan, Model& model, report::Tally& tally, PeriodTallie
               Progress* progress) {
     constexpr std::int64_t progressTicks = 10000;
     const std::int64_t total = plan.warmupTicks + plan.durationTicks;
+    // Ended by a number delivered, a run goes a tick at a time to see the last.
+    const std::int64_t stretch = plan.untilDelivered > 0 ? 1 : progressTicks;
     for (std::int64_t t = 0; t < total && !model.userOperatorFailed();) {
         if (interruptRequested()) {
             return false;
         }
+        if (plan.untilDelivered > 0 && tally.delivered() >= plan.untilDelivered) {
+            break;
+        }
         const std::int64_t until =
-            std::min({total, t + progressTicks, tally.nextClose(), byPeriod.nextMoment(t)});
+            std::min({total, t + stretch, tally.nextClose(), byPeriod.nextMoment(t)});
         model.idleSteps(until - t);
         if (progress) {
             progress->ticks += until - t;
@@ -237,6 +242,7 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     }
     PeriodTallies byPeriod(plan, model);
     run.interrupted = !runTicks(plan, model, tally, byPeriod, progress);
+    run.ticks = model.ticks();
     if (progress) {
         ++progress->runs;
     }

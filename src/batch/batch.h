@@ -42,6 +42,7 @@ struct Plan {
     PassengerLogs* passengerLogs = nullptr;  // where each run's passenger log goes, if anywhere
     TraceFiles* traces = nullptr;            // where each run's decision trace goes, if anywhere
     bool byPeriod = false;                   // figures for each period of the options' profile
+    std::int64_t untilDelivered = 0;  // a run ends once this many are delivered; 0 runs it all
 };
 
 // The counted part of one period of a profile: the ticks from `from` to
@@ -118,6 +119,7 @@ struct Run {
     std::string error;  // "FILE:LINE: reason" when the script failed; its figures are not a run's
     std::vector<std::string> printed;  // the script's print() lines, each naming the run's seed
     bool interrupted = false;          // stopped by Ctrl-C before its end
+    std::int64_t ticks = 0;            // the simulated time it ran, the warm-up's included
 };
 // The first failure of the runs, in run order, or empty.
 std::string firstError(const std::vector<Run>& runs);

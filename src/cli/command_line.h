@@ -39,6 +39,9 @@ struct CommandLine {
     };
     std::optional<Sweep> sweep;  // the runs at every rate FROM, FROM + STEP, ... TO
     bool byPeriod = false;       // the report for each of the profile's periods too
+    std::string challenge;       // a challenge's name or file, or "list"
+    bool league = false;         // every pattern, the operator against the others
+    bool runsGiven = false;      // --runs was given, not left to the default
 };
 
 // One option of the command line, described once: its name and group, its
@@ -78,9 +81,5 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
 // "FROM:TO:STEP", whole passengers per 5 minutes, FROM <= TO, at most 1000
 // rates; nothing, and why in `error`, for anything else.
 std::optional<CommandLine::Sweep> parseSweep(const std::string& text, std::string& error);
-
-// "90m", "8h", "3600s", or a number of ticks ("54000" or "54000t"); nothing
-// for anything else.
-std::optional<std::int64_t> parseDuration(const std::string& text);
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 
+#include "base/duration.h"
 #include "base/layout.h"
 #include "recording/settings.h"
 
@@ -13,43 +14,6 @@
 #include <map>
 
 namespace cli {
-
-namespace {
-
-constexpr std::int64_t longestDuration = std::int64_t{365} * 24 * ticksPerHour;
-
-// A duration's number and its unit's ticks, whatever its size; nothing when
-// it is not written as one.
-std::optional<std::pair<std::int64_t, std::int64_t>> durationParts(const std::string& text) {
-    if (text.empty() || text.size() > 18) {
-        return std::nullopt;
-    }
-    std::size_t digits = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-        ++digits;
-    }
-    if (digits == 0) {
-        return std::nullopt;
-    }
-    const std::map<std::string, std::int64_t> ticksPer{
-        {"", 1}, {"t", 1}, {"s", ticksPerSecond}, {"m", ticksPerMinute}, {"h", ticksPerHour}};
-    const auto found = ticksPer.find(text.substr(digits));
-    if (found == ticksPer.end()) {
-        return std::nullopt;
-    }
-    return std::pair{std::stoll(text.substr(0, digits)), found->second};
-}
-
-}  // namespace
-
-std::optional<std::int64_t> parseDuration(const std::string& text) {
-    const auto parts = durationParts(text);
-    // At most a year of simulated time.
-    if (!parts || parts->first > longestDuration / parts->second) {
-        return std::nullopt;
-    }
-    return parts->first * parts->second;
-}
 
 std::optional<CommandLine::Sweep> parseSweep(const std::string& text, std::string& error) {
     int values[3] = {0, 0, 0};
@@ -282,6 +246,26 @@ std::vector<Option> windowOptions() {  // NOLINT(readability-function-size): a t
     return all;
 }
 
+// A challenge sets the traffic, the time and the runs itself, so that two
+// people's scores compare.
+Option challengeOption() {
+    return {"--challenge",
+            Group::window,
+            "NAME|FILE|list",
+            "Play a challenge, a shipped one by NAME or a FILE of your own (docs/challenges.md): "
+            "in the window, or with --batch on its own seeds, scored in stars; list shows the "
+            "shipped ones and your best stars",
+            false,
+            false,
+            false,
+            path,
+            [](CommandLine& line, const std::string& text) { line.challenge = text; },
+            {"--traffic", "--rate", "--seed", "--arrivals", "--profile", "--duration", "--warmup",
+             "--runs", "--sweep", "--capacity", "--compare", "--by-period", "--series",
+             "--passengers", "--trace", "--league"},
+            ""};
+}
+
 std::vector<Option> batchOptions() {  // NOLINT(readability-function-size): a table
     const Group batch = Group::batch;
     std::vector<Option> all = {
@@ -333,6 +317,7 @@ std::vector<Option> batchOptions() {  // NOLINT(readability-function-size): a ta
          wholeFrom(1, 100000),
          [](CommandLine& line, const std::string& text) {
              line.runs = static_cast<int>(whole(text, 1, 100000).value_or(1));
+             line.runsGiven = true;
          },
          {},
          ""},
@@ -477,7 +462,22 @@ std::vector<Option> batchOptions() {  // NOLINT(readability-function-size): a ta
          },
          {},
          "--capacity"},
+        {"--league",
+         batch,
+         "",
+         "With --operator FILE.lua: every pattern at its own rate, the script against the "
+         "built-in operator and nearest.lua (or what --compare names) on the same seeds, a row a "
+         "pattern and one over all (10 runs unless --runs says)",
+         false,
+         false,
+         true,
+         nullptr,
+         [](CommandLine& line, const std::string&) { line.league = true; },
+         {"--traffic", "--rate", "--arrivals", "--profile", "--sweep", "--capacity", "--by-period",
+          "--series", "--passengers", "--trace", "--no-operator"},
+         "--operator"},
     };
+    all.push_back(challengeOption());
     return all;
 }
 

@@ -19,6 +19,7 @@ struct Session {
     Options options;
     files::Named files;
     Language language = Language::pl;  // the window's texts
+    std::string challenge;             // a challenge to play, by name or file
 };
 
 // Opens the window for `session` and runs it; the exit status. A file that

@@ -1,4 +1,4 @@
-#include "batch/commands.h"
+#include "commands/commands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "base/terminal.h"
 #include "batch/batch.h"
 #include "batch/progress.h"
+#include "commands/common.h"
 #include "files/output_file.h"
 #include "files/passenger_files.h"
 #include "files/profile_file.h"
@@ -17,7 +18,34 @@
 #include "recording/recording.h"
 #include "script/script_operator.h"
 
-namespace batch {
+namespace commands {
+
+using namespace batch;  // the runs these commands are made of
+
+// Runs stopped by Ctrl-C: no report of what did not run to its end.
+int failInterrupted() {
+    return endWith(interrupted, "interrupted; no report of runs that did not end");
+}
+
+// Reads the script at `path` into the plan; one that does not load fails
+// before any run starts.
+bool loadScript(const std::string& path, Plan& plan, std::string& error) {
+    const std::optional<std::string> text = script::readScript(path, error);
+    if (!text) {
+        return false;
+    }
+    plan.script = {path, *text};
+    const script::Operator tried(plan.script.name, plan.script.text, plan.options.seed);
+    error = tried.error();
+    return tried.loaded();
+}
+
+std::string nameOf(const Plan& plan) {
+    if (!plan.options.operatorOn) {
+        return "none";
+    }
+    return plan.script.name.empty() ? "builtin" : plan.script.name;
+}
 
 namespace {
 
@@ -101,24 +129,6 @@ void printReport(report::Format format, const report::Setup& setup,
     }
 }
 
-// Runs stopped by Ctrl-C: no report of what did not run to its end.
-int failInterrupted() {
-    return endWith(interrupted, "interrupted; no report of runs that did not end");
-}
-
-// Reads the script at `path` into the plan; one that does not load fails
-// before any run starts.
-bool loadScript(const std::string& path, Plan& plan, std::string& error) {
-    const std::optional<std::string> text = script::readScript(path, error);
-    if (!text) {
-        return false;
-    }
-    plan.script = {path, *text};
-    const script::Operator tried(plan.script.name, plan.script.text, plan.options.seed);
-    error = tried.error();
-    return tried.loaded();
-}
-
 // The series file, put in place once the runs are complete.
 int finishSeries(std::optional<files::OutputFile>& file, const std::vector<Run>& runs,
                  std::uint32_t seed, std::int64_t warmupTicks) {
@@ -140,13 +150,6 @@ int finishLog(std::optional<PassengerLogs>& logs, TraceFiles* traces) {
         return endWith(failed, error);
     }
     return !logs || logs->finish(error) ? succeeded : endWith(failed, error);
-}
-
-std::string nameOf(const Plan& plan) {
-    if (!plan.options.operatorOn) {
-        return "none";
-    }
-    return plan.script.name.empty() ? "builtin" : plan.script.name;
 }
 
 std::vector<report::PeriodHead> headsOf(const Plan& plan);
@@ -403,7 +406,7 @@ Ran runAsAsked(const cli::CommandLine& line, const Plan& plan) {
 
 }  // namespace
 
-int runCommand(const cli::CommandLine& line) {
+int runBatch(const cli::CommandLine& line) {
     stopOnInterrupt();
     Plan plan = planOf(line);
     // Every file asked for is read or opened before the first tick.
@@ -433,7 +436,7 @@ int runCommand(const cli::CommandLine& line) {
     return status == 0 ? finishLog(out.logs, out.traces.get()) : status;
 }
 
-int replayCommand(const cli::CommandLine& line) {
+int replayBatch(const cli::CommandLine& line) {
     std::string error;
     const std::optional<recording::Recording> played = recording::read(line.files.replay, error);
     if (!played) {
@@ -461,4 +464,4 @@ int replayCommand(const cli::CommandLine& line) {
     return succeeded;
 }
 
-}  // namespace batch
+}  // namespace commands

@@ -1,0 +1,32 @@
+#include "base/duration.h"
+
+#include <map>
+
+std::optional<std::pair<std::int64_t, std::int64_t>> durationParts(const std::string& text) {
+    if (text.empty() || text.size() > 18) {
+        return std::nullopt;
+    }
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0) {
+        return std::nullopt;
+    }
+    const std::map<std::string, std::int64_t> ticksPer{
+        {"", 1}, {"t", 1}, {"s", ticksPerSecond}, {"m", ticksPerMinute}, {"h", ticksPerHour}};
+    const auto found = ticksPer.find(text.substr(digits));
+    if (found == ticksPer.end()) {
+        return std::nullopt;
+    }
+    return std::pair{std::stoll(text.substr(0, digits)), found->second};
+}
+
+std::optional<std::int64_t> parseDuration(const std::string& text) {
+    const auto parts = durationParts(text);
+    // At most a year of simulated time.
+    if (!parts || parts->first > longestDuration / parts->second) {
+        return std::nullopt;
+    }
+    return parts->first * parts->second;
+}

@@ -1,0 +1,142 @@
+// A challenge in batch: its runs, those of the operators its goals ask to
+// beat on the same seeds, the goals judged and the stars kept.
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/terminal.h"
+#include "batch/progress.h"
+#include "challenge/challenge.h"
+#include "challenge/scores.h"
+#include "commands/commands.h"
+#include "commands/common.h"
+
+namespace commands {
+
+namespace {
+
+// The scores, or none, having told why they cannot be had.
+challenge::Scores loadScores() {
+    std::string told;
+    challenge::Scores scores = challenge::Scores::load(challenge::scoresPath(), told);
+    if (!told.empty()) {
+        tell(told);
+    }
+    return scores;
+}
+
+int listChallenges() {
+    const std::vector<challenge::Shipped> all = challenge::shipped();
+    if (all.empty()) {
+        return endWith(failed, "no shipped challenges found beside the program");
+    }
+    const challenge::Scores scores = loadScores();
+    std::string out;
+    for (const challenge::Shipped& s : all) {
+        char line[400];
+        std::snprintf(line, sizeof line, "%-16s %s\n", s.name.c_str(), printable(s.about).c_str());
+        out += line;
+        for (const auto& [player, stars] : scores.of(challenge::keyOf(s.path))) {
+            out += "                   best of " + printable(player) + ": " +
+                   std::string(static_cast<std::size_t>(stars), '*') + "\n";
+        }
+    }
+    std::fputs(out.c_str(), stdout);
+    return succeeded;
+}
+
+// The plan a challenge's runs are made of, played by `player`'s options.
+batch::Plan planOf(const challenge::Challenge& c, const cli::CommandLine& line) {
+    batch::Plan plan;
+    plan.options = c.options;
+    plan.options.operatorOn = line.options.operatorOn;
+    plan.durationTicks = c.durationTicks;
+    plan.untilDelivered = c.untilDelivered;
+    plan.runs = c.runs;
+    plan.jobs = line.jobs;
+    return plan;
+}
+
+challenge::Figures figuresOf(const std::vector<batch::Run>& runs) {
+    std::vector<double> seconds;
+    for (const batch::Run& run : runs) {
+        seconds.push_back(secondsOf(run.ticks));
+    }
+    return challenge::figuresOf(batch::figuresOfRuns(runs), seconds);
+}
+
+}  // namespace
+
+int challenge(const cli::CommandLine& line) {
+    if (line.challenge == "list") {
+        return listChallenges();
+    }
+    batch::stopOnInterrupt();
+    std::string error;
+    const std::optional<challenge::Challenge> c =
+        challenge::read(challenge::resolve(line.challenge), error);
+    if (!c) {
+        return endWith(refused, error);
+    }
+    std::vector<batch::Plan> plans{planOf(*c, line)};
+    if (!line.files.operatorScript.empty() && line.options.operatorOn &&
+        !loadScript(line.files.operatorScript, plans[0], error)) {
+        return endWith(refused, error);
+    }
+    // The operators the goals ask to beat, after the player's plan.
+    std::map<challenge::Baseline, std::size_t> baselines;
+    for (std::size_t b = 0; b < challenge::baselineCount; ++b) {
+        const auto baseline = static_cast<challenge::Baseline>(b);
+        if (!c->needs(baseline)) {
+            continue;
+        }
+        batch::Plan theirs = planOf(*c, line);
+        theirs.options.operatorOn = true;
+        if (baseline != challenge::Baseline::builtin) {
+            const std::string script = challenge::shippedScript(challenge::keywordOf(baseline));
+            if (script.empty() || !loadScript(script, theirs, error)) {
+                return endWith(failed, script.empty() ? std::string("no shipped ") +
+                                                            challenge::keywordOf(baseline) +
+                                                            ".lua to measure the goals by"
+                                                      : error);
+            }
+        }
+        baselines[baseline] = plans.size();
+        plans.push_back(theirs);
+    }
+    std::vector<std::vector<batch::Run>> runs;
+    std::int64_t ticks = 0;
+    for (const batch::Plan& p : plans) {
+        ticks += p.durationTicks * p.runs;
+    }
+    batch::withProgress(
+        [&](batch::Progress& progress) { runs = batch::runPlans(plans, &progress); }, ticks,
+        c->runs * static_cast<int>(plans.size()));
+    if (batch::interruptRequested()) {
+        return failInterrupted();
+    }
+    for (const std::vector<batch::Run>& r : runs) {
+        error = error.empty() ? batch::firstError(r) : error;
+    }
+    if (!error.empty()) {
+        return endWith(failed, error);
+    }
+    std::map<challenge::Baseline, challenge::Figures> theirs;
+    for (const auto& [baseline, index] : baselines) {
+        theirs[baseline] = figuresOf(runs[index]);
+    }
+    const challenge::Result result = challenge::judge(*c, figuresOf(runs[0]), theirs);
+    const std::string player =
+        challenge::playerOf(plans[0].options.operatorOn, plans[0].script.name);
+    std::fputs(challenge::format(line.format, *c, player, result).c_str(), stdout);
+    challenge::Scores scores = loadScores();
+    if (!scores.record(c->key, player, result.stars, error)) {
+        tell(error + "; the stars are not kept");
+    }
+    return result.passed() ? succeeded : failed;
+}
+
+}  // namespace commands

@@ -1,0 +1,244 @@
+// A league: a script against the built-in operator and another on every
+// pattern at its own rate, paired seeds, one row a pattern and one over all.
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base/json_writer.h"
+#include "base/terminal.h"
+#include "batch/progress.h"
+#include "challenge/challenge.h"
+#include "commands/commands.h"
+#include "commands/common.h"
+
+namespace commands {
+
+namespace {
+
+constexpr std::array<report::Figure, 3> leagueFigures = {report::waitMean, report::waitP95,
+                                                         report::toDestinationMean};
+constexpr int defaultRuns = 10;
+
+// One row: a pattern's, or all of them; against each of the two others.
+struct Row {
+    std::string pattern;
+    double rate = 0;
+    std::array<std::array<report::Paired, report::figureCount>, 2> against;
+};
+
+std::string fixed(double value, const char* missing = "-") {
+    if (!report::known(value)) {
+        return missing;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    // A difference that rounds to nothing is nothing, not "-0.00".
+    return std::string(text) == "-0.00" ? "0.00" : text;
+}
+
+// "-1.23 ±0.45": the paired difference and half its interval's width.
+std::string difference(const report::Paired& p) {
+    if (!report::known(p.difference)) {
+        return "-";
+    }
+    const std::string half =
+        report::known(p.low) ? " \u00b1" + fixed((p.high - p.low) / 2) : std::string();
+    return fixed(p.difference) + half;
+}
+
+std::string table(const std::vector<Row>& rows, const std::array<std::string, 3>& names,
+                  const batch::Plan& plan) {
+    std::string out = "League: " + names[0] + " against " + names[1] + " and " + names[2] +
+                      " on every pattern at its own rate, " + std::to_string(plan.runs) +
+                      " runs each from seed " + std::to_string(plan.options.seed) + " (paired), " +
+                      fixed(secondsOf(plan.durationTicks) / 60) + " min counted\n";
+    out += "A difference is " + names[0] +
+           " minus the other, with half its 95 % interval; below 0 is better\n\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "%-13s %6s", "", "");
+    out += line;
+    for (const char* head : {"mean wait (s)", "p95 wait (s)", "to destination (s)"}) {
+        std::snprintf(line, sizeof line, " | %-40s", head);
+        out += line;
+    }
+    out += "\n";
+    std::snprintf(line, sizeof line, "%-13s %6s", "pattern", "rate");
+    out += line;
+    for (std::size_t f = 0; f < leagueFigures.size(); ++f) {
+        std::snprintf(line, sizeof line, " | %7s %15s %16s", "ours", ("vs " + names[1]).c_str(),
+                      ("vs " + names[2]).c_str());
+        out += line;
+    }
+    out += "\n";
+    for (const Row& row : rows) {
+        std::snprintf(line, sizeof line, "%-13s %6s", row.pattern.c_str(),
+                      row.rate > 0 ? fixed(row.rate).c_str() : "");
+        out += line;
+        for (const report::Figure f : leagueFigures) {
+            std::snprintf(
+                line, sizeof line, " | %7s %15s %16s", fixed(row.against[0][f].firstMean).c_str(),
+                difference(row.against[0][f]).c_str(), difference(row.against[1][f]).c_str());
+            out += line;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string csv(const std::vector<Row>& rows, const std::array<std::string, 3>& names) {
+    std::string out = "pattern,rate,figure,operator,mean,other,other_mean,difference,low,high\n";
+    for (const Row& row : rows) {
+        for (const report::Figure f : leagueFigures) {
+            for (std::size_t o = 0; o < 2; ++o) {
+                const report::Paired& p = row.against[o][f];
+                out += row.pattern + "," + (row.rate > 0 ? fixed(row.rate) : "") + "," +
+                       report::figureDescriptions()[f].key + "," + names[0] + "," +
+                       fixed(p.firstMean, "") + "," + names[o + 1] + "," + fixed(p.secondMean, "") +
+                       "," + fixed(p.difference, "") + "," + fixed(p.low, "") + "," +
+                       fixed(p.high, "") + "\n";
+            }
+        }
+    }
+    return out;
+}
+
+std::string json(const std::vector<Row>& rows, const std::array<std::string, 3>& names,
+                 const batch::Plan& plan) {
+    Json j;
+    j.open('{');
+    j.key("operator").string(names[0]);
+    j.key("others").open('[').string(names[1]).string(names[2]).close(']');
+    j.key("runs").integer(plan.runs);
+    j.key("seed").integer(plan.options.seed);
+    j.key("duration_s").number(secondsOf(plan.durationTicks));
+    j.key("rows").open('[');
+    for (const Row& row : rows) {
+        j.open('{');
+        j.key("pattern").string(row.pattern);
+        if (row.rate > 0) {
+            j.key("rate").number(row.rate);
+        }
+        for (const report::Figure f : leagueFigures) {
+            j.key(report::figureDescriptions()[f].key).open('{');
+            j.key("mean").number(row.against[0][f].firstMean);
+            for (std::size_t o = 0; o < 2; ++o) {
+                const report::Paired& p = row.against[o][f];
+                j.key(names[o + 1].c_str()).open('{');
+                j.key("mean").number(p.secondMean);
+                j.key("difference").number(p.difference);
+                j.key("low").number(p.low);
+                j.key("high").number(p.high);
+                j.close('}');
+            }
+            j.close('}');
+        }
+        j.close('}');
+    }
+    j.close(']').close('}');
+    return j.take() + "\n";
+}
+
+// The plans of the three operators: the script's, then the two others'.
+std::string othersOf(const cli::CommandLine& line, std::array<batch::Plan, 3>& three) {
+    std::string error;
+    if (!loadScript(line.files.operatorScript, three[0], error)) {
+        return error;
+    }
+    const std::string other =
+        line.compare.empty() ? challenge::shippedScript("nearest") : line.compare;
+    if (other.empty()) {
+        return "no shipped nearest.lua to play against; name one with --compare";
+    }
+    three[2].options.operatorOn = other != "none";
+    if (other != "builtin" && other != "none" && !loadScript(other, three[2], error)) {
+        return error;
+    }
+    return "";
+}
+
+}  // namespace
+
+int league(const cli::CommandLine& line) {
+    batch::stopOnInterrupt();
+    batch::Plan base;
+    base.options = line.options;
+    base.options.operatorOn = true;
+    base.options.traffic = Traffic::Level::off;
+    base.options.rate = 0;
+    base.warmupTicks = line.warmupTicks;
+    base.durationTicks = line.durationTicks;
+    base.runs = line.runsGiven ? line.runs : defaultRuns;
+    base.jobs = line.jobs;
+    if (line.files.operatorScript.empty()) {
+        return endWith(refused, "--league plays a script against the others: --operator FILE.lua");
+    }
+    std::array<batch::Plan, 3> three{base, base, base};
+    const std::string error = othersOf(line, three);
+    if (!error.empty()) {
+        return endWith(refused, error);
+    }
+    // Each by its file's name, as a challenge's scores name it.
+    std::array<std::string, 3> names;
+    for (std::size_t o = 0; o < 3; ++o) {
+        names[o] = challenge::playerOf(three[o].options.operatorOn, three[o].script.name);
+    }
+    std::vector<batch::Plan> plans;
+    std::vector<Traffic::Level> patterns;
+    for (const Traffic::Description& d : Traffic::levels()) {
+        if (d.level == Traffic::Level::off) {
+            continue;
+        }
+        patterns.push_back(d.level);
+        for (batch::Plan p : three) {
+            p.options.traffic = d.level;
+            plans.push_back(p);
+        }
+    }
+    std::vector<std::vector<batch::Run>> runs;
+    batch::withProgress(
+        [&](batch::Progress& progress) { runs = batch::runPlans(plans, &progress); },
+        (base.warmupTicks + base.durationTicks) * base.runs *
+            static_cast<std::int64_t>(plans.size()),
+        base.runs * static_cast<int>(plans.size()));
+    if (batch::interruptRequested()) {
+        return failInterrupted();
+    }
+    for (const std::vector<batch::Run>& r : runs) {
+        if (!batch::firstError(r).empty()) {
+            return endWith(failed, batch::firstError(r));
+        }
+    }
+    std::vector<Row> rows;
+    std::array<std::vector<report::RunFigures>, 3> all;
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        std::array<std::vector<report::RunFigures>, 3> figures;
+        for (std::size_t o = 0; o < 3; ++o) {
+            figures[o] = batch::figuresOfRuns(runs[3 * p + o]);
+            all[o].insert(all[o].end(), figures[o].begin(), figures[o].end());
+        }
+        rows.push_back(
+            {Traffic::describe(patterns[p]).keyword,
+             Traffic::describe(patterns[p]).perFiveMinutes,
+             {report::pairRuns(figures[0], figures[1]), report::pairRuns(figures[0], figures[2])}});
+    }
+    rows.push_back(
+        {"all", 0, {report::pairRuns(all[0], all[1]), report::pairRuns(all[0], all[2])}});
+    std::string out;
+    switch (line.format) {
+        case report::Format::csv:
+            out = csv(rows, names);
+            break;
+        case report::Format::json:
+            out = json(rows, names, base);
+            break;
+        default:
+            out = table(rows, names, base);
+            break;
+    }
+    std::fputs(out.c_str(), stdout);
+    return succeeded;
+}
+
+}  // namespace commands
