@@ -96,6 +96,15 @@ constexpr unsigned reasonSize = 18;
 const sf::Vector2f reasonPosition{60, 4};
 constexpr float reasonWidth = 435;
 
+// A challenge: two small lines at the top, over the heads of the top
+// floor's passengers (the first where a script's reason stands, which takes
+// its place while shown), and its box where the guide's stands.
+constexpr unsigned challengeSize = 16;
+const sf::Vector2f challengeNamePosition{60, 4};
+const sf::Vector2f challengeFiguresPosition{60, 22};
+constexpr unsigned challengeBoxSize = 17;
+const sf::Vector2f challengeBodyPosition{70, 162};
+
 // Key guide: a box over the building, so that it hides no control of the panel.
 const sf::Vector2f guidePosition{50, 110};
 const sf::Vector2f guideSize{440, 320};

@@ -26,7 +26,7 @@ namespace challenge {
 namespace {
 
 // A challenge is a few dozen lines; these keep a wrong file from costing anything.
-constexpr long longestFile = 64 * 1024;
+constexpr std::size_t longestFile = 64 * 1024;
 constexpr std::size_t longestLine = 1000;
 constexpr std::size_t mostGoals = 100;
 
@@ -407,53 +407,34 @@ std::string keyOf(const std::string& path) {
     return failed ? path : whole.string();
 }
 
-std::optional<Challenge> read(const std::string& path, std::string& error) {
-    const files::File file(files::openRegularFile(path, "a challenge", error));
-    if (!file) {
-        return std::nullopt;
-    }
+std::optional<Challenge> parse(const std::string& text, const std::string& path, std::string& error,
+                               bool withFiles) {
     Challenge c;
     c.file = path;
     c.key = keyOf(path);
+    c.text = text;
     c.options.operatorOn = true;
     Reader reader(path, c);
-    std::string line;
     int number = 0;
-    long size = 0;
-    int ch = 0;
-    bool more = true;
-    while (more) {
-        line.clear();
-        while ((ch = std::fgetc(file.get())) != EOF && ch != '\n') {
-            if (line.size() < longestLine + 1) {
-                line.push_back(static_cast<char>(ch));
-            }
-            ++size;
-        }
-        more = ch != EOF;
-        if (!more && line.empty()) {
-            break;
-        }
-        ++number;
-        const std::string at = path + ":" + std::to_string(number) + ": ";
-        if (++size > longestFile) {
-            error = at + "longer than " + std::to_string(longestFile / 1024) + " KiB";
-            return std::nullopt;
-        }
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::string where = path + ":" + std::to_string(++number) + ": ";
         if (line.size() > longestLine) {
-            error = at + "a line longer than " + std::to_string(longestLine) + " characters";
+            error = where + "a line longer than " + std::to_string(longestLine) + " characters";
             return std::nullopt;
         }
         if (std::any_of(line.begin(), line.end(), [](char ch) {
                 const auto byte = static_cast<unsigned char>(ch);
                 return (byte < 0x20 && ch != '\t' && ch != '\r') || byte == 0x7f;
             })) {
-            error = at + "not text: a control character";
+            error = where + "not text: a control character";
             return std::nullopt;
         }
         const std::string why = reader.line(number, line);
         if (!why.empty()) {
-            error = at + why;
+            error = where + why;
             return std::nullopt;
         }
     }
@@ -462,10 +443,30 @@ std::optional<Challenge> read(const std::string& path, std::string& error) {
         error = path + ":" + std::to_string(std::max(number, 1)) + ": " + missing;
         return std::nullopt;
     }
-    if (!readFiles(c, error)) {
+    if (withFiles && !readFiles(c, error)) {
         return std::nullopt;
     }
     return c;
+}
+
+std::optional<Challenge> read(const std::string& path, std::string& error) {
+    const files::File file(files::openRegularFile(path, "a challenge", error));
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text(longestFile + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file.get()));
+    if (std::ferror(file.get()) != 0) {
+        error = path + ": cannot read the challenge";
+        return std::nullopt;
+    }
+    if (text.size() > longestFile) {
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        error = path + ":" + std::to_string(lines + 1) + ": longer than " +
+                std::to_string(longestFile / 1024) + " KiB";
+        return std::nullopt;
+    }
+    return parse(text, path, error, true);
 }
 
 namespace {

@@ -34,6 +34,7 @@ struct Goal {
 struct Challenge {
     std::string file;  // as named, for messages
     std::string key;   // what its scores are kept under: its file's whole path
+    std::string text;  // the file as read, for a recording
     std::string name;
     std::string about;         // one line: what to do
     Options options;           // the traffic, seed and automatic operator it starts with
@@ -60,6 +61,11 @@ bool isFigure(const std::string& key);
 // The files it names are read relative to it. Nothing, and "FILE:LINE:
 // reason" in `error`, for a bad one.
 std::optional<Challenge> read(const std::string& path, std::string& error);
+// The same of a text read before (a recording keeps the file's); without
+// `withFiles` the passenger list and profile it names are not read, as a
+// recording keeps them too.
+std::optional<Challenge> parse(const std::string& text, const std::string& path, std::string& error,
+                               bool withFiles);
 
 // Where the shipped challenges are: a clone's challenges/, else the one
 // installed beside the program's data; "" when neither holds any.

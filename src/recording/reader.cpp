@@ -119,6 +119,9 @@ class Parser {
     bool scriptBlock(const std::vector<std::string_view>& w, Recording& r);
     bool arrivalsBlock(const std::vector<std::string_view>& w, Recording& r);
     bool profileBlock(const std::vector<std::string_view>& w, Recording& r);
+    bool challengeBlock(const std::vector<std::string_view>& w, Recording& r);
+    bool textBlock(std::int64_t count, std::size_t mostBytes, const char* what,
+                   const char* tooLarge, std::string& text);
     bool unescape(std::string_view text, std::string& out);
     bool field(const std::vector<std::string_view>& w, std::size_t& i, FrameInput& input);
 
@@ -372,6 +375,59 @@ bool Parser::unescape(std::string_view text, std::string& out) {
     return true;
 }
 
+// COUNT lines of a text: "|" starts a line of it, "+" carries on the one
+// before; at most `mostBytes` of it, or `tooLarge`.
+bool Parser::textBlock(std::int64_t count, std::size_t mostBytes, const char* what,
+                       const char* tooLarge, std::string& text) {
+    std::string escapedText;
+    for (std::int64_t n = 0; n < count; ++n) {
+        if (!nextLine() || lastLineCut) {
+            return tooLong ? false : fail(std::string("the ") + what + " is cut short");
+        }
+        if (line.empty() || (line[0] != '|' && line[0] != '+') || (n == 0 && line[0] == '+')) {
+            return fail(std::string("a line of the ") + what + " should start with \"|\" or \"+\"");
+        }
+        if (line[0] == '|' && n > 0) {
+            escapedText += '\n';
+        }
+        escapedText += line.substr(1);
+        if (escapedText.size() > 4 * mostBytes) {
+            return fail(tooLarge);
+        }
+    }
+    if (count > 0) {
+        escapedText += '\n';
+    }
+    if (!unescape(escapedText, text)) {
+        return false;
+    }
+    return text.size() <= mostBytes || fail(tooLarge);
+}
+
+// "challenge COUNT NAME" before the first step, then COUNT lines of the
+// challenge's file, as a script's are kept.
+bool Parser::challengeBlock(const std::vector<std::string_view>& w, Recording& r) {
+    constexpr std::int64_t mostLines = 10000;
+    std::int64_t count = 0;
+    if (r.header.version != inputsFormatVersion) {
+        return fail("a challenge in a recording of version " + std::to_string(formatVersion));
+    }
+    if (!r.header.challengeText.empty() || lastStep > 0 || !r.lines.empty() || !r.scripts.empty()) {
+        return fail("a challenge comes once, before the first step");
+    }
+    if (w.size() < 3) {
+        return fail("\"challenge\" takes a number of lines and a name");
+    }
+    if (!number(w[1], 1, mostLines, count, "number of lines")) {
+        return false;
+    }
+    const std::size_t nameAt = w[0].size() + w[1].size() + 2;
+    return unescape(std::string_view(line).substr(nameAt), r.header.challengeName) &&
+           textBlock(count, mostChallengeBytes, "challenge", "a challenge larger than 64 KiB",
+                     r.header.challengeText) &&
+           (!r.header.challengeText.empty() || fail("an empty challenge"));
+}
+
 // "script STEP COUNT NAME", then COUNT lines: "|" starts a line of the
 // script's text, "+" carries on the one before.
 bool Parser::scriptBlock(const std::vector<std::string_view>& w, Recording& r) {
@@ -399,30 +455,8 @@ bool Parser::scriptBlock(const std::vector<std::string_view>& w, Recording& r) {
     if (!unescape(std::string_view(line).substr(nameAt), script.name)) {
         return false;
     }
-    std::string escapedText;
-    for (std::int64_t n = 0; n < count; ++n) {
-        if (!nextLine() || lastLineCut) {
-            return tooLong ? false : fail("the script is cut short");
-        }
-        if (line.empty() || (line[0] != '|' && line[0] != '+') || (n == 0 && line[0] == '+')) {
-            return fail("a line of the script should start with \"|\" or \"+\"");
-        }
-        if (line[0] == '|' && n > 0) {
-            escapedText += '\n';
-        }
-        escapedText += line.substr(1);
-        if (escapedText.size() > 4 * mostBytes) {
-            return fail("a script larger than 1 MiB");
-        }
-    }
-    if (count > 0) {
-        escapedText += '\n';
-    }
-    if (!unescape(escapedText, script.text)) {
+    if (!textBlock(count, mostBytes, "script", "a script larger than 1 MiB", script.text)) {
         return false;
-    }
-    if (script.text.size() > mostBytes) {
-        return fail("a script larger than 1 MiB");
     }
     scriptBytes += script.text.size();
     if (scriptBytes > mostScriptBytes) {
@@ -563,6 +597,8 @@ std::optional<Recording> Parser::run(std::string& out) {
             ok = arrivalsBlock(w, r);
         } else if (w[0] == "profile") {
             ok = profileBlock(w, r);
+        } else if (w[0] == "challenge") {
+            ok = challengeBlock(w, r);
         } else {
             ok = stepLine(w, r);
         }

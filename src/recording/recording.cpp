@@ -25,6 +25,40 @@ std::string hex(std::uint64_t value) {
     return text;
 }
 
+// A backslash, and any byte that is not printable ASCII, as \xHH.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || byte < 0x20 || byte > 0x7e) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            out += code;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A text as a block's lines: "|" starts a line of it, "+" carries on the
+// one before, so that no line of the recording grows past a few thousand bytes.
+std::vector<std::string> textLines(const std::string& text) {
+    constexpr std::size_t piece = 2000;
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t stop = text.find('\n', start);
+        stop = stop == std::string::npos ? text.size() : stop;
+        const std::string line = escaped(std::string_view(text).substr(start, stop - start));
+        for (std::size_t at = 0; at == 0 || at < line.size(); at += piece) {
+            lines.push_back((at == 0 ? "|" : "+") + line.substr(at, piece));
+        }
+        start = stop + 1;
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::optional<Writer> Writer::create(const std::string& path, const Header& header,
@@ -56,6 +90,14 @@ std::optional<Writer> Writer::create(const std::string& path, const Header& head
             written =
                 std::fprintf(file, "%lld %s %a\n", static_cast<long long>(periods[i].tick),
                              Traffic::describe(periods[i].level).keyword, periods[i].rate) > 0;
+        }
+    }
+    if (!header.challengeText.empty()) {
+        const std::vector<std::string> lines = textLines(header.challengeText);
+        written = written && std::fprintf(file, "challenge %zu %s\n", lines.size(),
+                                          escaped(header.challengeName).c_str()) > 0;
+        for (std::size_t i = 0; written && i < lines.size(); ++i) {
+            written = std::fprintf(file, "%s\n", lines[i].c_str()) > 0;
         }
     }
     // Here the one line is the caller's: the session has not started.
@@ -112,47 +154,16 @@ void Writer::step(std::int64_t number, const FrameInput& input, const Model& mod
     }
 }
 
-namespace {
-
-// A backslash, and any byte that is not printable ASCII, as \xHH.
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\' || byte < 0x20 || byte > 0x7e) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", byte);
-            out += code;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 // The text a line at a time, each a "|" and the line, escaped; "+" lines
 // carry on one longer than a recording's line may be.
 void Writer::script(std::int64_t number, const Script& loaded) {
-    constexpr std::size_t piece = 2000;
     scriptBytes += loaded.text.size();
     if (scriptBytes > mostScriptBytes && !failed) {
         failed = true;
         tell("recording stopped: " + path + " would keep more than 32 MiB of scripts");
         return;
     }
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < loaded.text.size()) {
-        std::size_t stop = loaded.text.find('\n', start);
-        stop = stop == std::string::npos ? loaded.text.size() : stop;
-        const std::string line = escaped(std::string_view(loaded.text).substr(start, stop - start));
-        for (std::size_t at = 0; at == 0 || at < line.size(); at += piece) {
-            lines.push_back((at == 0 ? "|" : "+") + line.substr(at, piece));
-        }
-        start = stop + 1;
-    }
+    const std::vector<std::string> lines = textLines(loaded.text);
     std::string block = "script " + std::to_string(number) + " " + std::to_string(lines.size()) +
                         " " + escaped(loaded.name) + "\n";
     for (const std::string& line : lines) {

@@ -28,6 +28,8 @@ constexpr std::int64_t checksumEvery = ticksPerSecond;  // frame steps: a second
 // The scripts a recording may keep, in all: a session's reloads with R, each
 // at most a script's size; the reader refuses more, and the writer stops short of it.
 constexpr std::size_t mostScriptBytes = 32u << 20;
+// The most a challenge's file may hold, as its reader takes it.
+constexpr std::size_t mostChallengeBytes = 64u << 10;
 // The longest session a recording holds: a month of frame steps at x1.
 constexpr std::int64_t mostSteps = ticksPerHour * 24 * 31;
 constexpr const char* magic = "elevator-recording";
@@ -37,10 +39,14 @@ struct Header {
     Options options;              // in force before the first tick
     bool scriptKept = false;      // the operator is a script, which the recording keeps
     int version = formatVersion;  // as read
+    // A challenge played, its file's name and text; empty for none.
+    std::string challengeName{};
+    std::string challengeText{};
     // The version a recording of this session is written in.
     int versionToWrite() const {
-        return scriptKept || options.arrivals || options.profile ? inputsFormatVersion
-                                                                 : formatVersion;
+        return scriptKept || options.arrivals || options.profile || !challengeText.empty()
+                   ? inputsFormatVersion
+                   : formatVersion;
     }
 };
 

@@ -70,6 +70,19 @@ void Overlay::build(bool loaded) {
     panelTitle.setStyle(sf::Text::Bold);
     place(panelLines, guideLineSize, sf::Color::White, guideKeysPosition);
 
+    for (std::size_t i = 0; i < challengeLines.size(); ++i) {
+        place(challengeLines[i], challengeSize, sf::Color::White,
+              i == 0 ? challengeNamePosition : challengeFiguresPosition);
+    }
+    challengeBoxShape.setPosition(guidePosition);
+    challengeBoxShape.setSize(guideSize);
+    challengeBoxShape.setFillColor(guideFill);
+    challengeBoxShape.setOutlineColor(sf::Color::White);
+    challengeBoxShape.setOutlineThickness(guideOutline);
+    place(challengeTitle, guideTitleSize, sf::Color::White, guideTitlePosition);
+    challengeTitle.setStyle(sf::Text::Bold);
+    place(challengeBody, challengeBoxSize, sf::Color::White, challengeBodyPosition);
+
     place(counts, statisticsSize, sf::Color::Black, countsPosition);
     place(times, statisticsSize, sf::Color::Black, timesPosition);
     place(trafficLine, statisticsSize, sf::Color::Black, trafficPosition);
@@ -88,7 +101,7 @@ void Overlay::build(bool loaded) {
 }
 
 void Overlay::refresh(const Model& model, Notice notice, const std::string& reasonText,
-                      const OperatorPanel* panel) {
+                      const OperatorPanel* panel, const ChallengeCard* card) {
     const Clock& clock = model.clock();
     const Traffic& traffic = model.traffic();
     guide = model.guideShown();
@@ -130,6 +143,11 @@ void Overlay::refresh(const Model& model, Notice notice, const std::string& reas
     operatorPanel = model.operatorPanelShown() && !guide && panel != nullptr;
     if (operatorPanel) {
         refreshPanel(*panel);
+    }
+    challenge = card != nullptr;
+    challengeBox = challenge && card->boxShown && !guide && !operatorPanel;
+    if (challenge) {
+        refreshChallenge(*card);
     }
 }
 
@@ -189,6 +207,113 @@ void Overlay::refreshPanel(const OperatorPanel& p) {
     if (sfml::string(panelLines.getString()) != lines) {
         panelLines.setString(lines);
     }
+}
+
+namespace {
+
+std::string figureText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// `text` in lines of at most `width` characters, broken between words.
+std::string wrapped(const std::string& text, std::size_t width) {
+    std::string out;
+    std::size_t lineLength = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        const std::string word = text.substr(at, end - at);
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            out += "\n";
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            out += " ";
+            ++lineLength;
+        }
+        out += word;
+        lineLength += word.size();
+        at = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Cut at the end, with "..", to the width over the building; measured
+// only with the font.
+void Overlay::fit(sf::Text& text, const std::string& wanted, bool measured) {
+    if (sfml::string(text.getString()) == wanted) {
+        return;
+    }
+    text.setString(wanted);
+    for (std::size_t kept = wanted.size();
+         measured && kept > 0 && sfml::right(text.getLocalBounds()) > reasonWidth;) {
+        text.setString(wanted.substr(0, --kept) + "..");
+    }
+}
+
+void Overlay::refreshChallenge(const ChallengeCard& card) {
+    const Words& w = words;
+    std::string first = w.challenge + card.name + "   ";
+    first += card.over ? w.challengeOver : w.challengeLeft + clockOf(card.ticksLeft);
+    std::string figures;
+    std::vector<std::string> named;
+    for (const ChallengeCard::Goal& g : card.goals) {
+        if (std::find(named.begin(), named.end(), g.figure) == named.end()) {
+            named.push_back(g.figure);
+            figures += (figures.empty() ? "" : "   ") + g.figure + " " +
+                       (g.known ? figureText(g.value) : "-");
+        }
+    }
+    // Cut lines are rewritten only when what they are cut from changed.
+    if (first + "\n" + figures != challengeWanted) {
+        challengeWanted = first + "\n" + figures;
+        challengeLines[0].setString("");
+        challengeLines[1].setString("");
+        fit(challengeLines[0], first, fontLoaded);
+        fit(challengeLines[1], figures, fontLoaded);
+    }
+    if (!challengeBox) {
+        return;
+    }
+    std::string title = card.name;
+    std::string body;
+    if (!card.over) {
+        body = wrapped(card.about, 52) + "\n\n" + w.challengeGoals;
+        for (const ChallengeCard::Goal& g : card.goals) {
+            body += "\n" + std::string(static_cast<std::size_t>(g.stars), '*') + "  " + g.text;
+        }
+    } else {
+        title = card.stars > 0 ? w.challengePassed : w.challengeFailed;
+        body = card.name + "\n" + w.challengeStars + std::to_string(card.stars) + w.challengeOf +
+               std::to_string(card.mostStars) + "   " + w.challengePlayer +
+               (card.player.empty() ? std::string(w.byHand) : card.player) + "\n";
+        for (const ChallengeCard::Goal& g : card.goals) {
+            body += "\n" + std::string(g.met ? w.challengeMet : w.challengeNotMet) + "  " + g.text +
+                    "  (" + (g.known ? figureText(g.value) : "-");
+            if (!g.met && g.missedKnown) {
+                body += std::string(", ") + w.challengeMissedBy + figureText(g.missedBy);
+            }
+            body += ")";
+        }
+    }
+    body += std::string("\n\n") + w.challengeHide;
+    if (sfml::string(challengeTitle.getString()) != title) {
+        challengeTitle.setString(title);
+    }
+    if (sfml::string(challengeBody.getString()) != body) {
+        challengeBody.setString(body);
+    }
+}
+
+std::string Overlay::challengeText() const {
+    return sfml::string(challengeLines[0].getString()) + "\n" +
+           sfml::string(challengeLines[1].getString()) + "\n" +
+           (challengeBox ? sfml::string(challengeTitle.getString()) + "\n" +
+                               sfml::string(challengeBody.getString())
+                         : std::string());
 }
 
 // Cut at the end, with "..", to the width over the building.
@@ -288,6 +413,17 @@ void Overlay::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     }
     if (reason) {
         write(reasonLine);
+    }
+    if (challenge) {
+        if (!reason) {
+            write(challengeLines[0]);
+        }
+        write(challengeLines[1]);
+    }
+    if (challengeBox) {
+        target.draw(challengeBoxShape, states);
+        write(challengeTitle);
+        write(challengeBody);
     }
     if (operatorPanel) {
         target.draw(panelBox, states);

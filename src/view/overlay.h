@@ -34,6 +34,32 @@ struct OperatorPanel {
     std::vector<std::string> logged;
 };
 
+// A challenge as the window shows it: its name and time left over the
+// building with the figures its goals count, as they go; a box of its text
+// and goals until the user's first click or key, and of its result once it
+// is over, until the next.
+struct ChallengeCard {
+    std::string name;
+    std::string about;
+    std::int64_t ticksLeft = 0;
+    bool over = false;
+    bool boxShown = false;
+    struct Goal {
+        int stars = 1;
+        std::string text;
+        std::string figure;
+        double value = 0;
+        bool known = false;  // a value to show yet
+        bool met = false;
+        double missedBy = 0;
+        bool missedKnown = false;
+    };
+    std::vector<Goal> goals;
+    int stars = 0;  // once over
+    int mostStars = 0;
+    std::string player;  // "" for a hand's
+};
+
 // What the program shows beyond its panel, each only while it is wanted: a
 // status line at the bottom of the panel (paused, speed, traffic, operator),
 // the key guide over the building, and the statistics in the panel's free
@@ -51,7 +77,7 @@ class Overlay : public sf::Drawable {
     // leads the status line (a replay, or one that diverged); `reason`, when
     // not empty, is why the operator's script failed, shown over the building.
     void refresh(const Model& model, Notice notice = Notice::none, const std::string& reason = "",
-                 const OperatorPanel* panel = nullptr);
+                 const OperatorPanel* panel = nullptr, const ChallengeCard* card = nullptr);
 
     bool statusShown() const { return status; }
     std::string statusText() const { return sfml::string(statusLine.getString()); }
@@ -62,6 +88,10 @@ class Overlay : public sf::Drawable {
     bool guideShown() const { return guide; }
     bool panelShown() const { return operatorPanel; }
     std::string panelText() const { return sfml::string(panelLines.getString()); }
+    bool challengeShown() const { return challenge; }
+    bool challengeBoxShown() const { return challengeBox; }
+    // The lines over the building, then the box's title and lines.
+    std::string challengeText() const;
     bool statisticsShown() const { return statistics; }
     // Where the status line and the statistics' traffic line stand, on the same row.
     sf::FloatRect statusBounds() const { return statusLine.getGlobalBounds(); }
@@ -75,6 +105,8 @@ class Overlay : public sf::Drawable {
                            std::int64_t now);
     void refreshReason(const std::string& text);
     void refreshPanel(const OperatorPanel& panel);
+    void refreshChallenge(const ChallengeCard& card);
+    static void fit(sf::Text& text, const std::string& wanted, bool measured);
     std::string levelName(Traffic::Level level) const;
 
     const sf::Font& font;
@@ -85,6 +117,8 @@ class Overlay : public sf::Drawable {
     bool statistics = false;
     bool reason = false;
     bool operatorPanel = false;
+    bool challenge = false;
+    bool challengeBox = false;
 
     sf::Text statusLine = sfml::text(font);
     sf::Text reasonLine = sfml::text(font);
@@ -98,6 +132,12 @@ class Overlay : public sf::Drawable {
     sf::RectangleShape panelBox;
     sf::Text panelTitle = sfml::text(font);
     sf::Text panelLines = sfml::text(font);
+
+    std::array<sf::Text, 2> challengeLines = sfml::texts<2>(font);
+    std::string challengeWanted;  // the lines as asked, before they were cut to fit
+    sf::RectangleShape challengeBoxShape;
+    sf::Text challengeTitle = sfml::text(font);
+    sf::Text challengeBody = sfml::text(font);
 
     sf::Text counts = sfml::text(font);
     sf::Text times = sfml::text(font);

@@ -77,6 +77,20 @@ const Words polish{
     "Oczekiwanie (s)",
     tableOf<Traffic::levelCount, const char*>(
         {"brak", "maly", "duzy", "szczyt rano", "wieczor", "obiad", "wewnetrzny"}),
+    "Wyzwanie: ",
+    "zostalo ",
+    "koniec",
+    "Cele:",
+    "klik lub klawisz: schowaj",
+    "ZALICZONE",
+    "NIE ZALICZONE",
+    "gwiazdki: ",
+    " z ",
+    "tak",
+    "nie",
+    "brakuje ",
+    "gracz: ",
+    "recznie",
 };
 
 const Words english{
@@ -128,6 +142,20 @@ const Words english{
     "Waiting (s)",
     tableOf<Traffic::levelCount, const char*>(
         {"off", "light", "busy", "up-peak", "down-peak", "lunch", "interfloor"}),
+    "Challenge: ",
+    "left ",
+    "over",
+    "Goals:",
+    "click or a key: hide",
+    "PASSED",
+    "FAILED",
+    "stars: ",
+    " of ",
+    "yes",
+    "no",
+    "missed by ",
+    "player: ",
+    "by hand",
 };
 
 const auto languages = tableOf<countOf<Language>, const Words*>({&polish, &english});

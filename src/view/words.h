@@ -58,6 +58,21 @@ struct Words {
     const char* seed;         // before the seed
     const char* chartTitle;
     std::array<const char*, Traffic::levelCount> levels;
+    // A challenge: its lines over the building, its box of goals and result.
+    const char* challenge;  // before its name
+    const char* challengeLeft;
+    const char* challengeOver;
+    const char* challengeGoals;
+    const char* challengeHide;
+    const char* challengePassed;
+    const char* challengeFailed;
+    const char* challengeStars;
+    const char* challengeOf;
+    const char* challengeMet;
+    const char* challengeNotMet;
+    const char* challengeMissedBy;
+    const char* challengePlayer;
+    const char* byHand;
 };
 
 const Words& wordsOf(Language language);

@@ -83,18 +83,32 @@ void Elevator::pollEvents() {
         loadScript();
     }
     afterScriptsStep();
+    if (challenge) {
+        const std::string operating =
+            played ? replaying->scriptName() : (script && model.operatorOn() ? scriptPath : "");
+        if (const auto said = challenge->after(model, frame, operating)) {
+            tell(*said);
+        }
+    }
     if (model.quitRequested() && view.window().isOpen()) {
         view.window().close();
     }
     const Notice notice = status == diverged                ? Notice::diverged
                           : replaying && !replaying->done() ? Notice::replaying
                                                             : Notice::none;
+    const ChallengeCard* card = challenge ? &challenge->card() : nullptr;
     if (model.operatorPanelShown()) {
         const OperatorPanel panel = operatorPanel();
-        view.update(model, notice, reason, &panel);
+        view.update(model, notice, reason, &panel, card);
     } else {
-        view.update(model, notice, reason);
+        view.update(model, notice, reason, nullptr, card);
     }
+}
+
+void Elevator::playChallenge(challenge::Challenge played) {
+    challenge = std::make_unique<ChallengePlay>(std::move(played), replaying.has_value());
+    model.observe(&challenge->tally());
+    view.update(model, Notice::none, reason, nullptr, &challenge->card());
 }
 
 // On a divergence the replay stops where it is: the status line says so,
@@ -241,7 +255,36 @@ namespace {
 
 // The files the session reads: a recording to replay, whose options it
 // takes, a passenger list and a profile; false, having said why, for a bad one.
-bool readInputs(Session& session, std::optional<recording::Recording>& played) {
+// The challenge asked for, or the one a recording keeps, with its traffic,
+// seed and operator in the session's options; false, having said why, for a
+// bad one.
+bool readChallenge(Session& session, const std::optional<recording::Recording>& played,
+                   std::optional<challenge::Challenge>& out) {
+    std::string error;
+    if (played && !played->header.challengeText.empty()) {
+        out = challenge::parse(played->header.challengeText, played->header.challengeName, error,
+                               false);
+    } else if (!session.challenge.empty()) {
+        out = challenge::read(challenge::resolve(session.challenge), error);
+        if (out) {
+            const Options& asked = session.options;
+            Options options = out->options;
+            options.operatorOn = options.operatorOn || asked.operatorOn;
+            options.statistics = asked.statistics;
+            options.speed = asked.speed;
+            session.options = options;
+        }
+    } else {
+        return true;
+    }
+    if (!out) {
+        tell(error);
+    }
+    return out.has_value();
+}
+
+bool readInputs(Session& session, std::optional<recording::Recording>& played,
+                std::optional<challenge::Challenge>& chosen) {
     if (!session.files.replay.empty()) {
         std::string error;
         played = recording::read(session.files.replay, error);
@@ -250,6 +293,9 @@ bool readInputs(Session& session, std::optional<recording::Recording>& played) {
             return false;
         }
         session.options = played->header.options;
+    }
+    if (!readChallenge(session, played, chosen)) {
+        return false;
     }
     if (!files::readTrafficFiles(session.files.arrivals, session.files.profile, session.options)) {
         return false;
@@ -282,11 +328,15 @@ struct SessionFiles {
     std::optional<files::PassengerLog> log;
     std::unique_ptr<script::FileTrace> trace;
 
-    bool open(const Session& session, std::string& error) {
+    bool open(const Session& session, const challenge::Challenge* chosen, std::string& error) {
         if (!session.files.record.empty()) {
-            writer = recording::Writer::create(
-                session.files.record,
-                {version, session.options, !session.files.operatorScript.empty()}, error);
+            recording::Header header{version, session.options,
+                                     !session.files.operatorScript.empty()};
+            if (chosen != nullptr) {
+                header.challengeName = chosen->file;
+                header.challengeText = chosen->text;
+            }
+            writer = recording::Writer::create(session.files.record, header, error);
             if (!writer) {
                 return false;
             }
@@ -336,7 +386,8 @@ struct SessionFiles {
 
 int runWindow(Session session) {
     std::optional<recording::Recording> played;
-    if (!readInputs(session, played)) {
+    std::optional<challenge::Challenge> chosen;
+    if (!readInputs(session, played, chosen)) {
         return refused;
     }
     std::string error;
@@ -346,7 +397,7 @@ int runWindow(Session session) {
         return endWith(failed, "no display to open the window on; --batch runs without one");
     }
     SessionFiles files;
-    if (!files.open(session, error)) {
+    if (!files.open(session, chosen ? &*chosen : nullptr, error)) {
         return endWith(refused, error);
     }
     std::signal(SIGINT, askToClose);
@@ -355,6 +406,9 @@ int runWindow(Session session) {
     Elevator elevator(input, session.options, session.language);
     if (played) {
         elevator.play(*played, session.files.replay);
+    }
+    if (chosen) {
+        elevator.playChallenge(std::move(*chosen));
     }
     files.attach(elevator);
     if (!session.files.operatorScript.empty()) {

@@ -13,6 +13,7 @@
 #include "recording/replay.h"
 #include "script/script_operator.h"
 #include "view/view.h"
+#include "window/challenge_play.h"
 
 // What a window session is asked for: its options, and the files named.
 struct Session {
@@ -56,6 +57,10 @@ class Elevator {
     // R. One that fails to load or to run switches the operator off, says
     // why on stderr and on the status line, and the session runs on.
     void useScript(std::string path);
+    // Plays `played` from the first frame step on: it must come before it.
+    // A replayed session's challenge keeps no stars.
+    void playChallenge(challenge::Challenge played);
+    const ChallengePlay* challengePlayed() const { return challenge.get(); }
     // Every call of the operator's script from now on is written to `sink`,
     // which outlives the window.
     void traceTo(script::TraceSink* sink) { trace = sink; }
@@ -82,6 +87,7 @@ class Elevator {
     script::TraceSink* trace = nullptr;
     bool scriptFailureSaid = false;
     std::string reason;  // why the operator's script failed, on the screen
+    std::unique_ptr<ChallengePlay> challenge;
     void loadScript();
     void afterReplayedStep(bool userQuits);
     void afterScriptsStep();

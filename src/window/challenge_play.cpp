@@ -1,0 +1,144 @@
+#include "window/challenge_play.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/terminal.h"
+#include "batch/batch.h"
+#include "challenge/scores.h"
+#include "report/report.h"
+#include "script/script_operator.h"
+
+namespace {
+
+// The figures of one run that stands as the challenge's.
+challenge::Figures figuresOf(const report::RunFigures& run, std::int64_t ticks) {
+    return challenge::figuresOf({run}, {secondsOf(ticks)});
+}
+
+// The run of a baseline on the challenge's first seed, as a batch makes it.
+std::optional<challenge::Figures> baselineRun(const challenge::Challenge& c,
+                                              challenge::Baseline baseline, std::string& error) {
+    batch::Plan plan;
+    plan.options = c.options;
+    plan.options.operatorOn = true;
+    plan.durationTicks = c.durationTicks;
+    plan.untilDelivered = c.untilDelivered;
+    if (baseline != challenge::Baseline::builtin) {
+        const std::string path = challenge::shippedScript(challenge::keywordOf(baseline));
+        const std::optional<std::string> text =
+            path.empty() ? std::nullopt : script::readScript(path, error);
+        if (!text) {
+            error = path.empty() ? std::string("no shipped ") + challenge::keywordOf(baseline) +
+                                       ".lua to measure the goals by"
+                                 : error;
+            return std::nullopt;
+        }
+        plan.script = {path, *text};
+    }
+    const batch::Run run = batch::runOne(plan, 0);
+    if (!run.error.empty()) {
+        error = run.error;
+        return std::nullopt;
+    }
+    return figuresOf(run.figures, run.ticks);
+}
+
+}  // namespace
+
+ChallengePlay::ChallengePlay(challenge::Challenge played, bool replayed)
+    : c(std::move(played)), replayed(replayed) {
+    shown.name = c.name;
+    shown.about = c.about;
+    shown.boxShown = true;
+    shown.mostStars = c.mostStars();
+    for (const challenge::Goal& g : c.goals) {
+        ChallengeCard::Goal goal;
+        goal.stars = g.stars;
+        goal.text = g.text;
+        goal.figure = g.figure;
+        shown.goals.push_back(goal);
+    }
+    shown.ticksLeft = c.durationTicks;
+}
+
+std::optional<std::string> ChallengePlay::after(const Model& model, const FrameInput& input,
+                                                const std::string& script) {
+    const bool touched = input.leftFirst || input.event == FrameInput::Event::key;
+    counted.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
+    if (result) {
+        shown.boxShown = shown.boxShown && !touched;
+        return std::nullopt;
+    }
+    shown.boxShown = shown.boxShown && !touched;
+    builtinUsed = builtinUsed || (model.operatorOn() && script.empty());
+    const bool ended = model.ticks() >= c.durationTicks ||
+                       (c.untilDelivered > 0 && counted.delivered() >= c.untilDelivered);
+    shown.ticksLeft = std::max<std::int64_t>(0, c.durationTicks - model.ticks());
+    if (!ended) {
+        // The figures once a second: enough to watch, and cheap.
+        if (model.ticks() / ticksPerSecond != endTick / ticksPerSecond) {
+            refresh(model);
+        }
+        endTick = model.ticks();
+        return std::nullopt;
+    }
+    finish(model, script);
+    const std::string player = shown.player.empty() ? "by hand" : shown.player;
+    return "challenge " + c.name + " over: " + (result->passed() ? "passed, " : "failed, ") +
+           std::to_string(result->stars) + " of " + std::to_string(c.mostStars()) +
+           " stars, played by " + player;
+}
+
+void ChallengePlay::refresh(const Model& model) {
+    const challenge::Figures now =
+        figuresOf(report::measureRun(counted, report::atEndOf(model)), model.ticks());
+    for (ChallengeCard::Goal& g : shown.goals) {
+        const auto found = now.find(g.figure);
+        g.known = found != now.end() && report::known(found->second);
+        g.value = g.known ? found->second : 0;
+    }
+}
+
+void ChallengePlay::finish(const Model& model, const std::string& script) {
+    endTick = model.ticks();
+    const challenge::Figures ours =
+        figuresOf(report::measureRun(counted, report::atEndOf(model)), endTick);
+    std::map<challenge::Baseline, challenge::Figures> theirs;
+    std::string error;
+    for (std::size_t b = 0; b < challenge::baselineCount; ++b) {
+        const auto baseline = static_cast<challenge::Baseline>(b);
+        if (c.needs(baseline)) {
+            if (auto figures = baselineRun(c, baseline, error)) {
+                theirs[baseline] = *figures;
+            } else {
+                tell(error);
+            }
+        }
+    }
+    result = challenge::judge(c, ours, theirs);
+    shown.over = true;
+    shown.boxShown = true;
+    shown.stars = result->stars;
+    shown.player = !script.empty() ? script::scriptLabel(script) : builtinUsed ? "builtin" : "";
+    for (std::size_t i = 0; i < shown.goals.size(); ++i) {
+        const challenge::GoalResult& r = result->goals[i];
+        ChallengeCard::Goal& g = shown.goals[i];
+        g.known = report::known(r.value);
+        g.value = g.known ? r.value : 0;
+        g.met = r.met;
+        g.missedKnown = report::known(r.missedBy);
+        g.missedBy = g.missedKnown ? r.missedBy : 0;
+    }
+    if (!replayed) {
+        std::string told;
+        challenge::Scores scores = challenge::Scores::load(challenge::scoresPath(), told);
+        if (!told.empty()) {
+            tell(told);
+        }
+        const std::string player = shown.player.empty() ? "by hand" : shown.player;
+        if (!scores.record(c.key, player, result->stars, error)) {
+            tell(error + "; the stars are not kept");
+        }
+    }
+}
