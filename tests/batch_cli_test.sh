@@ -254,6 +254,62 @@ status=$?
     [ "$(tail -n 1 "$work/err")" = "$work/loud.lua (run seed 20261221): printed more than 1000 lines; the rest is left out" ]
 check $? "print: a run's lines are bounded, and the cut is said once ($(tail -n 1 "$work/err"))"
 
+# Challenges: status 0 when it passes, 1 when it ran and a goal was missed,
+# 2 for a bad file with its line; the result is one document; the stars are
+# kept in the state directory, and the list shows them. A league is one table
+# whatever the threads.
+export XDG_STATE_HOME="$work/state"
+printf 'name: Easy\nabout: Light.\ntraffic: light\nduration: 5m\nruns: 2\ngoal: refused <= 0\n' >"$work/easy.challenge"
+printf 'name: Hard\nabout: Busy.\ntraffic: busy\nduration: 5m\nruns: 2\ngoal: wait_max_s <= 0.1\n' >"$work/hard.challenge"
+printf 'name: Bad\nabout: Bad.\ntraffic: busy\nduration: 5m\ngoal: wait_mean <= 3\n' >"$work/bad.challenge"
+for c in "easy 0" "hard 1" "bad 2"; do
+    set -- $c
+    "$program" --batch --challenge "$work/$1.challenge" --format json >"$work/c.json" 2>"$work/err"
+    status=$?
+    case $2 in
+        2) [ $status -eq 2 ] && [ ! -s "$work/c.json" ] &&
+               grep -q "^elevator: $work/bad.challenge:5: no figure wait_mean; " "$work/err" ;;
+        *) [ $status -eq "$2" ] && python3 -c '
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert doc["passed"] == (sys.argv[2] == "0") and doc["stars"] == (1 if doc["passed"] else 0), doc
+assert doc["goals"][0]["met"] == doc["passed"] and doc["runs"] == 2, doc
+' "$work/c.json" "$2" ;;
+    esac
+    check $? "--challenge $1: status $2 ($status: $(head -c 200 "$work/err"))"
+done
+"$program" --batch --challenge "$work/hard.challenge" >"$work/c.txt" 2>/dev/null
+grep -q '^  \*     wait_max_s <= 0.1 .* no, by ' "$work/c.txt" && grep -q '^Failed: 0 of 1 stars$' "$work/c.txt"
+check $? "a missed goal says by how much, and the stars ($(tail -n 1 "$work/c.txt"))"
+grep -q "easy.challenge	builtin	1" "$work/state/elevator/scores" 2>/dev/null &&
+    ! grep -q "hard.challenge" "$work/state/elevator/scores"
+check $? "the stars won are kept in \$XDG_STATE_HOME/elevator/scores, and no star none"
+"$program" --challenge list >"$work/list" 2>"$work/err"
+status=$?
+[ $status -eq 0 ] && [ "$(grep -c '^[a-z]' "$work/list")" -ge 8 ] && grep -q '^lunch ' "$work/list" && [ ! -s "$work/err" ]
+check $? "--challenge list: the shipped ones with their texts (status $status)"
+printf 'not scores\n' >"$work/state/elevator/scores"
+"$program" --batch --challenge "$work/easy.challenge" >/dev/null 2>"$work/err"
+status=$?
+[ $status -eq 0 ] && [ "$(cat "$work/state/elevator/scores.damaged")" = "not scores" ] &&
+    grep -q "scores:1: not a scores file; kept aside as " "$work/err"
+check $? "a damaged scores file is told, kept aside and begun again ($(cat "$work/err"))"
+"$program" --batch --challenge "$work/easy.challenge" --runs 3 >/dev/null 2>"$work/err"
+[ $? -eq 2 ] && grep -q -- "--runs" "$work/err"
+check $? "a challenge sets its own runs: --runs is refused ($(cat "$work/err"))"
+
+for jobs in 1 3; do
+    "$program" --batch --league --operator operators/park.lua --runs 3 --duration 10m --jobs $jobs \
+        --format csv >"$work/league.$jobs" 2>"$work/err"
+done
+cmp -s "$work/league.1" "$work/league.3" && [ "$(grep -c ',wait_mean_s,park.lua,' "$work/league.1")" -eq 14 ] &&
+    grep -q '^all,,wait_mean_s,park.lua,.*,builtin,' "$work/league.1"
+check $? "--league: a row a pattern and one over all, the same bytes for --jobs 1 and 3"
+"$program" --batch --league --runs 3 --duration 10m >/dev/null 2>"$work/err"
+[ $? -eq 2 ]
+check $? "--league without a script: status 2 ($(cat "$work/err"))"
+unset XDG_STATE_HOME
+
 # Ctrl-C and SIGTERM in a long batch: no temporary file left, the old file
 # kept, no report; a second Ctrl-C ends it at once.
 for signals in INT TERM "INT INT"; do

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "challenge/challenge.h"
 #include "probe.h"
 #include "screen.h"
 #include "scripted_input.h"
@@ -43,16 +44,55 @@ std::set<std::string> wordsIn(const std::string& text) {
 std::set<std::string> polishWords() {
     const Words& pl = wordsOf(Language::pl);
     std::string all;
-    for (const char* text :
-         {pl.addLabel,     pl.sendLabel,      pl.paused,     pl.trafficItem,
-          pl.operatorOn,   pl.operatorFailed, pl.replaying,  pl.replayDiverged,
-          pl.failure,      pl.guideTitle,     pl.guideKeys,  pl.guideActions,
-          pl.delivered,    pl.waiting,        pl.refused,    pl.lastFiveMinutes,
-          pl.meanWait,     pl.longestWait,    pl.meanRide,   pl.meanToDestination,
-          pl.trafficLine,  pl.seed,           pl.chartTitle, pl.panelTitle,
-          pl.builtinName,  pl.panelCalls,     pl.panelLast,  pl.panelCar,
-          pl.panelWaiting, pl.panelRiding,    pl.panelStops, pl.panelPressed,
-          pl.panelNone,    pl.panelWake,      pl.panelLog}) {
+    for (const char* text : {pl.addLabel,
+                             pl.sendLabel,
+                             pl.paused,
+                             pl.trafficItem,
+                             pl.operatorOn,
+                             pl.operatorFailed,
+                             pl.replaying,
+                             pl.replayDiverged,
+                             pl.failure,
+                             pl.guideTitle,
+                             pl.guideKeys,
+                             pl.guideActions,
+                             pl.delivered,
+                             pl.waiting,
+                             pl.refused,
+                             pl.lastFiveMinutes,
+                             pl.meanWait,
+                             pl.longestWait,
+                             pl.meanRide,
+                             pl.meanToDestination,
+                             pl.trafficLine,
+                             pl.seed,
+                             pl.chartTitle,
+                             pl.panelTitle,
+                             pl.builtinName,
+                             pl.panelCalls,
+                             pl.panelLast,
+                             pl.panelCar,
+                             pl.panelWaiting,
+                             pl.panelRiding,
+                             pl.panelStops,
+                             pl.panelPressed,
+                             pl.panelNone,
+                             pl.panelWake,
+                             pl.panelLog,
+                             pl.challenge,
+                             pl.challengeLeft,
+                             pl.challengeOver,
+                             pl.challengeGoals,
+                             pl.challengeHide,
+                             pl.challengePassed,
+                             pl.challengeFailed,
+                             pl.challengeStars,
+                             pl.challengeOf,
+                             pl.challengeMet,
+                             pl.challengeNotMet,
+                             pl.challengeMissedBy,
+                             pl.challengePlayer,
+                             pl.byHand}) {
         all += std::string(text) + " ";
     }
     for (const char* level : pl.levels) {
@@ -235,3 +275,56 @@ TEST(English, EveryTextFitsTheBoxOfThePolishOne) {
 }
 
 }  // namespace
+
+// A challenge played in English: its lines, its goals and its result, with
+// no Polish word in any of them.
+TEST(English, AChallengeIsPlayedInEnglish) {
+    std::string error;
+    auto c = challenge::parse(
+        "name: Two by hand\nabout: Carry two passengers up.\ntraffic: off\noperator: off\n"
+        "duration: 1m\nuntil: 2 delivered\ngoal: delivered >= 2\ntwo stars: time_s <= 1\n",
+        "two.challenge", error, false);
+    ASSERT_TRUE(c) << error;
+    ScriptedInput input;
+    Elevator sim(input, Options{}, Language::en);
+    ElevatorProbe p(sim);
+    setenv("XDG_STATE_HOME", (testing::TempDir() + "english-state").c_str(), 1);
+    sim.playChallenge(std::move(*c));
+    const std::string before = p.overlay().challengeText();
+    EXPECT_EQ(before.rfind("Challenge: Two by hand   left 00:01:00\n", 0), 0u) << before;
+    EXPECT_NE(before.find("Goals:\n*  delivered >= 2\n**  time_s <= 1\n\nclick or a key: hide"),
+              std::string::npos)
+        << before;
+    const auto click = [&input](int step, const screen::Box& box) {
+        input.from(step, {box.centre(), false, false});
+        input.buttonReads(step, {true});
+    };
+    click(1, screen::endUp);
+    click(2, screen::addButton);
+    click(3, screen::addButton);
+    click(4, screen::call1);
+    testing::internal::CaptureStderr();
+    for (int step = 1; step < 600 && !sim.challengePlayed()->over(); ++step) {
+        sim.pollEvents();
+    }
+    testing::internal::GetCapturedStderr();
+    unsetenv("XDG_STATE_HOME");
+    const std::string after = p.overlay().challengeText();
+    EXPECT_NE(after.find("Challenge: Two by hand   over"), std::string::npos) << after;
+    EXPECT_NE(after.find("PASSED\nTwo by hand\nstars: 1 of 2   player: by hand"), std::string::npos)
+        << after;
+    EXPECT_NE(after.find("yes  delivered >= 2"), std::string::npos) << after;
+    EXPECT_NE(after.find("no  time_s <= 1  ("), std::string::npos) << after;
+    EXPECT_NE(after.find(", missed by "), std::string::npos) << after;
+    // Each in its place: the lines over the building, the box where the guide's is.
+    const screen::Box building{"the building", 0, 0, 499, 599};
+    const auto texts = p.challengeTexts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        expectInside(*texts[i], i < 2 ? building : screen::overlay::keyGuide,
+                     "challenge text " + std::to_string(i));
+    }
+    const std::set<std::string> polish = polishWords();
+    for (const std::string& word : wordsIn(before + "\n" + after)) {
+        EXPECT_EQ(polish.count(word), 0u) << "\"" << word << "\" in " << before << after;
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <string>
 
 #include "model_probe.h"
@@ -32,6 +34,11 @@ struct ElevatorProbe : ModelProbe {
             all.emplace_back("chart's label", &label);
         }
         return all;
+    }
+    // A challenge's texts: its two lines over the building, its box's title and lines.
+    std::array<const sf::Text*, 4> challengeTexts() const {
+        const Overlay& o = v.overlay;
+        return {&o.challengeLines[0], &o.challengeLines[1], &o.challengeTitle, &o.challengeBody};
     }
     void press(sf::Keyboard::Key key) {
         pressKey(keyOf(key));

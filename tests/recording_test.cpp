@@ -135,6 +135,18 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
          "f.rec:5: not a rate: many"},
         {"a good profile", std::string(scripted) + "profile 2\n0 off 0x0p+0\n90 busy 0x1.2cp+7\n",
          ""},
+        {"a challenge in version 1", std::string(header) + "challenge 1 c.challenge\n|name: x\n",
+         "f.rec:4: a challenge in a recording of version 1"},
+        {"a challenge after a step", std::string(scripted) + "3 k t\nchallenge 1 c\n|x\n",
+         "f.rec:5: a challenge comes once, before the first step"},
+        {"a second challenge", std::string(scripted) + "challenge 1 c\n|x\nchallenge 1 c\n|x\n",
+         "f.rec:6: a challenge comes once, before the first step"},
+        {"a challenge of no lines", std::string(scripted) + "challenge 0 c\n",
+         "f.rec:4: number of lines out of range"},
+        {"a challenge cut short", std::string(scripted) + "challenge 2 c\n|x\n",
+         "f.rec:5: the challenge is cut short"},
+        {"a good challenge", std::string(scripted) + "challenge 2 my c.challenge\n|x\n|y\n7 k r\n",
+         ""},
         // Each limit at its edge and one past it.
         {"a line of 4096", std::string(header) + "3" + std::string(4095, ' ') + "\n", ""},
         {"a line of 4096 and a carriage return",
@@ -188,6 +200,22 @@ TEST(Recording, ScriptsAreBoundOneByOneAndInAll) {
     EXPECT_EQ(readFault(all + tiny),
               "f.rec:" + std::to_string(3 + 32 * mebibyteLines + lines) +
                   ": scripts of more than 32 MiB in all: not a recording of this program");
+}
+
+// A challenge may be 64 KiB, as its reader takes it; a byte more is refused.
+TEST(Recording, AChallengeIsBound) {
+    const auto block = [](std::size_t bytes) {
+        std::string text = "challenge " + std::to_string((bytes + 999) / 1000) + " c\n";
+        for (std::size_t done = 0; done < bytes; done += 1000) {
+            text += "|" + std::string(std::min<std::size_t>(999, bytes - done - 1), 'x') + "\n";
+        }
+        return text;
+    };
+    EXPECT_EQ(readFault(std::string(scripted) + block(64 * 1024)), "");
+    EXPECT_EQ(readFault(std::string(scripted) + block(64 * 1024 + 1)).rfind("f.rec:", 0), 0u);
+    EXPECT_NE(readFault(std::string(scripted) + block(64 * 1024 + 1))
+                  .find("a challenge larger than 64 KiB"),
+              std::string::npos);
 }
 
 // A script's text comes back byte for byte: a byte that is not printable

@@ -105,7 +105,12 @@ Scores Scores::load(const std::string& path, std::string& told) {
         return scores;
     }
     // Kept aside, not lost: the user may want what it held.
-    const std::string aside = path + ".damaged";
+    // A name of its own, so that one damaged before is not written over.
+    std::string aside = path + ".damaged";
+    std::error_code taken;
+    for (int n = 1; fs::exists(aside, taken) && n <= 1000; ++n) {
+        aside = path + ".damaged." + std::to_string(n);
+    }
     std::error_code moved;
     fs::rename(path, aside, moved);
     const std::string where = path + ":" + std::to_string(std::max(bad, 1)) + ": ";

@@ -16,7 +16,7 @@ std::string scoresPath();
 class Scores {
   public:
     // The scores at `path`; none for a missing file. A file that is not one
-    // of scores is moved aside to PATH.damaged, never written over, and
+    // of scores is moved aside to PATH.damaged (or .damaged.N), never written over, and
     // `told` says so.
     static Scores load(const std::string& path, std::string& told);
 

@@ -48,18 +48,6 @@ int listChallenges() {
     return succeeded;
 }
 
-// The plan a challenge's runs are made of, played by `player`'s options.
-batch::Plan planOf(const challenge::Challenge& c, const cli::CommandLine& line) {
-    batch::Plan plan;
-    plan.options = c.options;
-    plan.options.operatorOn = line.options.operatorOn;
-    plan.durationTicks = c.durationTicks;
-    plan.untilDelivered = c.untilDelivered;
-    plan.runs = c.runs;
-    plan.jobs = line.jobs;
-    return plan;
-}
-
 challenge::Figures figuresOf(const std::vector<batch::Run>& runs) {
     std::vector<double> seconds;
     for (const batch::Run& run : runs) {
@@ -70,38 +58,28 @@ challenge::Figures figuresOf(const std::vector<batch::Run>& runs) {
 
 }  // namespace
 
-int challenge(const cli::CommandLine& line) {
-    if (line.challenge == "list") {
-        return listChallenges();
-    }
-    batch::stopOnInterrupt();
-    std::string error;
-    const std::optional<challenge::Challenge> c =
-        challenge::read(challenge::resolve(line.challenge), error);
-    if (!c) {
-        return endWith(refused, error);
-    }
-    std::vector<batch::Plan> plans{planOf(*c, line)};
-    if (!line.files.operatorScript.empty() && line.options.operatorOn &&
-        !loadScript(line.files.operatorScript, plans[0], error)) {
-        return endWith(refused, error);
-    }
+std::optional<challenge::Result> score(const challenge::Challenge& c, const batch::Plan& player,
+                                       std::string& error) {
+    std::vector<batch::Plan> plans{player};
     // The operators the goals ask to beat, after the player's plan.
     std::map<challenge::Baseline, std::size_t> baselines;
     for (std::size_t b = 0; b < challenge::baselineCount; ++b) {
         const auto baseline = static_cast<challenge::Baseline>(b);
-        if (!c->needs(baseline)) {
+        if (!c.needs(baseline)) {
             continue;
         }
-        batch::Plan theirs = planOf(*c, line);
+        batch::Plan theirs = player;
+        theirs.script = {};
         theirs.options.operatorOn = true;
         if (baseline != challenge::Baseline::builtin) {
             const std::string script = challenge::shippedScript(challenge::keywordOf(baseline));
-            if (script.empty() || !loadScript(script, theirs, error)) {
-                return endWith(failed, script.empty() ? std::string("no shipped ") +
-                                                            challenge::keywordOf(baseline) +
-                                                            ".lua to measure the goals by"
-                                                      : error);
+            if (script.empty()) {
+                error = std::string("no shipped ") + challenge::keywordOf(baseline) +
+                        ".lua to measure the goals by";
+                return std::nullopt;
+            }
+            if (!loadScript(script, theirs, error)) {
+                return std::nullopt;
             }
         }
         baselines[baseline] = plans.size();
@@ -114,29 +92,64 @@ int challenge(const cli::CommandLine& line) {
     }
     batch::withProgress(
         [&](batch::Progress& progress) { runs = batch::runPlans(plans, &progress); }, ticks,
-        c->runs * static_cast<int>(plans.size()));
+        player.runs * static_cast<int>(plans.size()));
     if (batch::interruptRequested()) {
-        return failInterrupted();
+        return std::nullopt;
     }
     for (const std::vector<batch::Run>& r : runs) {
         error = error.empty() ? batch::firstError(r) : error;
     }
     if (!error.empty()) {
-        return endWith(failed, error);
+        return std::nullopt;
     }
     std::map<challenge::Baseline, challenge::Figures> theirs;
     for (const auto& [baseline, index] : baselines) {
         theirs[baseline] = figuresOf(runs[index]);
     }
-    const challenge::Result result = challenge::judge(*c, figuresOf(runs[0]), theirs);
-    const std::string player =
-        challenge::playerOf(plans[0].options.operatorOn, plans[0].script.name);
-    std::fputs(challenge::format(line.format, *c, player, result).c_str(), stdout);
+    return challenge::judge(c, figuresOf(runs[0]), theirs);
+}
+
+batch::Plan challengePlan(const challenge::Challenge& c, bool operatorOn, int jobs) {
+    batch::Plan plan;
+    plan.options = c.options;
+    plan.options.operatorOn = operatorOn;
+    plan.durationTicks = c.durationTicks;
+    plan.untilDelivered = c.untilDelivered;
+    plan.runs = c.runs;
+    plan.jobs = jobs;
+    return plan;
+}
+
+int challenge(const cli::CommandLine& line) {
+    if (line.challenge == "list") {
+        return listChallenges();
+    }
+    batch::stopOnInterrupt();
+    std::string error;
+    const std::optional<challenge::Challenge> c =
+        challenge::read(challenge::resolve(line.challenge), error);
+    if (!c) {
+        return endWith(refused, error);
+    }
+    batch::Plan player = challengePlan(*c, line.options.operatorOn, line.jobs);
+    if (!line.files.operatorScript.empty() && line.options.operatorOn &&
+        !loadScript(line.files.operatorScript, player, error)) {
+        return endWith(refused, error);
+    }
+    const std::optional<challenge::Result> result = score(*c, player, error);
+    if (batch::interruptRequested()) {
+        return failInterrupted();
+    }
+    if (!result) {
+        return endWith(failed, error);
+    }
+    const std::string name = challenge::playerOf(player.options.operatorOn, player.script.name);
+    std::fputs(challenge::format(line.format, *c, name, *result).c_str(), stdout);
     challenge::Scores scores = loadScores();
-    if (!scores.record(c->key, player, result.stars, error)) {
+    if (!scores.record(c->key, name, result->stars, error)) {
         tell(error + "; the stars are not kept");
     }
-    return result.passed() ? succeeded : failed;
+    return result->passed() ? succeeded : failed;
 }
 
 }  // namespace commands

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "batch/batch.h"
+#include "challenge/challenge.h"
 #include "cli/command_line.h"
 
 // What the command line asks of the batch, each returning the exit status:
@@ -13,5 +18,13 @@ int replayBatch(const cli::CommandLine& line);
 // --challenge NAME|FILE, or list.
 int challenge(const cli::CommandLine& line);
 int league(const cli::CommandLine& line);
+
+// A challenge's runs for `operatorOn` (a script is the plan's to load), on
+// its own seeds, with `jobs` threads.
+batch::Plan challengePlan(const challenge::Challenge& c, bool operatorOn, int jobs);
+// The challenge played by `player`'s plan and judged against the operators
+// its goals name, on the same seeds; nothing, and why, when a run failed.
+std::optional<challenge::Result> score(const challenge::Challenge& c, const batch::Plan& player,
+                                       std::string& error);
 
 }  // namespace commands

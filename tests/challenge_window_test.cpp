@@ -1,0 +1,155 @@
+// A challenge in the window, played by hand with the panel alone: its box of
+// goals until the first click, its lines over the building, the result box
+// at the end, the stars kept; and a recording of it that replays to the
+// same result.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "challenge/challenge.h"
+#include "challenge/scores.h"
+#include "recording/recording.h"
+#include "temp_file.h"
+#include "window_scenario.h"
+
+namespace {
+
+const char* const byHand =
+    "name: Three by hand\n"
+    "about: Carry three passengers from floor 0 to floor 1.\n"
+    "traffic: off\n"
+    "operator: off\n"
+    "duration: 1m\n"
+    "until: 3 delivered\n"
+    "runs: 1\n"
+    "goal: delivered >= 3\n"
+    "two stars: time_s <= 20\n"
+    "three stars: time_s <= 3\n";
+
+challenge::Challenge parsedByHand() {
+    std::string error;
+    auto c = challenge::parse(byHand, "three.challenge", error, false);
+    EXPECT_TRUE(c) << error;
+    return c.value_or(challenge::Challenge{});
+}
+
+// The user's clicks: the destination one floor up, three passengers added on
+// floor 0, and the car sent to floor 1 once they are in.
+void playByHand(Scenario& s) {
+    s.click(1, screen::endUp);
+    s.click(2, screen::addButton);
+    s.click(3, screen::addButton);
+    s.click(4, screen::addButton);
+    s.call(5, 1);
+}
+
+// The state directory, a fresh one of this test's, for the scores.
+struct StateHome {
+    std::string dir = testing::TempDir() + "state." + std::to_string(getpid());
+    StateHome() {
+        std::filesystem::remove_all(dir);
+        setenv("XDG_STATE_HOME", dir.c_str(), 1);
+    }
+    ~StateHome() {
+        unsetenv("XDG_STATE_HOME");
+        std::filesystem::remove_all(dir);
+    }
+};
+
+}  // namespace
+
+TEST(ChallengeWindow, PlayedByHandFromTheGoalsToTheStarsKept) {
+    const StateHome home;
+    Scenario s;
+    s.sim.playChallenge(parsedByHand());
+    const Overlay& o = s.probe.overlay();
+    ASSERT_TRUE(o.challengeShown());
+    EXPECT_TRUE(o.challengeBoxShown()) << "its text and goals before the first click";
+    EXPECT_NE(o.challengeText().find("Wyzwanie: Three by hand   zostalo 00:01:00"),
+              std::string::npos)
+        << o.challengeText();
+    EXPECT_NE(o.challengeText().find("*  delivered >= 3\n**  time_s <= 20"), std::string::npos)
+        << o.challengeText();
+    playByHand(s);
+    s.runUntil(1);
+    EXPECT_FALSE(o.challengeBoxShown()) << "the first click hides it";
+    testing::internal::CaptureStderr();
+    int step = 1;
+    while (!s.sim.challengePlayed()->over() && step < 1800) {
+        s.runUntil(++step);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(s.sim.challengePlayed()->over()) << "3 delivered by step " << step;
+    EXPECT_EQ(s.probe.statistics().delivered(), 3);
+    EXPECT_EQ(said,
+              "elevator: challenge Three by hand over: passed, 2 of 3 stars, played by by hand\n");
+    EXPECT_TRUE(o.challengeBoxShown()) << "the result, until the next click";
+    const std::string text = o.challengeText();
+    EXPECT_NE(text.find("Wyzwanie: Three by hand   koniec"), std::string::npos) << text;
+    EXPECT_NE(text.find("ZALICZONE\nThree by hand\ngwiazdki: 2 z 3   gracz: recznie"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("tak  delivered >= 3  (3.00)"), std::string::npos) << text;
+    EXPECT_NE(text.find("nie  time_s <= 3  (3.70, brakuje 0.70)"), std::string::npos) << text;
+    // The stars kept, under the hand's name; the window stays the user's.
+    std::string told;
+    const auto scores = challenge::Scores::load(challenge::scoresPath(), told);
+    EXPECT_EQ(told, "");
+    EXPECT_EQ(scores.best(challenge::keyOf("three.challenge"), "by hand"), 2);
+    s.click(step + 1, screen::addButton);
+    s.runUntil(step + 2);
+    EXPECT_FALSE(o.challengeBoxShown());
+    EXPECT_TRUE(s.running());
+    EXPECT_EQ(s.probe.waiting().size() + s.probe.riding().size(), 1u)
+        << "a click after is the user's";
+}
+
+// The recording keeps the challenge's file; its replay shows the same lines
+// and ends in the same result, and keeps no stars of its own.
+TEST(ChallengeWindow, ARecordedOneReplaysToTheSameResult) {
+    const StateHome home;
+    const std::string file = uniqueTempFile("challenge.rec");
+    std::string played;
+    {
+        Scenario s;
+        recording::Header header{"test", Options{}};
+        header.challengeName = "three.challenge";
+        header.challengeText = byHand;
+        std::string error;
+        auto writer = recording::Writer::create(file, header, error);
+        ASSERT_TRUE(writer) << error;
+        s.sim.record(*writer);
+        s.sim.playChallenge(parsedByHand());
+        playByHand(s);
+        testing::internal::CaptureStderr();
+        s.runUntil(300);
+        played = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(s.sim.challengePlayed()->over());
+        s.sim.finish();
+    }
+    std::filesystem::remove_all(home.dir);
+    std::string error;
+    const std::optional<recording::Recording> r = recording::read(file, error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->header.challengeName, "three.challenge");
+    EXPECT_EQ(r->header.challengeText, byHand);
+    auto again = challenge::parse(r->header.challengeText, r->header.challengeName, error, false);
+    ASSERT_TRUE(again) << error;
+    Scenario s;
+    s.sim.play(*r, file);
+    s.sim.playChallenge(std::move(*again));
+    testing::internal::CaptureStderr();
+    s.runUntil(300);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), played);
+    ASSERT_TRUE(s.sim.challengePlayed()->over());
+    EXPECT_EQ(s.sim.challengePlayed()->outcome()->stars, 2);
+    EXPECT_FALSE(std::filesystem::exists(home.dir)) << "a replay keeps no stars";
+}
