@@ -32,6 +32,8 @@ std::optional<challenge::Challenge> parsed(const std::string& text, std::string&
     return challenge::parse(text, "t.challenge", error, true);
 }
 
+}  // namespace
+
 // The tests that find the shipped challenges and scripts as a clone does:
 // from the repository's root.
 class FromTheClone : public testing::Test {
@@ -45,8 +47,6 @@ class FromTheClone : public testing::Test {
   private:
     std::filesystem::path before;
 };
-
-}  // namespace
 
 TEST(ChallengeFile, AWholeOneReads) {
     std::string error;

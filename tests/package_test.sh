@@ -51,12 +51,22 @@ assets="$(sed -n 's/^ASSET("\(.*\)")$/share\/elevator\/\1/p' "$source/tests/scre
 for file in bin/elevator libexec/elevator/elevator $assets share/doc/elevator/copyright \
     share/doc/elevator/changelog.gz share/man/man1/elevator.1.gz \
     share/elevator/operators/builtin.lua share/elevator/profiles/office-day.csv \
+    share/elevator/challenges/lunch.challenge share/doc/elevator/challenges.md \
     share/doc/elevator/batch.md share/doc/elevator/operators.md share/doc/elevator/recording.md \
     share/applications/org.example.elevator.desktop \
     share/metainfo/org.example.elevator.metainfo.xml; do
     [ -e "$root/$file" ] || fail "$file is not in the package"
 done
 echo "ok   the package holds the program, its launcher, its assets, its documents and its metadata"
+
+# Installed, the program finds its challenges and the scripts they are
+# scored against beside it, from any directory.
+listed="$(cd "$work" && XDG_STATE_HOME="$work/state" "$root/libexec/elevator/elevator" --challenge list | grep -c '^[a-z]')"
+[ "$listed" -ge 8 ] || fail "the installed program lists $listed challenges"
+(cd "$work" && XDG_STATE_HOME="$work/state" "$root/libexec/elevator/elevator" --batch \
+    --challenge first-ride >"$work/ride" 2>&1) || fail "first-ride from the package: $(cat "$work/ride")"
+grep -q '^Passed: 3 of 3 stars$' "$work/ride" || fail "first-ride from the package: $(tail -n 1 "$work/ride")"
+echo "ok   the installed program finds its challenges and nearest.lua to score them by"
 
 # Whatever is on the PATH has its manual page, which renders without a warning.
 for program in "$root"/bin/*; do

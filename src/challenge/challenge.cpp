@@ -26,7 +26,7 @@ namespace challenge {
 namespace {
 
 // A challenge is a few dozen lines; these keep a wrong file from costing anything.
-constexpr std::size_t longestFile = 64 * 1024;
+constexpr std::size_t longestFile = std::size_t{64} * 1024;
 constexpr std::size_t longestLine = 1000;
 constexpr std::size_t mostGoals = 100;
 
@@ -42,12 +42,10 @@ FigureKind kindOf(const std::string& key) {
     if (key == timeFigure) {
         return {true, false, report::FigureDescription::Better::lower};
     }
-    for (const report::FigureDescription& d : report::figureDescriptions()) {
-        if (key == d.key) {
-            return {true, d.percent, d.better};
-        }
-    }
-    return {};
+    const auto& all = report::figureDescriptions();
+    const auto* found = std::find_if(
+        all.begin(), all.end(), [&](const report::FigureDescription& d) { return key == d.key; });
+    return found == all.end() ? FigureKind{} : FigureKind{true, found->percent, found->better};
 }
 
 std::string figureList() {
@@ -96,6 +94,29 @@ std::vector<std::string> words(const std::string& text) {
     return all;
 }
 
+// "FIGURE beats builtin|nearest by MARGIN", or why it is none.
+std::string readBeat(const std::vector<std::string>& w, const FigureKind& kind, Goal& goal) {
+    if (w.size() != 5 || w[3] != "by") {
+        return "not FIGURE beats builtin|nearest by MARGIN: " + goal.text;
+    }
+    const auto* found = std::find_if(baselineKeywords.begin(), baselineKeywords.end(),
+                                     [&](const char* k) { return w[2] == k; });
+    if (found == baselineKeywords.end()) {
+        return "no operator " + w[2] + " to beat; builtin or nearest";
+    }
+    const std::optional<double> margin = number(w[4]);
+    if (!margin || *margin < 0) {
+        return "the margin " + w[4] + " is not a number from 0";
+    }
+    if (kind.better == report::FigureDescription::Better::neither) {
+        return "no operator does better on " + goal.figure + ": the traffic alone decides it";
+    }
+    goal.compare = Goal::Compare::beats;
+    goal.baseline = static_cast<Baseline>(found - baselineKeywords.begin());
+    goal.value = *margin;
+    return "";
+}
+
 // A goal's line, or why it is none.
 std::string readGoal(const std::string& text, Goal& goal) {
     const std::vector<std::string> w = words(text);
@@ -109,25 +130,7 @@ std::string readGoal(const std::string& text, Goal& goal) {
     }
     goal.text = text;
     if (w.size() >= 2 && w[1] == "beats") {
-        if (w.size() != 5 || w[3] != "by") {
-            return "not FIGURE beats builtin|nearest by MARGIN: " + text;
-        }
-        const auto* found = std::find_if(baselineKeywords.begin(), baselineKeywords.end(),
-                                         [&](const char* k) { return w[2] == k; });
-        if (found == baselineKeywords.end()) {
-            return "no operator " + w[2] + " to beat; builtin or nearest";
-        }
-        const std::optional<double> margin = number(w[4]);
-        if (!margin || *margin < 0) {
-            return "the margin " + w[4] + " is not a number from 0";
-        }
-        if (kind.better == report::FigureDescription::Better::neither) {
-            return "no operator does better on " + goal.figure + ": the traffic alone decides it";
-        }
-        goal.compare = Goal::Compare::beats;
-        goal.baseline = static_cast<Baseline>(found - baselineKeywords.begin());
-        goal.value = *margin;
-        return "";
+        return readBeat(w, kind, goal);
     }
     static const std::pair<const char*, Goal::Compare> compares[] = {{"<=", Goal::Compare::atMost},
                                                                      {"<", Goal::Compare::below},
@@ -272,7 +275,7 @@ class Reader {
         Goal g;
         g.line = number;
         g.stars = stars;
-        const std::string why = readGoal(value, g);
+        std::string why = readGoal(value, g);
         if (why.empty()) {
             c.goals.push_back(g);
         }
@@ -304,14 +307,19 @@ class Reader {
             c.durationTicks = *ticks;
             return "";
         }
+        return count(key, value);
+    }
+
+    // The settings that are a number, or near one.
+    std::string count(const std::string& key, const std::string& value) {
         if (key == "until") {
             const std::vector<std::string> w = words(value);
-            const std::optional<long long> count =
+            const std::optional<long long> delivered =
                 w.size() == 2 && w[1] == "delivered" ? whole(w[0], 1, 1000000) : std::nullopt;
-            if (!count) {
+            if (!delivered) {
                 return "not N delivered, N from 1 to 1000000: " + value;
             }
-            c.untilDelivered = *count;
+            c.untilDelivered = *delivered;
             return "";
         }
         if (key == "runs") {
@@ -487,13 +495,11 @@ std::string shippedDirectory() {
     if (failed) {
         return "";
     }
-    for (const fs::path& p :
-         {program.parent_path(), program.parent_path() / ELEVATOR_DATADIR_FROM_PROGRAM}) {
-        if (holdsChallenges(p)) {
-            return (p / "challenges").lexically_normal().string() + "/";
-        }
-    }
-    return "";
+    const fs::path places[] = {program.parent_path(),
+                               program.parent_path() / ELEVATOR_DATADIR_FROM_PROGRAM};
+    const auto* found = std::find_if(std::begin(places), std::end(places), holdsChallenges);
+    return found == std::end(places) ? ""
+                                     : (*found / "challenges").lexically_normal().string() + "/";
 }
 
 std::vector<Shipped> shipped() {
@@ -593,9 +599,13 @@ Result judge(const Challenge& challenge, const Figures& ours,
                     break;
             }
         }
-        r.missedBy = r.met || !report::known(r.value) || !report::known(r.target)
-                         ? (r.met ? 0 : report::none)
-                         : std::fabs(r.value - r.target);
+        if (r.met) {
+            r.missedBy = 0;
+        } else if (report::known(r.value) && report::known(r.target)) {
+            r.missedBy = std::fabs(r.value - r.target);
+        } else {
+            r.missedBy = report::none;
+        }
         allMet[static_cast<std::size_t>(g.stars)] =
             allMet[static_cast<std::size_t>(g.stars)] && r.met;
         result.goals.push_back(r);

@@ -25,7 +25,8 @@ struct Goal {
     int line = 0;
     int stars = 1;       // 1: a goal; 2 and 3: a further star's
     std::string figure;  // a report key, or "time"
-    enum class Compare : std::uint8_t { atMost, below, atLeast, above, beats } compare{};
+    enum class Compare : std::uint8_t { atMost, below, atLeast, above, beats };
+    Compare compare = Compare::atMost;
     double value = 0;                       // the bound, or the margin of a beat
     Baseline baseline = Baseline::builtin;  // for beats
     std::string text;                       // as written, for the result

@@ -1,5 +1,6 @@
 #include "challenge/scores.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,17 +19,15 @@ namespace challenge {
 namespace {
 
 constexpr const char* header = "# elevator challenge scores, version 1";
-constexpr std::size_t longestLine = 600;
+constexpr std::size_t longestScoreLine = 600;
 constexpr int mostLines = 100000;
 
 // A field may hold anything but the tab and the line end that part them.
 std::string field(const std::string& text) {
     std::string clean = text;
-    for (char& ch : clean) {
-        if (ch == '\t' || ch == '\n' || ch == '\r') {
-            ch = ' ';
-        }
-    }
+    std::replace_if(
+        clean.begin(), clean.end(), [](char ch) { return ch == '\t' || ch == '\n' || ch == '\r'; },
+        ' ');
     return clean;
 }
 
@@ -41,14 +40,14 @@ std::optional<std::map<std::pair<std::string, std::string>, int>> parse(std::FIL
     int ch = 0;
     while (ch != EOF) {
         line.clear();
-        while ((ch = std::fgetc(file)) != EOF && ch != '\n' && line.size() <= longestLine) {
+        while ((ch = std::fgetc(file)) != EOF && ch != '\n' && line.size() <= longestScoreLine) {
             line.push_back(static_cast<char>(ch));
         }
         if (ch == EOF && line.empty()) {
             break;
         }
         bad = ++number;
-        if (line.size() > longestLine || number > mostLines) {
+        if (line.size() > longestScoreLine || number > mostLines) {
             return std::nullopt;
         }
         if (number == 1) {
@@ -131,9 +130,9 @@ int Scores::best(const std::string& challenge, const std::string& player) const 
 
 std::map<std::string, int> Scores::of(const std::string& challenge) const {
     std::map<std::string, int> players;
-    for (const auto& [key, best] : stars) {
+    for (const auto& [key, most] : stars) {
         if (key.first == field(challenge)) {
-            players[key.second] = best;
+            players[key.second] = most;
         }
     }
     return players;
@@ -152,8 +151,8 @@ bool Scores::record(const std::string& challenge, const std::string& player, int
         return false;
     }
     std::string text;
-    for (const auto& [key, best] : stars) {
-        text += key.first + "\t" + key.second + "\t" + std::to_string(best) + "\n";
+    for (const auto& [key, most] : stars) {
+        text += key.first + "\t" + key.second + "\t" + std::to_string(most) + "\n";
     }
     std::optional<files::OutputFile> file =
         files::OutputFile::open(path, std::string(header) + "\n", error);

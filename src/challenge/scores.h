@@ -26,7 +26,7 @@ class Scores {
     // Keeps `stars` when better than the best so far, writing the file
     // whole beside its place and renaming it over it; false and why when
     // it cannot be written.
-    bool record(const std::string& challenge, const std::string& player, int stars,
+    bool record(const std::string& challenge, const std::string& player, int won,
                 std::string& error);
 
   private:

@@ -1,8 +1,10 @@
 // A challenge in batch: its runs, those of the operators its goals ask to
 // beat on the same seeds, the goals judged and the stars kept.
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,10 +51,9 @@ int listChallenges() {
 }
 
 challenge::Figures figuresOf(const std::vector<batch::Run>& runs) {
-    std::vector<double> seconds;
-    for (const batch::Run& run : runs) {
-        seconds.push_back(secondsOf(run.ticks));
-    }
+    std::vector<double> seconds(runs.size());
+    std::transform(runs.begin(), runs.end(), seconds.begin(),
+                   [](const batch::Run& run) { return secondsOf(run.ticks); });
     return challenge::figuresOf(batch::figuresOfRuns(runs), seconds);
 }
 
@@ -86,10 +87,9 @@ std::optional<challenge::Result> score(const challenge::Challenge& c, const batc
         plans.push_back(theirs);
     }
     std::vector<std::vector<batch::Run>> runs;
-    std::int64_t ticks = 0;
-    for (const batch::Plan& p : plans) {
-        ticks += p.durationTicks * p.runs;
-    }
+    const std::int64_t ticks = std::accumulate(
+        plans.begin(), plans.end(), std::int64_t{0},
+        [](std::int64_t sum, const batch::Plan& p) { return sum + p.durationTicks * p.runs; });
     batch::withProgress(
         [&](batch::Progress& progress) { runs = batch::runPlans(plans, &progress); }, ticks,
         player.runs * static_cast<int>(plans.size()));

@@ -1,6 +1,7 @@
 // A league: a script against the built-in operator and another on every
 // pattern at its own rate, paired seeds, one row a pattern and one over all.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -48,6 +49,14 @@ std::string difference(const report::Paired& p) {
     return fixed(p.difference) + half;
 }
 
+// `text` right-aligned in `width` characters, a UTF-8 sequence one of them.
+std::string right(const std::string& text, int width) {
+    const auto shown = std::count_if(text.begin(), text.end(), [](char ch) {
+        return (static_cast<unsigned char>(ch) & 0xc0) != 0x80;
+    });
+    return std::string(static_cast<std::size_t>(std::max<long>(0, width - shown)), ' ') + text;
+}
+
 std::string table(const std::vector<Row>& rows, const std::array<std::string, 3>& names,
                   const batch::Plan& plan) {
     std::string out = "League: " + names[0] + " against " + names[1] + " and " + names[2] +
@@ -56,19 +65,23 @@ std::string table(const std::vector<Row>& rows, const std::array<std::string, 3>
                       fixed(secondsOf(plan.durationTicks) / 60) + " min counted\n";
     out += "A difference is " + names[0] +
            " minus the other, with half its 95 % interval; below 0 is better\n\n";
+    // Each column as wide as its head, the others' names in it.
+    const int first = std::max<int>(15, static_cast<int>(names[1].size()) + 3);
+    const int second = std::max<int>(16, static_cast<int>(names[2].size()) + 3);
+    const int group = 7 + 1 + first + 1 + second;
     char line[512];
     std::snprintf(line, sizeof line, "%-13s %6s", "", "");
     out += line;
     for (const char* head : {"mean wait (s)", "p95 wait (s)", "to destination (s)"}) {
-        std::snprintf(line, sizeof line, " | %-40s", head);
+        std::snprintf(line, sizeof line, " | %-*s", group, head);
         out += line;
     }
     out += "\n";
     std::snprintf(line, sizeof line, "%-13s %6s", "pattern", "rate");
     out += line;
     for (std::size_t f = 0; f < leagueFigures.size(); ++f) {
-        std::snprintf(line, sizeof line, " | %7s %15s %16s", "ours", ("vs " + names[1]).c_str(),
-                      ("vs " + names[2]).c_str());
+        std::snprintf(line, sizeof line, " | %7s %*s %*s", "ours", first,
+                      ("vs " + names[1]).c_str(), second, ("vs " + names[2]).c_str());
         out += line;
     }
     out += "\n";
@@ -77,10 +90,9 @@ std::string table(const std::vector<Row>& rows, const std::array<std::string, 3>
                       row.rate > 0 ? fixed(row.rate).c_str() : "");
         out += line;
         for (const report::Figure f : leagueFigures) {
-            std::snprintf(
-                line, sizeof line, " | %7s %15s %16s", fixed(row.against[0][f].firstMean).c_str(),
-                difference(row.against[0][f]).c_str(), difference(row.against[1][f]).c_str());
-            out += line;
+            out += " | " + right(fixed(row.against[0][f].firstMean), 7) + " " +
+                   right(difference(row.against[0][f]), first) + " " +
+                   right(difference(row.against[1][f]), second);
         }
         out += "\n";
     }
@@ -158,6 +170,45 @@ std::string othersOf(const cli::CommandLine& line, std::array<batch::Plan, 3>& t
     return "";
 }
 
+// The three operators' plans on every pattern but off, pattern by pattern.
+std::vector<batch::Plan> plansOf(const std::array<batch::Plan, 3>& three,
+                                 std::vector<Traffic::Level>& patterns) {
+    std::vector<batch::Plan> plans;
+    for (const Traffic::Description& d : Traffic::levels()) {
+        if (d.level == Traffic::Level::off) {
+            continue;
+        }
+        patterns.push_back(d.level);
+        for (batch::Plan p : three) {
+            p.options.traffic = d.level;
+            plans.push_back(p);
+        }
+    }
+    return plans;
+}
+
+// A row a pattern, each of its runs paired with the others' on its seed,
+// and one of every pattern's runs.
+std::vector<Row> rowsOf(const std::vector<Traffic::Level>& patterns,
+                        const std::vector<std::vector<batch::Run>>& runs) {
+    std::vector<Row> rows;
+    std::array<std::vector<report::RunFigures>, 3> all;
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+        std::array<std::vector<report::RunFigures>, 3> figures;
+        for (std::size_t o = 0; o < 3; ++o) {
+            figures[o] = batch::figuresOfRuns(runs[3 * p + o]);
+            all[o].insert(all[o].end(), figures[o].begin(), figures[o].end());
+        }
+        rows.push_back(
+            {Traffic::describe(patterns[p]).keyword,
+             Traffic::describe(patterns[p]).perFiveMinutes,
+             {report::pairRuns(figures[0], figures[1]), report::pairRuns(figures[0], figures[2])}});
+    }
+    rows.push_back(
+        {"all", 0, {report::pairRuns(all[0], all[1]), report::pairRuns(all[0], all[2])}});
+    return rows;
+}
+
 }  // namespace
 
 int league(const cli::CommandLine& line) {
@@ -184,18 +235,8 @@ int league(const cli::CommandLine& line) {
     for (std::size_t o = 0; o < 3; ++o) {
         names[o] = challenge::playerOf(three[o].options.operatorOn, three[o].script.name);
     }
-    std::vector<batch::Plan> plans;
     std::vector<Traffic::Level> patterns;
-    for (const Traffic::Description& d : Traffic::levels()) {
-        if (d.level == Traffic::Level::off) {
-            continue;
-        }
-        patterns.push_back(d.level);
-        for (batch::Plan p : three) {
-            p.options.traffic = d.level;
-            plans.push_back(p);
-        }
-    }
+    const std::vector<batch::Plan> plans = plansOf(three, patterns);
     std::vector<std::vector<batch::Run>> runs;
     batch::withProgress(
         [&](batch::Progress& progress) { runs = batch::runPlans(plans, &progress); },
@@ -205,26 +246,12 @@ int league(const cli::CommandLine& line) {
     if (batch::interruptRequested()) {
         return failInterrupted();
     }
-    for (const std::vector<batch::Run>& r : runs) {
-        if (!batch::firstError(r).empty()) {
-            return endWith(failed, batch::firstError(r));
-        }
+    const auto failedRuns = std::find_if(
+        runs.begin(), runs.end(), [](const auto& r) { return !batch::firstError(r).empty(); });
+    if (failedRuns != runs.end()) {
+        return endWith(failed, batch::firstError(*failedRuns));
     }
-    std::vector<Row> rows;
-    std::array<std::vector<report::RunFigures>, 3> all;
-    for (std::size_t p = 0; p < patterns.size(); ++p) {
-        std::array<std::vector<report::RunFigures>, 3> figures;
-        for (std::size_t o = 0; o < 3; ++o) {
-            figures[o] = batch::figuresOfRuns(runs[3 * p + o]);
-            all[o].insert(all[o].end(), figures[o].begin(), figures[o].end());
-        }
-        rows.push_back(
-            {Traffic::describe(patterns[p]).keyword,
-             Traffic::describe(patterns[p]).perFiveMinutes,
-             {report::pairRuns(figures[0], figures[1]), report::pairRuns(figures[0], figures[2])}});
-    }
-    rows.push_back(
-        {"all", 0, {report::pairRuns(all[0], all[1]), report::pairRuns(all[0], all[2])}});
+    const std::vector<Row> rows = rowsOf(patterns, runs);
     std::string out;
     switch (line.format) {
         case report::Format::csv:
