@@ -183,9 +183,9 @@ TEST_F(FromTheClone, EachShippedChallengeGivesTheStarsItsFileSays) {
         const auto c = challenge::read(s.path, error);
         ASSERT_TRUE(c) << error;
         ASSERT_EQ(c->measured.size(), 2u) << s.name << ": what builtin and nearest score";
-        // A whole day is most of the time here, and the plain build's check
-        // of it stands for the sanitized one's.
-        if (addressSanitizer && c->durationTicks > 2 * ticksPerHour) {
+        // The sanitizers take the short ones, which run every path the
+        // long ones do; the plain build's check of the rest stands for theirs.
+        if (addressSanitizer && c->durationTicks * c->runs > 3 * ticksPerHour) {
             continue;
         }
         challenges.push_back(*c);
