@@ -460,6 +460,11 @@ std::optional<Challenge> parse(const std::string& text, const std::string& path,
 std::optional<Challenge> read(const std::string& path, std::string& error) {
     const files::File file(files::openRegularFile(path, "a challenge", error));
     if (!file) {
+        std::error_code ignored;
+        if (!fs::exists(path, ignored) && path.rfind(shippedDirectory(), 0) == 0 &&
+            !shippedDirectory().empty()) {
+            error += "; --challenge list shows the shipped ones";
+        }
         return std::nullopt;
     }
     std::string text(longestFile + 1, '\0');
