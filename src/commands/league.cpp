@@ -39,14 +39,16 @@ std::string fixed(double value, const char* missing = "-") {
     return std::string(text) == "-0.00" ? "0.00" : text;
 }
 
-// "-1.23 ±0.45": the paired difference and half its interval's width.
-std::string difference(const report::Paired& p) {
+// "2.60 (+0.10 ±0.02)": the other's mean, then the paired difference and
+// half its interval's width.
+std::string versus(const report::Paired& p) {
     if (!report::known(p.difference)) {
-        return "-";
+        return fixed(p.secondMean);
     }
+    const std::string sign = p.difference > 0 && fixed(p.difference) != "0.00" ? "+" : "";
     const std::string half =
         report::known(p.low) ? " \u00b1" + fixed((p.high - p.low) / 2) : std::string();
-    return fixed(p.difference) + half;
+    return fixed(p.secondMean) + " (" + sign + fixed(p.difference) + half + ")";
 }
 
 // `text` right-aligned in `width` characters, a UTF-8 sequence one of them.
@@ -63,12 +65,14 @@ std::string table(const std::vector<Row>& rows, const std::array<std::string, 3>
                       " on every pattern at its own rate, " + std::to_string(plan.runs) +
                       " runs each from seed " + std::to_string(plan.options.seed) + " (paired), " +
                       fixed(secondsOf(plan.durationTicks) / 60) + " min counted\n";
-    out += "A difference is " + names[0] +
-           " minus the other, with half its 95 % interval; below 0 is better\n\n";
+    out += "Each other's mean, then " + names[0] +
+           " minus it on the same seeds with half its 95 % interval: below 0, " + names[0] +
+           " does better\n\n";
     // Each column as wide as its head, the others' names in it.
-    const int first = std::max<int>(15, static_cast<int>(names[1].size()) + 3);
-    const int second = std::max<int>(16, static_cast<int>(names[2].size()) + 3);
-    const int group = 7 + 1 + first + 1 + second;
+    const int first = std::max<int>(18, static_cast<int>(names[1].size()));
+    const int second = std::max<int>(18, static_cast<int>(names[2].size()));
+    const int ours = std::max<int>(7, static_cast<int>(names[0].size()));
+    const int group = ours + 1 + first + 1 + second;
     char line[512];
     std::snprintf(line, sizeof line, "%-13s %6s", "", "");
     out += line;
@@ -76,13 +80,13 @@ std::string table(const std::vector<Row>& rows, const std::array<std::string, 3>
         std::snprintf(line, sizeof line, " | %-*s", group, head);
         out += line;
     }
+    out.erase(out.find_last_not_of(' ') + 1);
     out += "\n";
     std::snprintf(line, sizeof line, "%-13s %6s", "pattern", "rate");
     out += line;
     for (std::size_t f = 0; f < leagueFigures.size(); ++f) {
-        std::snprintf(line, sizeof line, " | %7s %*s %*s", "ours", first,
-                      ("vs " + names[1]).c_str(), second, ("vs " + names[2]).c_str());
-        out += line;
+        out += " | " + right(names[0], ours) + " " + right(names[1], first) + " " +
+               right(names[2], second);
     }
     out += "\n";
     for (const Row& row : rows) {
@@ -90,9 +94,9 @@ std::string table(const std::vector<Row>& rows, const std::array<std::string, 3>
                       row.rate > 0 ? fixed(row.rate).c_str() : "");
         out += line;
         for (const report::Figure f : leagueFigures) {
-            out += " | " + right(fixed(row.against[0][f].firstMean), 7) + " " +
-                   right(difference(row.against[0][f]), first) + " " +
-                   right(difference(row.against[1][f]), second);
+            out += " | " + right(fixed(row.against[0][f].firstMean), ours) + " " +
+                   right(versus(row.against[0][f]), first) + " " +
+                   right(versus(row.against[1][f]), second);
         }
         out += "\n";
     }
