@@ -104,7 +104,6 @@ TEST(ChallengeFile, ABadOneIsToldWithItsLine) {
         {withHead("measured: builtin 4\n"), "5: not OPERATOR STARS"},
         {"name: T\nabout: A.\ntraffic: busy\nduration: 25h\n", "4: not a duration"},
         {withHead("about2: \x1b[2J\n"), "5: not text: a control character"},
-        {withHead("goal: refused <= 0 " + std::string(1000, 'x') + "\n"), "5: a line longer than"},
         {"", "1: no name: line"},
     };
     for (const auto& c : cases) {
@@ -114,12 +113,42 @@ TEST(ChallengeFile, ABadOneIsToldWithItsLine) {
     }
 }
 
-TEST(ChallengeFile, AFileTooLargeIsRefusedUnread) {
-    const std::string path = uniqueTempFile("large.challenge");
-    std::ofstream(path) << withHead(std::string(70 * 1024, '#'));
-    std::string error;
-    EXPECT_FALSE(challenge::read(path, error));
-    EXPECT_NE(error.find("longer than 64 KiB"), std::string::npos) << error;
+// Each limit at its edge and one past it: the file's 64 KiB, a line's 1,000
+// characters, 100 goals.
+TEST(ChallengeFile, ItsLimitsHoldAtTheirEdges) {
+    const std::string goal = withHead("goal: refused <= 0\n");
+    const auto padded = [&goal](std::size_t bytes) {
+        std::string text = goal;
+        while (text.size() < bytes) {
+            const std::size_t line = std::min<std::size_t>(999, bytes - text.size() - 1);
+            text += std::string(line, '#') + "\n";
+        }
+        return text;
+    };
+    for (const std::size_t bytes : {std::size_t{64} * 1024, std::size_t{64} * 1024 + 1}) {
+        const std::string path = uniqueTempFile("edge.challenge");
+        std::ofstream(path) << padded(bytes);
+        std::string error;
+        const bool read = challenge::read(path, error).has_value();
+        EXPECT_EQ(read, bytes == 64 * 1024) << bytes << ": " << error;
+        if (!read) {
+            EXPECT_NE(error.find(": longer than 64 KiB"), std::string::npos) << error;
+        }
+    }
+    for (const std::size_t length : {std::size_t{1000}, std::size_t{1001}}) {
+        std::string error;
+        const std::string line = "# " + std::string(length - 2, 'x') + "\n";
+        EXPECT_EQ(parsed(goal + line, error).has_value(), length == 1000) << length << error;
+    }
+    for (const int goals : {100, 101}) {
+        std::string many = withHead("");
+        for (int g = 0; g < goals; ++g) {
+            many += "goal: refused <= " + std::to_string(g) + "\n";
+        }
+        std::string error;
+        EXPECT_EQ(parsed(many, error).has_value(), goals == 100) << goals;
+        EXPECT_EQ(error, goals == 100 ? "" : "t.challenge:105: more than 100 goals");
+    }
 }
 
 TEST(ChallengeGoals, AreJudgedAtTheirEdgesAndStarsNeedTheStarsBelow) {

@@ -90,7 +90,7 @@ TEST(ChallengeWindow, PlayedByHandFromTheGoalsToTheStarsKept) {
     ASSERT_TRUE(s.sim.challengePlayed()->over()) << "3 delivered by step " << step;
     EXPECT_EQ(s.probe.statistics().delivered(), 3);
     EXPECT_EQ(said,
-              "elevator: challenge Three by hand over: passed, 2 of 3 stars, played by by hand\n");
+              "elevator: challenge Three by hand over: passed, 2 of 3 stars, played by hand\n");
     EXPECT_TRUE(o.challengeBoxShown()) << "the result, until the next click";
     const std::string text = o.challengeText();
     EXPECT_NE(text.find("Wyzwanie: Three by hand   koniec"), std::string::npos) << text;

@@ -84,10 +84,9 @@ std::optional<std::string> ChallengePlay::after(const Model& model, const FrameI
         return std::nullopt;
     }
     finish(model, script);
-    const std::string player = shown.player.empty() ? "by hand" : shown.player;
     return "challenge " + c.name + " over: " + (result->passed() ? "passed, " : "failed, ") +
-           std::to_string(result->stars) + " of " + std::to_string(c.mostStars()) +
-           " stars, played by " + player;
+           std::to_string(result->stars) + " of " + std::to_string(c.mostStars()) + " stars, " +
+           (shown.player.empty() ? "played by hand" : "played by " + shown.player);
 }
 
 void ChallengePlay::refresh(const Model& model) {
