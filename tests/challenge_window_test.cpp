@@ -153,3 +153,33 @@ TEST(ChallengeWindow, ARecordedOneReplaysToTheSameResult) {
     EXPECT_EQ(s.sim.challengePlayed()->outcome()->stars, 2);
     EXPECT_FALSE(std::filesystem::exists(home.dir)) << "a replay keeps no stars";
 }
+
+// At x8 a frame step runs eight ticks, but the challenge ends at the tick of
+// its last delivery, as a batch run does: the built-in operator in the
+// window takes exactly the time it takes in the batch, and so beats itself
+// by nothing, which a count to the frame's end would miss.
+TEST(ChallengeWindow, ItEndsAtItsTickWhateverTheSpeed) {
+    const StateHome home;
+    std::string error;
+    auto c = challenge::parse(
+        "name: Race\nabout: Twenty.\ntraffic: busy 150\nduration: 5m\n"
+        "until: 20 delivered\nruns: 1\ngoal: delivered >= 20\n"
+        "two stars: time_s beats builtin by 0\n",
+        "race.challenge", error, false);
+    ASSERT_TRUE(c) << error;
+    Options options = c->options;
+    options.speed = 8;
+    ScriptedInput input;
+    Elevator sim(input, options);
+    sim.playChallenge(std::move(*c));
+    testing::internal::CaptureStderr();
+    for (int step = 0; step < 2000 && !sim.challengePlayed()->over(); ++step) {
+        sim.pollEvents();
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(sim.challengePlayed()->over());
+    const challenge::Result& r = *sim.challengePlayed()->outcome();
+    EXPECT_EQ(r.stars, 2);
+    EXPECT_DOUBLE_EQ(r.goals[0].value, 20);
+    EXPECT_DOUBLE_EQ(r.goals[1].value, r.goals[1].target) << "the same time as the batch's run";
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Takes the README's pictures: the start screen, a trip, the key guide,
-the building running itself, and the window in English, in the real program,
+the building running itself, the window in English, the operator's panel
+and a failed script, and a challenge's goals and result, in the real program,
 clicked through and keyed in as a person would. Run it under tools/with-xvfb.sh.
 
 usage: screenshots.py PROGRAM REPOSITORY OUTPUT_DIRECTORY"""
@@ -142,3 +143,26 @@ finally:
     if proc.poll() is None:
         proc.kill()
     os.unlink(mine.name)
+
+# A challenge: its goals before the first click, and its result at the end
+# (sixty-in-three with the built-in operator at x8, over in some 16 s), its
+# stars kept in a state directory of its own.
+state = tempfile.mkdtemp(prefix="elevator-state-")
+proc = subprocess.Popen([PROGRAM, "--challenge", "sixty-in-three", "--speed", "8"], cwd=REPO,
+                        env=dict(os.environ, DISPLAY=name, XDG_STATE_HOME=state),
+                        stderr=subprocess.DEVNULL)
+try:
+    if find_window(d, proc) is None:
+        sys.exit("the challenge's window did not appear")
+    point(d, 300, 560)
+    time.sleep(2)
+    screenshot(name, os.path.join(OUT, "challenge-goals.png"))
+    time.sleep(20)
+    screenshot(name, os.path.join(OUT, "challenge-result.png"))
+    key = press_escape(d)
+    proc.wait(10)
+    release_key(d, key)
+finally:
+    if proc.poll() is None:
+        proc.kill()
+    subprocess.run(["rm", "-rf", state], check=False)

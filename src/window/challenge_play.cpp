@@ -46,6 +46,32 @@ std::optional<challenge::Figures> baselineRun(const challenge::Challenge& c,
 
 }  // namespace
 
+void ChallengePlay::Gate::created(const human& passenger, std::int64_t now) {
+    if (counts(now)) {
+        to.created(passenger, now);
+    }
+}
+
+void ChallengePlay::Gate::refused(const human& passenger, std::int64_t now) {
+    if (counts(now)) {
+        to.refused(passenger, now);
+    }
+}
+
+void ChallengePlay::Gate::alighted(const human& passenger, std::int64_t now) {
+    if (!counts(now)) {
+        return;
+    }
+    to.alighted(passenger, now);
+    if (c.untilDelivered > 0 && lastTick < 0 && to.delivered() >= c.untilDelivered) {
+        lastTick = now;
+    }
+}
+
+std::int64_t ChallengePlay::Gate::ran(std::int64_t ticks) const {
+    return std::min(ticks, lastTick >= 0 ? lastTick + 1 : c.durationTicks);
+}
+
 ChallengePlay::ChallengePlay(challenge::Challenge played, bool replayed)
     : c(std::move(played)), replayed(replayed) {
     shown.name = c.name;
@@ -65,22 +91,21 @@ ChallengePlay::ChallengePlay(challenge::Challenge played, bool replayed)
 std::optional<std::string> ChallengePlay::after(const Model& model, const FrameInput& input,
                                                 const std::string& script) {
     const bool touched = input.leftFirst || input.event == FrameInput::Event::key;
-    counted.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
+    counted.advance(gate.ran(model.ticks()), static_cast<std::int64_t>(model.waiting().size()));
     if (result) {
         shown.boxShown = shown.boxShown && !touched;
         return std::nullopt;
     }
     shown.boxShown = shown.boxShown && !touched;
     builtinUsed = builtinUsed || (model.operatorOn() && script.empty());
-    const bool ended = model.ticks() >= c.durationTicks ||
-                       (c.untilDelivered > 0 && counted.delivered() >= c.untilDelivered);
-    shown.ticksLeft = std::max<std::int64_t>(0, c.durationTicks - model.ticks());
+    const bool ended = gate.over(model.ticks());
+    shown.ticksLeft = std::max<std::int64_t>(0, c.durationTicks - gate.ran(model.ticks()));
     if (!ended) {
         // The figures once a second: enough to watch, and cheap.
-        if (model.ticks() / ticksPerSecond != endTick / ticksPerSecond) {
+        if (model.ticks() / ticksPerSecond != lastSeen / ticksPerSecond) {
             refresh(model);
         }
-        endTick = model.ticks();
+        lastSeen = model.ticks();
         return std::nullopt;
     }
     finish(model, script);
@@ -91,7 +116,7 @@ std::optional<std::string> ChallengePlay::after(const Model& model, const FrameI
 
 void ChallengePlay::refresh(const Model& model) {
     const challenge::Figures now =
-        figuresOf(report::measureRun(counted, report::atEndOf(model)), model.ticks());
+        figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.ran(model.ticks()));
     for (ChallengeCard::Goal& g : shown.goals) {
         const auto found = now.find(g.figure);
         g.known = found != now.end() && report::known(found->second);
@@ -100,9 +125,8 @@ void ChallengePlay::refresh(const Model& model) {
 }
 
 void ChallengePlay::finish(const Model& model, const std::string& script) {
-    endTick = model.ticks();
     const challenge::Figures ours =
-        figuresOf(report::measureRun(counted, report::atEndOf(model)), endTick);
+        figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.ran(model.ticks()));
     std::map<challenge::Baseline, challenge::Figures> theirs;
     std::string error;
     for (std::size_t b = 0; b < challenge::baselineCount; ++b) {

@@ -20,7 +20,9 @@ class ChallengePlay {
     ChallengePlay(const ChallengePlay&) = delete;
     ChallengePlay& operator=(const ChallengePlay&) = delete;
 
-    report::Tally& tally() { return counted; }
+    // What the model tells of its passengers, counted up to the challenge's
+    // end to the tick, as a batch run ends there, whatever the speed.
+    PassengerObserver& observer() { return gate; }
     const challenge::Challenge& challenge() const { return c; }
 
     // After each frame step: `input` was the step's, `script` the script
@@ -33,14 +35,36 @@ class ChallengePlay {
     const ChallengeCard& card() const { return shown; }
 
   private:
+    // Passes on what comes before the end: ticks up to the duration's, or up
+    // to the tick of the last delivery asked for.
+    class Gate final : public PassengerObserver {
+      public:
+        Gate(report::Tally& to, const challenge::Challenge& c) : to(to), c(c) {}
+        void created(const human& passenger, std::int64_t now) override;
+        void refused(const human& passenger, std::int64_t now) override;
+        void alighted(const human& passenger, std::int64_t now) override;
+        // The ticks the challenge ran: to its end, or so far.
+        std::int64_t ran(std::int64_t ticks) const;
+        bool over(std::int64_t ticks) const { return lastTick >= 0 || ticks >= c.durationTicks; }
+
+      private:
+        bool counts(std::int64_t now) const {
+            return now < c.durationTicks && (lastTick < 0 || now <= lastTick);
+        }
+        report::Tally& to;
+        const challenge::Challenge& c;
+        std::int64_t lastTick = -1;  // of the last delivery asked for
+    };
+
     void finish(const Model& model, const std::string& script);
     void refresh(const Model& model);
 
     challenge::Challenge c;
     bool replayed;
     report::Tally counted;
+    Gate gate{counted, c};
     bool builtinUsed = false;
-    std::int64_t endTick = 0;
+    std::int64_t lastSeen = 0;  // the tick the figures were last shown at
     std::optional<challenge::Result> result;
     ChallengeCard shown;
 };

@@ -107,7 +107,7 @@ void Elevator::pollEvents() {
 
 void Elevator::playChallenge(challenge::Challenge played) {
     challenge = std::make_unique<ChallengePlay>(std::move(played), replaying.has_value());
-    model.observe(&challenge->tally());
+    model.observe(&challenge->observer());
     view.update(model, Notice::none, reason, nullptr, &challenge->card());
 }
 
