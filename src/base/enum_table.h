@@ -26,9 +26,10 @@ constexpr std::array<Row, Values> tableOf(const Row (&rows)[Rows]) {
     return enum_table::rows(rows, std::make_index_sequence<Rows>());
 }
 
-// Whether each row names the value it stands for, where a row does.
-template <class Row, std::size_t N, class Enum>
-constexpr bool inEnumOrder(const std::array<Row, N>& table, Enum Row::*value) {
+// Whether each row names the value it stands for, where a row does:
+// `value` is the member that holds it (&Row::level).
+template <class Row, std::size_t N, class Member>
+constexpr bool inEnumOrder(const std::array<Row, N>& table, Member value) {
     for (std::size_t i = 0; i < N; ++i) {
         if (static_cast<std::size_t>(table[i].*value) != i) {
             return false;

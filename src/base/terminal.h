@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,7 @@
 // second line, an escape sequence that clears the screen).
 
 // The exit statuses, each the one meaning it has everywhere.
-enum ExitStatus : int {
+enum ExitStatus : std::uint8_t {
     succeeded = 0,
     failed = 1,    // the work ran and did not succeed: a script failed, a file could not be written
     refused = 2,   // what the user handed in is not usable: an option, a file

@@ -615,6 +615,7 @@ std::string comparisonByPeriod(Format form, const Setup& setup, const std::strin
     }
     if (form == Format::json) {
         std::vector<std::array<Paired, figureCount>> byPeriod;
+        byPeriod.reserve(heads.size());
         for (std::size_t p = 0; p < heads.size(); ++p) {
             byPeriod.push_back(pairRuns(firstPeriods[p], secondPeriods[p]));
         }

@@ -107,7 +107,9 @@ const char* classEnd(MatchState& ms, const char* p) {
                 if (p == ms.patternEnd) {
                     luaL_error(ms.lua, "malformed pattern (missing ']')");
                 }
-                if (*(p++) == escape && p < ms.patternEnd) {
+                const bool escaped = *p == escape;
+                ++p;
+                if (escaped && p < ms.patternEnd) {
                     p++;  // skip escapes (e.g. '%]')
                 }
             } while (*p != ']');
@@ -291,6 +293,50 @@ const char* matchCapture(MatchState& ms, const char* s, int l) {
     return nullptr;
 }
 
+const char* match(MatchState& ms, const char* s, const char* p);
+
+// A single item, a class and its optional suffix, at `p`: whether the loop
+// goes on from where it leaves `s` and `p`.
+bool matchItem(MatchState& ms, const char*& s, const char*& p) {
+    bool again = false;
+    const char* ep = classEnd(ms, p);
+    if (!singleMatch(ms, s, p, ep)) {
+        if (*ep == '*' || *ep == '?' || *ep == '-') {  // may be empty
+            p = ep + 1;
+            again = true;
+        } else {
+            s = nullptr;  // '+' or no suffix
+        }
+        return again;
+    }
+    switch (*ep) {  // matched once
+        case '?': {
+            const char* res = match(ms, s + 1, ep + 1);
+            if (res != nullptr) {
+                s = res;
+            } else {
+                p = ep + 1;
+                again = true;
+            }
+            break;
+        }
+        case '+':
+            s = maxExpand(ms, s + 1, p, ep);
+            break;
+        case '*':
+            s = maxExpand(ms, s, p, ep);
+            break;
+        case '-':
+            s = minExpand(ms, s, p, ep);
+            break;
+        default:
+            s++;
+            p = ep;
+            again = true;
+    }
+    return again;
+}
+
 // Lua's matcher, kept as it is, so that it reads against Lua's own.
 // NOLINTNEXTLINE(readability-function-size)
 const char* match(MatchState& ms, const char* s, const char* p) {
@@ -318,7 +364,8 @@ const char* match(MatchState& ms, const char* s, const char* p) {
                     s = s == ms.subjectEnd ? s : nullptr;
                     break;
                 }
-                goto item;  // NOLINT(cppcoreguidelines-avoid-goto): a '$' not at the end
+                again = matchItem(ms, s, p);  // a '$' not at the end
+                break;
             }
             case escape: {
                 switch (*(p + 1)) {
@@ -365,49 +412,14 @@ const char* match(MatchState& ms, const char* s, const char* p) {
                         break;
                     }
                     default:
-                        goto item;  // NOLINT(cppcoreguidelines-avoid-goto): a class like %a
+                        again = matchItem(ms, s, p);  // a class like %a
+                        break;
                 }
                 break;
             }
             default:
-            item : {  // a class and its optional suffix
-                const char* ep = classEnd(ms, p);
-                if (!singleMatch(ms, s, p, ep)) {
-                    if (*ep == '*' || *ep == '?' || *ep == '-') {  // may be empty
-                        p = ep + 1;
-                        again = true;
-                    } else {
-                        s = nullptr;  // '+' or no suffix
-                    }
-                    break;
-                }
-                switch (*ep) {  // matched once
-                    case '?': {
-                        const char* res = match(ms, s + 1, ep + 1);
-                        if (res != nullptr) {
-                            s = res;
-                        } else {
-                            p = ep + 1;
-                            again = true;
-                        }
-                        break;
-                    }
-                    case '+':
-                        s = maxExpand(ms, s + 1, p, ep);
-                        break;
-                    case '*':
-                        s = maxExpand(ms, s, p, ep);
-                        break;
-                    case '-':
-                        s = minExpand(ms, s, p, ep);
-                        break;
-                    default:
-                        s++;
-                        p = ep;
-                        again = true;
-                }
+                again = matchItem(ms, s, p);
                 break;
-            }
         }
         if (!again) {
             break;

@@ -38,11 +38,15 @@ void checkTable(lua_State* lua, int arg, int what) {
     if (lua_type(lua, arg) == LUA_TTABLE) {
         return;
     }
+    // Each field looked at is pushed, above the metatable: n counts them.
     int n = 1;
-    if (lua_getmetatable(lua, arg) != 0 &&
-        ((what & readable) == 0 || hasField(lua, "__index", ++n)) &&
-        ((what & writable) == 0 || hasField(lua, "__newindex", ++n)) &&
-        ((what & measurable) == 0 || hasField(lua, "__len", ++n))) {
+    const auto has = [lua, &n](const char* field) {
+        ++n;
+        return hasField(lua, field, n);
+    };
+    if (lua_getmetatable(lua, arg) != 0 && ((what & readable) == 0 || has("__index")) &&
+        ((what & writable) == 0 || has("__newindex")) &&
+        ((what & measurable) == 0 || has("__len"))) {
         lua_pop(lua, n);
     } else {
         luaL_checktype(lua, arg, LUA_TTABLE);
@@ -163,9 +167,9 @@ int unpack(lua_State* lua) {
     if (i > e) {
         return 0;
     }
-    lua_Unsigned n = static_cast<lua_Unsigned>(e) - static_cast<lua_Unsigned>(i);
-    if (n >= static_cast<unsigned int>(INT_MAX) ||
-        lua_checkstack(lua, static_cast<int>(++n)) == 0) {
+    const lua_Unsigned n = static_cast<lua_Unsigned>(e) - static_cast<lua_Unsigned>(i) + 1;
+    if (n - 1 >= static_cast<unsigned int>(INT_MAX) ||
+        lua_checkstack(lua, static_cast<int>(n)) == 0) {
         return luaL_error(lua, "too many results to unpack");
     }
     elements(lua, static_cast<lua_Integer>(n));

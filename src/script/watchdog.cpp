@@ -122,7 +122,7 @@ void look(Slot& slot) {
 }
 
 void start() {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = onSignal;
     // Not blocked while it runs: a handler left by a jump must not leave it blocked.
     action.sa_flags = SA_RESTART | SA_NODEFER;

@@ -3,6 +3,7 @@
 #include <SFML/System/Err.hpp>
 
 #include <array>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>

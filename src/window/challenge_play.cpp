@@ -108,9 +108,9 @@ std::optional<std::string> ChallengePlay::after(const Model& model, const FrameI
         lastSeen = model.ticks();
         return std::nullopt;
     }
-    finish(model, script);
-    return "challenge " + c.name + " over: " + (result->passed() ? "passed, " : "failed, ") +
-           std::to_string(result->stars) + " of " + std::to_string(c.mostStars()) + " stars, " +
+    const challenge::Result& r = finish(model, script);
+    return "challenge " + c.name + " over: " + (r.passed() ? "passed, " : "failed, ") +
+           std::to_string(r.stars) + " of " + std::to_string(c.mostStars()) + " stars, " +
            (shown.player.empty() ? "played by hand" : "played by " + shown.player);
 }
 
@@ -124,7 +124,7 @@ void ChallengePlay::refresh(const Model& model) {
     }
 }
 
-void ChallengePlay::finish(const Model& model, const std::string& script) {
+const challenge::Result& ChallengePlay::finish(const Model& model, const std::string& script) {
     const challenge::Figures ours =
         figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.ran(model.ticks()));
     std::map<challenge::Baseline, challenge::Figures> theirs;
@@ -139,13 +139,13 @@ void ChallengePlay::finish(const Model& model, const std::string& script) {
             }
         }
     }
-    result = challenge::judge(c, ours, theirs);
+    const challenge::Result& judged = result.emplace(challenge::judge(c, ours, theirs));
     shown.over = true;
     shown.boxShown = true;
-    shown.stars = result->stars;
+    shown.stars = judged.stars;
     shown.player = !script.empty() ? script::scriptLabel(script) : builtinUsed ? "builtin" : "";
     for (std::size_t i = 0; i < shown.goals.size(); ++i) {
-        const challenge::GoalResult& r = result->goals[i];
+        const challenge::GoalResult& r = judged.goals[i];
         ChallengeCard::Goal& g = shown.goals[i];
         g.known = report::known(r.value);
         g.value = g.known ? r.value : 0;
@@ -160,8 +160,9 @@ void ChallengePlay::finish(const Model& model, const std::string& script) {
             tell(told);
         }
         const std::string player = shown.player.empty() ? "by hand" : shown.player;
-        if (!scores.record(c.key, player, result->stars, error)) {
+        if (!scores.record(c.key, player, judged.stars, error)) {
             tell(error + "; the stars are not kept");
         }
     }
+    return judged;
 }

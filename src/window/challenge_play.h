@@ -56,7 +56,7 @@ class ChallengePlay {
         std::int64_t lastTick = -1;  // of the last delivery asked for
     };
 
-    void finish(const Model& model, const std::string& script);
+    const challenge::Result& finish(const Model& model, const std::string& script);
     void refresh(const Model& model);
 
     challenge::Challenge c;

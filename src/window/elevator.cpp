@@ -115,6 +115,9 @@ void Elevator::playChallenge(challenge::Challenge played) {
 // the user's input takes over, and the program ends with status 3. A step
 // the user ended is the user's, not the recording's.
 void Elevator::afterReplayedStep(bool userQuits) {
+    if (!replaying) {
+        return;
+    }
     if (const auto said = userQuits ? std::nullopt : replaying->check(model)) {
         tell(*said);
     }
