@@ -269,7 +269,9 @@ TEST(English, EveryTextFitsTheBoxOfThePolishOne) {
     for (const Notice notice : {Notice::replaying, Notice::diverged}) {
         s.failed(notice);
         polish.failed(notice);
-        const auto width = [](const Window& w) { return w.probe.overlay().statusBounds().width; };
+        const auto width = [](const Window& w) {
+            return sfml::box(w.probe.overlay().statusBounds()).width;
+        };
         EXPECT_LE(width(s), width(polish)) << s.probe.overlay().statusText();
     }
 }

@@ -14,10 +14,10 @@ void escape(std::string& out, unsigned char byte) {
 // The length of the UTF-8 sequence that starts at `at`, or 0 for none.
 std::size_t sequence(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                               : lead >= 0xE0                 ? 3
-                               : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                              : 0;
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4
+                               : lead >= 0xE0               ? 3
+                               : lead >= 0xC2               ? 2  // up to 0xDF, below the 3s
+                                                            : 0;
     if (length == 0 || at + length > text.size()) {
         return 0;
     }

@@ -212,7 +212,7 @@ class Reader {
     Reader(const std::string& path, Challenge& into) : path(path), c(into) {}
 
     // Why the line is not one of a challenge, or empty.
-    std::string line(int number, const std::string& raw) {
+    std::string line(int lineNumber, const std::string& raw) {
         const std::string text = trim(raw.substr(0, raw.find('#')));
         if (text.empty()) {
             return "";
@@ -228,7 +228,7 @@ class Reader {
         }
         for (int stars = 1; stars <= 3; ++stars) {
             if (key == goalKeys[stars - 1]) {
-                return goal(number, stars, value);
+                return goal(lineNumber, stars, value);
             }
         }
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
@@ -268,12 +268,12 @@ class Reader {
   private:
     static constexpr const char* goalKeys[3] = {"goal", "two stars", "three stars"};
 
-    std::string goal(int number, int stars, const std::string& value) {
+    std::string goal(int lineNumber, int stars, const std::string& value) {
         if (c.goals.size() >= mostGoals) {
             return "more than " + std::to_string(mostGoals) + " goals";
         }
         Goal g;
-        g.line = number;
+        g.line = lineNumber;
         g.stars = stars;
         std::string why = readGoal(value, g);
         if (why.empty()) {
@@ -392,11 +392,9 @@ const char* keywordOf(Baseline baseline) {
 }
 
 int Challenge::mostStars() const {
-    int most = 0;
-    for (const Goal& g : goals) {
-        most = std::max(most, g.stars);
-    }
-    return most;
+    const auto most = std::max_element(
+        goals.begin(), goals.end(), [](const Goal& a, const Goal& b) { return a.stars < b.stars; });
+    return most == goals.end() ? 0 : most->stars;
 }
 
 bool Challenge::needs(Baseline baseline) const {

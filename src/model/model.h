@@ -229,7 +229,7 @@ class Model {
     float currentFloor() const;
     void add_to_queue(int floor);
     void remove_from_queue(int floor);
-    void positioning(float& targetY);
+    void positioning(float& target);
     bool canMove() const;
     bool q_condition() const;
     bool outers() const;

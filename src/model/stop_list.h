@@ -31,8 +31,8 @@ class StopList {
         return true;
     }
     // The whole list at once, as a test sets it up: one edit.
-    void assign(std::vector<int> floors) {
-        list = std::move(floors);
+    void assign(std::vector<int> wanted) {
+        list = std::move(wanted);
         ++changes;
     }
 

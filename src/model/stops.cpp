@@ -30,7 +30,7 @@ void Model::remove_from_queue(int floor) {
 }
 
 // The oldest request picks the side; the target is the farthest stop on it.
-void Model::positioning(float& targetY) {
+void Model::positioning(float& target) {
     int chosen = 0;
     if (queue.empty()) {
         direction = Direction::noStops;
@@ -44,7 +44,7 @@ void Model::positioning(float& targetY) {
         }
     }
     if (direction != Direction::noStops) {
-        targetY = static_cast<float>(floorY(chosen));
+        target = static_cast<float>(floorY(chosen));
     }
 }
 

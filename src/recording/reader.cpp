@@ -204,7 +204,10 @@ bool Parser::options(Options& o) {
         return fail("the third line should give the options");
     }
     const std::string why = readOptions({w.begin() + 1, w.end()}, o);
-    return why.empty() || fail(why);
+    if (!why.empty()) {
+        return fail(why);
+    }
+    return true;
 }
 
 bool Parser::header(Recording& r) {
@@ -401,7 +404,10 @@ bool Parser::textBlock(std::int64_t count, std::size_t mostBytes, const char* wh
     if (!unescape(escapedText, text)) {
         return false;
     }
-    return text.size() <= mostBytes || fail(tooLarge);
+    if (text.size() > mostBytes) {
+        return fail(tooLarge);
+    }
+    return true;
 }
 
 // "challenge COUNT NAME" before the first step, then COUNT lines of the
@@ -422,10 +428,15 @@ bool Parser::challengeBlock(const std::vector<std::string_view>& w, Recording& r
         return false;
     }
     const std::size_t nameAt = w[0].size() + w[1].size() + 2;
-    return unescape(std::string_view(line).substr(nameAt), r.header.challengeName) &&
-           textBlock(count, mostChallengeBytes, "challenge", "a challenge larger than 64 KiB",
-                     r.header.challengeText) &&
-           (!r.header.challengeText.empty() || fail("an empty challenge"));
+    if (!unescape(std::string_view(line).substr(nameAt), r.header.challengeName) ||
+        !textBlock(count, mostChallengeBytes, "challenge", "a challenge larger than 64 KiB",
+                   r.header.challengeText)) {
+        return false;
+    }
+    if (r.header.challengeText.empty()) {
+        return fail("an empty challenge");
+    }
+    return true;
 }
 
 // "script STEP COUNT NAME", then COUNT lines: "|" starts a line of the
@@ -617,8 +628,8 @@ std::optional<Recording> Parser::run(std::string& out) {
 }  // namespace
 
 std::optional<Recording> parse(std::string_view text, const std::string& name, std::string& error) {
-    TextLines lines(text);
     try {
+        TextLines lines(text);
         return Parser(lines, name).run(error);
     } catch (const std::bad_alloc&) {
         error = name + ": too large to replay: the memory ran out";

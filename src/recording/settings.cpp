@@ -1,5 +1,6 @@
 #include "recording/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -172,10 +173,10 @@ std::string readOptions(const std::vector<std::string_view>& words, Options& opt
         }
         given[word.substr(0, eq)] = word.substr(eq + 1);
     }
-    for (const Setting& s : table) {
-        if (given.count(s.key) == 0) {
-            return std::string("the option ") + s.key + " is missing";
-        }
+    const auto missing = std::find_if(
+        table.begin(), table.end(), [&given](const Setting& s) { return given.count(s.key) == 0; });
+    if (missing != table.end()) {
+        return std::string("the option ") + missing->key + " is missing";
     }
     for (const Setting& s : table) {
         std::string why = s.read(given[s.key], options);

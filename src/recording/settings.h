@@ -15,17 +15,17 @@
 namespace recording {
 
 struct Setting {
-    const char* option;     // on the command line
-    std::string valueName;  // its value in the help; empty for a flag, which has none
+    const char* option = nullptr;  // on the command line
+    std::string valueName;         // its value in the help; empty for a flag, which has none
     std::string help;
-    const char* key;  // in a recording's options line
+    const char* key = nullptr;  // in a recording's options line
     // The value as a recording writes it.
-    std::string (*write)(const Options& options);
+    std::string (*write)(const Options& options) = nullptr;
     // A recording's value into `options`: why it is not one, or empty.
-    std::string (*read)(std::string_view text, Options& options);
+    std::string (*read)(std::string_view text, Options& options) = nullptr;
     // The command line's value into `options`, which may read otherwise (a
     // flag is on; a rate starts at 1 there): why it is not one, or empty.
-    std::string (*given)(std::string_view text, Options& options);
+    std::string (*given)(std::string_view text, Options& options) = nullptr;
     bool optionalValue = false;  // on the command line, the value may be left out
 };
 

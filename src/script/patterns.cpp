@@ -260,6 +260,7 @@ const char* startCapture(MatchState& ms, const char* s, const char* p, int what)
     const int level = ms.level;
     if (level >= mostCaptures) {
         luaL_error(ms.lua, "too many captures");
+        return nullptr;  // not reached: luaL_error does not return
     }
     ms.capture[level].start = s;
     ms.capture[level].length = what;

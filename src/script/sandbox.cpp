@@ -396,7 +396,7 @@ void openLibraries(lua_State* lua) {
 // of the script that was running. It runs no code of the script's (an
 // error's __tostring is not asked), since it may run with the hooks off.
 int describe(lua_State* lua) {
-    Limits& limits = limitsOf(lua);
+    const Limits& limits = limitsOf(lua);
     int line = 0;
     const char* reason = nullptr;
     if (limits.reached != Reached::none) {

@@ -100,7 +100,7 @@ void Overlay::build(bool loaded) {
     }
 }
 
-void Overlay::refresh(const Model& model, Notice notice, const std::string& reasonText,
+void Overlay::refresh(const Model& model, Notice notice, const std::string& why,
                       const OperatorPanel* panel, const ChallengeCard* card) {
     const Clock& clock = model.clock();
     const Traffic& traffic = model.traffic();
@@ -139,7 +139,7 @@ void Overlay::refresh(const Model& model, Notice notice, const std::string& reas
     if (statistics) {
         refreshStatistics(traffic, model.statistics(), model.waiting().size(), model.ticks());
     }
-    refreshReason(reasonText.empty() ? "" : words.failure + reasonText);
+    refreshReason(why.empty() ? "" : words.failure + why);
     operatorPanel = model.operatorPanelShown() && !guide && panel != nullptr;
     if (operatorPanel) {
         refreshPanel(*panel);

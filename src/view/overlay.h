@@ -74,9 +74,9 @@ class Overlay : public sf::Drawable {
     void build(bool fontLoaded);
 
     // Rewrites what is shown from the state after a frame step; `notice`
-    // leads the status line (a replay, or one that diverged); `reason`, when
-    // not empty, is why the operator's script failed, shown over the building.
-    void refresh(const Model& model, Notice notice = Notice::none, const std::string& reason = "",
+    // leads the status line (a replay, or one that diverged); `why`, when not
+    // empty, is why the operator's script failed, shown over the building.
+    void refresh(const Model& model, Notice notice = Notice::none, const std::string& why = "",
                  const OperatorPanel* panel = nullptr, const ChallengeCard* card = nullptr);
 
     bool statusShown() const { return status; }

@@ -145,7 +145,7 @@ void View::showCaptions(const Model::Captions& wanted) {
 // The first image resets the arrow's rectangle to the image's size; keeping
 // it afterwards lets the plain and the active image swap freely.
 void View::update(const Model& model, Notice notice, const std::string& reason,
-                  const OperatorPanel* panel, const ChallengeCard* card) {
+                  const OperatorPanel* operatorPanel, const ChallengeCard* card) {
     for (std::size_t i = 0; i < arrowSprites.size(); ++i) {
         const Model::ArrowLook look = model.arrowLook(static_cast<int>(i));
         if (look != Model::ArrowLook::none) {
@@ -165,7 +165,7 @@ void View::update(const Model& model, Notice notice, const std::string& reason,
     }
     cabin.setPosition({shaftX, model.carY()});
     showCaptions(model.captions());
-    overlay.refresh(model, notice, reason, panel, card);
+    overlay.refresh(model, notice, reason, operatorPanel, card);
 }
 
 // Later drawings cover earlier ones: the car hides the passengers at the shaft,

@@ -28,10 +28,10 @@ class View {
 
     // Takes over the state after a frame step; `notice` leads the status
     // line, and `reason`, why the operator's script failed, stands over the building.
-    // `panel` is what the operator's panel shows while it is asked for.
+    // `operatorPanel` is what the operator's panel shows while it is asked for.
     // `card` is the challenge played, if one is.
     void update(const Model& model, Notice notice = Notice::none, const std::string& reason = "",
-                const OperatorPanel* panel = nullptr, const ChallengeCard* card = nullptr);
+                const OperatorPanel* operatorPanel = nullptr, const ChallengeCard* card = nullptr);
     // Draws the scene into the window, without presenting it.
     void drawScene(const Model& model);
 

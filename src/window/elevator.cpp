@@ -84,8 +84,12 @@ void Elevator::pollEvents() {
     }
     afterScriptsStep();
     if (challenge) {
-        const std::string operating =
-            played ? replaying->scriptName() : (script && model.operatorOn() ? scriptPath : "");
+        std::string operating;  // the script at work, if one is
+        if (played && replaying) {
+            operating = replaying->scriptName();
+        } else if (script && model.operatorOn()) {
+            operating = scriptPath;
+        }
         if (const auto said = challenge->after(model, frame, operating)) {
             tell(*said);
         }
