@@ -26,6 +26,7 @@ grow report/report.h 's|^    figureCount$|    added,\n&|'
 grow report/report.h 's|worstFiveMinutes, count|worstFiveMinutes, added, count|'
 grow script/script_operator.cpp 's|^    snapshotWords$|    added,\n&|'
 grow model/model.h 's|endDown, arrowCount|endDown, added, arrowCount|'
+grow challenge/challenge.h 's|builtin, nearest, count|builtin, nearest, added, count|'
 
 # UNIT: the file compiled, TABLES: the tables it makes (each includes the
 # keys' names with the model).
@@ -49,4 +50,5 @@ refuses model/traffic.cpp 2        # the keys, the traffic levels
 refuses report/report.cpp 3        # the keys, the figures, the criteria
 refuses script/script_operator.cpp 2  # the keys, the snapshot's words
 refuses model/panel.cpp 2          # the keys, the arrows
+refuses challenge/challenge.cpp 2  # the keys, the operators a goal may beat
 exit $status
