@@ -133,9 +133,9 @@ std::string traceLine(const TracedCall& c) {
     j.close(']');
     // What the presses changed: each pressed floor not listed is added at the end.
     std::vector<int> after = c.stopsBefore;
-    // cppcheck-suppress useStlAlgorithm ; the list grows as it is searched
     for (const int floor : c.returned) {
         if (std::find(after.begin(), after.end(), floor) == after.end()) {
+            // cppcheck-suppress useStlAlgorithm ; the list grows as it is searched
             after.push_back(floor);
         }
     }
