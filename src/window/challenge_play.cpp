@@ -92,11 +92,10 @@ std::optional<std::string> ChallengePlay::after(const Model& model, const FrameI
                                                 const std::string& script) {
     const bool touched = input.leftFirst || input.event == FrameInput::Event::key;
     counted.advance(gate.ran(model.ticks()), static_cast<std::int64_t>(model.waiting().size()));
+    shown.boxShown = shown.boxShown && !touched;
     if (result) {
-        shown.boxShown = shown.boxShown && !touched;
         return std::nullopt;
     }
-    shown.boxShown = shown.boxShown && !touched;
     builtinUsed = builtinUsed || (model.operatorOn() && script.empty());
     const bool ended = gate.over(model.ticks());
     shown.ticksLeft = std::max<std::int64_t>(0, c.durationTicks - gate.ran(model.ticks()));
