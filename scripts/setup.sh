@@ -51,9 +51,10 @@ build() {
 # What building the program needs; the tests need a little more, the full gate more again.
 BUILD_PACKAGES=(g++ make cmake libsfml-dev libcli11-dev nlohmann-json3-dev liblua5.4-dev libboost-math-dev)
 TEST_PACKAGES=(libgtest-dev xvfb python3)
-# llvm has the symbolizer that the sanitizers' leak reports are matched by.
+# llvm has the symbolizer that the sanitizers' leak reports are matched by;
+# lld links the gate's programs in half the time of the default linker.
 GATE_PACKAGES=(ninja-build python3 python3-xlib valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri
-    dpkg-dev file libbenchmark-dev lintian desktop-file-utils appstream man-db clang llvm)
+    dpkg-dev file libbenchmark-dev lintian desktop-file-utils appstream man-db clang llvm lld)
 
 # libFuzzer's runtime comes with the clang release that `clang` is.
 fuzzer_runtime() {
