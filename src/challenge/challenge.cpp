@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "base/duration.h"
+#include "base/number.h"
 #include "base/terminal.h"
 #include "files/input_file.h"
 #include "files/passenger_files.h"
@@ -69,15 +70,6 @@ std::optional<double> number(const std::string& text) {
     double value = 0;
     const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (problem != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<long long> whole(const std::string& text, long long low, long long high) {
-    long long value = 0;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (problem != std::errc() || end != text.data() + text.size() || value < low || value > high) {
         return std::nullopt;
     }
     return value;
@@ -177,7 +169,7 @@ std::string readTraffic(const std::string& text, Options& options) {
     }
     options.traffic = *level;
     if (w.size() == 2) {
-        const std::optional<long long> rate = whole(w[1], 1, 100000);
+        const std::optional<std::int64_t> rate = wholeNumber(w[1], 1, 100000);
         if (!rate) {
             return "the rate " + w[1] +
                    " is not a whole number of passengers per 5 minutes from 1 "
@@ -197,7 +189,7 @@ std::string readMeasured(const std::string& text, std::map<std::string, int>& me
         const bool known =
             w.size() == 2 && std::any_of(baselineKeywords.begin(), baselineKeywords.end(),
                                          [&](const char* k) { return w[0] == k; });
-        const std::optional<long long> stars = known ? whole(w[1], 0, 3) : std::nullopt;
+        const std::optional<std::int64_t> stars = known ? wholeNumber(w[1], 0, 3) : std::nullopt;
         if (!stars) {
             return "not OPERATOR STARS, ... with builtin or nearest and 0 to 3 stars: " + text;
         }
@@ -314,8 +306,8 @@ class Reader {
     std::string count(const std::string& key, const std::string& value) {
         if (key == "until") {
             const std::vector<std::string> w = words(value);
-            const std::optional<long long> delivered =
-                w.size() == 2 && w[1] == "delivered" ? whole(w[0], 1, 1000000) : std::nullopt;
+            const std::optional<std::int64_t> delivered =
+                w.size() == 2 && w[1] == "delivered" ? wholeNumber(w[0], 1, 1000000) : std::nullopt;
             if (!delivered) {
                 return "not N delivered, N from 1 to 1000000: " + value;
             }
@@ -323,7 +315,7 @@ class Reader {
             return "";
         }
         if (key == "runs") {
-            const std::optional<long long> runs = whole(value, 1, 1000);
+            const std::optional<std::int64_t> runs = wholeNumber(value, 1, 1000);
             if (!runs) {
                 return "runs is not a whole number from 1 to 1000: " + value;
             }
@@ -331,7 +323,7 @@ class Reader {
             return "";
         }
         if (key == "seed") {
-            const std::optional<long long> seed = whole(value, 0, 4294967295LL - 1000);
+            const std::optional<std::int64_t> seed = wholeNumber(value, 0, 4294967295LL - 1000);
             if (!seed) {
                 return "seed is not a whole number from 0 to 4294966295: " + value;
             }
@@ -339,7 +331,7 @@ class Reader {
             return "";
         }
         if (key == "level") {
-            const std::optional<long long> level = whole(value, 1, 5);
+            const std::optional<std::int64_t> level = wholeNumber(value, 1, 5);
             if (!level) {
                 return "level is a whole number from 1 (gentle) to 5 (hard): " + value;
             }

@@ -4,6 +4,7 @@
 
 #include "base/duration.h"
 #include "base/layout.h"
+#include "base/number.h"
 #include "recording/settings.h"
 
 #include <algorithm>
@@ -63,21 +64,12 @@ std::string sweepRates(const std::string& text) {
     return parseSweep(text, error) ? "" : error;
 }
 
-// A whole number within its range, told as one when it is not one at all.
-std::optional<long long> whole(const std::string& text, long long low, long long high) {
-    long long value = 0;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (problem != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::function<std::string(const std::string&)> wholeFrom(long long low, long long high) {
     return [low, high](const std::string& text) {
-        return whole(text, low, high) ? std::string()
-                                      : text + " is not a whole number from " +
-                                            std::to_string(low) + " to " + std::to_string(high);
+        return wholeNumber(text, low, high)
+                   ? std::string()
+                   : text + " is not a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high);
     };
 }
 
@@ -316,7 +308,7 @@ std::vector<Option> batchOptions() {  // NOLINT(readability-function-size): a ta
          true,
          wholeFrom(1, 100000),
          [](CommandLine& line, const std::string& text) {
-             line.runs = static_cast<int>(whole(text, 1, 100000).value_or(1));
+             line.runs = static_cast<int>(wholeNumber(text, 1, 100000).value_or(1));
              line.runsGiven = true;
          },
          {},
@@ -330,7 +322,7 @@ std::vector<Option> batchOptions() {  // NOLINT(readability-function-size): a ta
          true,
          wholeFrom(1, 1024),
          [](CommandLine& line, const std::string& text) {
-             line.jobs = static_cast<int>(whole(text, 1, 1024).value_or(1));
+             line.jobs = static_cast<int>(wholeNumber(text, 1, 1024).value_or(1));
          },
          {},
          ""},

@@ -6,19 +6,11 @@
 #include <map>
 #include <optional>
 
+#include "base/number.h"
+
 namespace recording {
 
 namespace {
-
-// A whole number from `low` to `high`, or nothing.
-std::optional<std::int64_t> whole(std::string_view text, std::int64_t low, std::int64_t high) {
-    std::int64_t value = 0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (status != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // What a recording says of a number it cannot take, as it always has.
 std::string badNumber(std::string_view text, const char* what) {
@@ -51,7 +43,7 @@ std::string givenTraffic(std::string_view text, Options& o) {
 }
 
 std::string readRate(std::string_view text, Options& o) {
-    const auto rate = whole(text, 0, 100000);
+    const auto rate = wholeNumber(text, 0, 100000);
     if (!rate) {
         return badNumber(text, "rate");
     }
@@ -60,7 +52,7 @@ std::string readRate(std::string_view text, Options& o) {
 }
 
 std::string givenRate(std::string_view text, Options& o) {
-    const auto rate = whole(text, 1, 100000);
+    const auto rate = wholeNumber(text, 1, 100000);
     if (!rate) {
         return std::string(text) + " is not a whole number from 1 to 100000";
     }
@@ -69,7 +61,7 @@ std::string givenRate(std::string_view text, Options& o) {
 }
 
 std::string readSeed(std::string_view text, Options& o) {
-    const auto seed = whole(text, 0, 4294967295LL);
+    const auto seed = wholeNumber(text, 0, 4294967295LL);
     if (!seed) {
         return badNumber(text, "seed");
     }
@@ -84,7 +76,7 @@ std::string givenSeed(std::string_view text, Options& o) {
 }
 
 std::string readOperator(std::string_view text, Options& o) {
-    const auto on = whole(text, 0, 1);
+    const auto on = wholeNumber(text, 0, 1);
     if (!on) {
         return badNumber(text, "operator");
     }
@@ -99,7 +91,7 @@ std::string givenOperator(std::string_view /*script*/, Options& o) {
 }
 
 std::string readStatistics(std::string_view text, Options& o) {
-    const auto on = whole(text, 0, 1);
+    const auto on = wholeNumber(text, 0, 1);
     if (!on) {
         return badNumber(text, "stats");
     }
@@ -117,7 +109,7 @@ bool isSpeed(std::int64_t value) {
 }
 
 std::string readSpeed(std::string_view text, Options& o) {
-    const auto speed = whole(text, 1, 8);
+    const auto speed = wholeNumber(text, 1, 8);
     if (!speed || !isSpeed(*speed)) {
         return badNumber(text, "speed");
     }
