@@ -862,6 +862,24 @@ namespace {
 // The paired comparison on a small fixture: differences of -1, 0 and -2 s
 // in the mean wait; a figure that neither operator can do better on has no
 // share; every format is one document.
+// A file's name is whatever bytes the user's system allows, and JSON must be
+// UTF-8: the report is written all the same, the name's bad byte replaced.
+TEST(Report, AFileNameThatIsNotUtf8StillGivesTheJsonReport) {
+    report::Setup setup;
+    setup.traffic = "arrivals";
+    setup.arrivals = "biuro-\xff.csv";
+    setup.script = "moj-\xc5.lua";
+    std::vector<report::RunFigures> runs(1);
+    std::string written;
+    ASSERT_NO_THROW(written = report::format(report::Format::json, setup, runs));
+    const auto doc = nlohmann::json::parse(written);
+    EXPECT_EQ(doc["arrivals_file"], "biuro-\xef\xbf\xbd.csv");
+    EXPECT_EQ(doc["operator_script"], "moj-\xef\xbf\xbd.lua");
+    ASSERT_NO_THROW(written =
+                        report::comparison(report::Format::json, setup, setup.script, runs, runs));
+    EXPECT_EQ(nlohmann::json::parse(written)["compared_with"], "moj-\xef\xbf\xbd.lua");
+}
+
 TEST(Comparison, PairsTheRunsOfTheSameSeed) {
     std::vector<report::RunFigures> first(3);
     std::vector<report::RunFigures> second(3);

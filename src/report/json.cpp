@@ -131,10 +131,16 @@ Json comparisonDocument(const Setup& setup, const std::string& secondName,
     return doc;
 }
 
+// The document, indented by two. A name of the user's files need not be
+// UTF-8, which JSON must be: a byte that is not is written as U+FFFD.
+std::string written(const Json& doc) {
+    return doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
 }  // namespace
 
 std::string jsonReport(const Setup& setup, const std::vector<RunFigures>& runs) {
-    return jsonDocument(setup, runs).dump(2) + "\n";
+    return written(jsonDocument(setup, runs));
 }
 
 std::string jsonByPeriod(const Setup& setup, const std::vector<RunFigures>& runs,
@@ -148,12 +154,12 @@ std::string jsonByPeriod(const Setup& setup, const std::vector<RunFigures>& runs
         all.push_back(one);
     }
     doc["periods"] = all;
-    return doc.dump(2) + "\n";
+    return written(doc);
 }
 
 std::string jsonComparison(const Setup& setup, const std::string& secondName,
                            const std::array<Paired, figureCount>& paired) {
-    return comparisonDocument(setup, secondName, paired).dump(2) + "\n";
+    return written(comparisonDocument(setup, secondName, paired));
 }
 
 std::string jsonComparisonByPeriod(const Setup& setup, const std::string& secondName,
@@ -168,7 +174,7 @@ std::string jsonComparisonByPeriod(const Setup& setup, const std::string& second
         all.push_back(one);
     }
     doc["periods"] = all;
-    return doc.dump(2) + "\n";
+    return written(doc);
 }
 
 std::string jsonSweep(const Setup& setup, const std::vector<SweepRow>& rows) {
@@ -186,7 +192,7 @@ std::string jsonSweep(const Setup& setup, const std::vector<SweepRow>& rows) {
         all.push_back(one);
     }
     doc["sweep"] = all;
-    return doc.dump(2) + "\n";
+    return written(doc);
 }
 
 }  // namespace report
