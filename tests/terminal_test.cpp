@@ -1,10 +1,14 @@
 // What reaches the terminal from a file or a script: every control
-// character escaped, UTF-8 kept, anything else shown as its bytes.
+// character escaped, UTF-8 kept, anything else shown as its bytes. And what
+// reaches a line of JSON: every character past ASCII escaped, so that a
+// reader gets the same text back, and a byte that is not UTF-8 replaced.
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/json_writer.h"
 #include "base/terminal.h"
 
 namespace {
@@ -27,9 +31,37 @@ TEST(Terminal, ControlCharactersAreEscapedAndUtf8IsKept) {
          "\\xc2\\x9b2J"},  // a C1 control in UTF-8, which some terminals obey
         {"\xff\x80 broken \xe6\xbc", "\\xff\\x80 broken \\xe6\\xbc"},
         {"\xc0\xaf overlong", "\\xc0\\xaf overlong"},
+        {"\xe0\x80\xaf long", "\\xe0\\x80\\xaf long"},           // a 3-byte overlong '/'
+        {"\xed\xa0\x80 half", "\\xed\\xa0\\x80 half"},           // a surrogate, which UTF-8 has not
+        {"\xf4\x90\x80\x80 past", "\\xf4\\x90\\x80\\x80 past"},  // beyond U+10FFFF
     };
     for (const auto& c : cases) {
         EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+    }
+}
+
+TEST(JsonWriter, TextsReadBackAsWrittenAndOnlyNonUtf8IsReplaced) {
+    using namespace std::string_literals;
+    const std::string replaced = "\xef\xbf\xbd";  // U+FFFD
+    const struct {
+        std::string text;
+        const char* written;
+        std::string readBack;
+    } cases[] = {
+        {"plain \"quoted\" \\", R"("plain \"quoted\" \\")", "plain \"quoted\" \\"},
+        {"line\nnul\0del\x7f"s, R"("line\u000anul\u0000del\u007f")", "line\nnul\0del\x7f"s},
+        {"zażółć", R"("za\u017c\u00f3\u0142\u0107")", "zażółć"},
+        {"漢字", R"("\u6f22\u5b57")", "漢字"},
+        {"lift 🛗", R"("lift \ud83d\uded7")", "lift 🛗"},  // beyond the first 65536
+        {"\xff.csv", R"("\ufffd.csv")", replaced + ".csv"},
+        {"cut \xc5", R"("cut \ufffd")", "cut " + replaced},
+        {"\xc0\xaf", R"("\ufffd\ufffd")", replaced + replaced},                       // overlong
+        {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")", replaced + replaced + replaced},  // surrogate
+    };
+    for (const auto& c : cases) {
+        const std::string line = Json().string(c.text).take();
+        EXPECT_EQ(line, c.written);
+        EXPECT_EQ(nlohmann::json::parse(line).get<std::string>(), c.readBack) << c.written;
     }
 }
 

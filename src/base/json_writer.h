@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
+
 // A small writer of JSON, for documents made a line at a time: a trace's
-// calls, a challenge's result. Texts may be a script's own, so every byte
-// that is not printable ASCII is written as an escape, and the line stays
-// one line of valid JSON whatever they hold.
+// calls, a challenge's result. Texts may be a script's own, so every
+// character that is not printable ASCII is written as an escape, and a byte
+// that is not UTF-8 as U+FFFD: the line stays one line of valid JSON
+// whatever they hold, and a reader gets the text back.
 class Json {
   public:
     Json& open(char bracket) {
@@ -79,20 +82,34 @@ class Json {
     }
     void text(const std::string& value) {
         out += '"';
-        for (const char c : value) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
+        for (std::size_t i = 0; i < value.size();) {
+            const auto byte = static_cast<unsigned char>(value[i]);
+            if (byte == '"' || byte == '\\') {
                 out += '\\';
-                out += c;
-            } else if (byte < 0x20 || byte > 0x7e) {
-                char code[8];
-                std::snprintf(code, sizeof code, "\\u%04x", byte);
-                out += code;
+                out += value[i++];
+            } else if (byte >= 0x20 && byte < 0x7f) {
+                out += value[i++];
+            } else if (const Utf8Character c = utf8At(value, i); c.length > 0) {
+                escape(c.code);
+                i += c.length;
             } else {
-                out += c;
+                escape(0xFFFD);  // a byte that is no character: the replacement one
+                ++i;
             }
         }
         out += '"';
+    }
+    // A character as \uXXXX, one beyond the first 65536 as its two surrogates.
+    void escape(char32_t code) {
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            escape(0xD800 + (code >> 10));
+            escape(0xDC00 + (code & 0x3FF));
+            return;
+        }
+        char units[8];
+        std::snprintf(units, sizeof units, "\\u%04x", static_cast<unsigned>(code));
+        out += units;
     }
     std::string out;
     bool first = true;

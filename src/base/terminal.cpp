@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace {
 
 void escape(std::string& out, unsigned char byte) {
@@ -11,26 +13,11 @@ void escape(std::string& out, unsigned char byte) {
     out += digits[byte & 15];
 }
 
-// The length of the UTF-8 sequence that starts at `at`, or 0 for none.
+// The length of the UTF-8 character that starts at `at`, or 0 for none and
+// for a C1 control, U+0080 to U+009F, which some terminals obey.
 std::size_t sequence(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4
-                               : lead >= 0xE0               ? 3
-                               : lead >= 0xC2               ? 2  // up to 0xDF, below the 3s
-                                                            : 0;
-    if (length == 0 || at + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    // C1 controls, U+0080 to U+009F, which some terminals obey.
-    if (lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) {
-        return 0;
-    }
-    return length;
+    const Utf8Character c = utf8At(text, at);
+    return c.code >= 0x80 && c.code < 0xA0 ? 0 : c.length;
 }
 
 void write(std::string line) {
