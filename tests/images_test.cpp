@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,8 +34,11 @@ TEST(GeneratedImages, CommittedImagesMatchTheirGenerators) {
     for (const auto& g : generators) {
         const char* generator = std::getenv(g.generator);
         ASSERT_NE(generator, nullptr) << g.generator << " names the generator";
-        const auto dir = std::filesystem::temp_directory_path() / "elevator-generated-test";
-        std::filesystem::create_directories(dir);
+        // A directory of its own: another run of the tests may be drawing too.
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "elevator-generated-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+        const std::filesystem::path dir = pattern;
         ASSERT_EQ(std::system((std::string(generator) + " " + dir.string()).c_str()), 0);
         for (const char* name : g.files) {
             const sf::Image fresh = load((dir / name).string());
