@@ -13,6 +13,8 @@ install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb time
 build release --target frame_bench elevator bare_window
 cd "$REPO"
 seconds="${ELEVATOR_BENCH_SECONDS:-20}"
+costs="$(mktemp -d)"  # of this run's own, should another run at the same time
+trap 'rm -rf "$costs"' EXIT
 
 "$REPO/tools/with-xvfb.sh" bash -c '
     set -e
@@ -21,14 +23,14 @@ seconds="${ELEVATOR_BENCH_SECONDS:-20}"
     echo
     echo "== whole process, ${2} s at 30 frames per second (/usr/bin/time -v)"
     for program in elevator bare_window; do
-        /usr/bin/time -v -o "/tmp/cost-$program.txt" timeout -s TERM "$2" "$1/$program" \
+        /usr/bin/time -v -o "$3/$program.txt" timeout -s TERM "$2" "$1/$program" \
             2>/dev/null || true
         awk -v p="$program" -F": " "
             /User time/ {u = \$2} /System time/ {s = \$2} /Maximum resident/ {m = \$2}
             END {printf \"  %-12s CPU %.2f s (user %.2f, system %.2f), peak RSS %.1f MiB\\n\",
-                 p, u + s, u, s, m / 1024}" "/tmp/cost-$program.txt"
+                 p, u + s, u, s, m / 1024}" "$3/$program.txt"
     done
-' bench "$REPO/build-release" "$seconds"
+' bench "$REPO/build-release" "$seconds" "$costs"
 
 echo
 echo "== batch, busy traffic with the operator (/usr/bin/time)"
@@ -75,7 +77,7 @@ done 2>&1 | sort
 echo
 echo "== hostile operator scripts: what a 10-minute batch run says, and its status"
 hostile="$(mktemp -d)"
-trap 'rm -rf "$hostile"' EXIT
+trap 'rm -rf "$costs" "$hostile"' EXIT
 i=0
 while IFS= read -r body; do
     i=$((i + 1))
@@ -108,7 +110,7 @@ SCRIPTS
 echo
 echo "== traffic from files and the load sweep"
 lists="$(mktemp -d)"
-trap 'rm -rf "$lists" "$hostile"' EXIT
+trap 'rm -rf "$costs" "$lists" "$hostile"' EXIT
 "$program" --batch --duration 1h --passengers "$lists/hour.csv" | tail -n +2 >"$lists/traffic.txt"
 "$program" --batch --duration 1h --arrivals "$lists/hour.csv" | tail -n +2 >"$lists/arrivals.txt"
 if cmp -s "$lists/traffic.txt" "$lists/arrivals.txt"; then
