@@ -32,6 +32,8 @@ TEST(Terminal, ControlCharactersAreEscapedAndUtf8IsKept) {
         {"\xff\x80 broken \xe6\xbc", "\\xff\\x80 broken \\xe6\\xbc"},
         {"\xc0\xaf overlong", "\\xc0\\xaf overlong"},
         {"\xe0\x80\xaf long", "\\xe0\\x80\\xaf long"},           // a 3-byte overlong '/'
+        {"\xe0\x9f\xbf long", "\\xe0\\x9f\\xbf long"},           // U+07FF, which two bytes hold
+        {"\xf0\x8f\xbf\xbf long", "\\xf0\\x8f\\xbf\\xbf long"},  // U+FFFF, which three bytes hold
         {"\xed\xa0\x80 half", "\\xed\\xa0\\x80 half"},           // a surrogate, which UTF-8 has not
         {"\xf4\x90\x80\x80 past", "\\xf4\\x90\\x80\\x80 past"},  // beyond U+10FFFF
     };
