@@ -305,6 +305,15 @@ done
 cmp -s "$work/league.1" "$work/league.3" && [ "$(grep -c ',wait_mean_s,park.lua,' "$work/league.1")" -eq 14 ] &&
     grep -q '^all,,wait_mean_s,park.lua,.*,builtin,' "$work/league.1"
 check $? "--league: a row a pattern and one over all, the same bytes for --jobs 1 and 3"
+cp operators/nearest.lua "$work/near, \"mine\".lua"
+"$program" --batch --league --operator "$work/near, \"mine\".lua" --runs 2 --duration 5m \
+    --format csv >"$work/league.csv" 2>"$work/err" && python3 -c '
+import csv, sys
+rows = list(csv.reader(open(sys.argv[1])))
+assert all(len(row) == len(rows[0]) for row in rows), rows
+assert {row[3] for row in rows[1:]} == {"near, \"mine\".lua"}, rows
+' "$work/league.csv"
+check $? "--league: a script named with a comma and quotes stays one field of the CSV"
 "$program" --batch --league --runs 3 --duration 10m >/dev/null 2>"$work/err"
 [ $? -eq 2 ]
 check $? "--league without a script: status 2 ($(cat "$work/err"))"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/csv.h"
 #include "base/json_writer.h"
 #include "challenge/challenge.h"
 
@@ -40,17 +41,6 @@ std::string playingText(const Challenge& c) {
         std::snprintf(text, sizeof text, "%.1f min", minutes);
     }
     return text;
-}
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\n") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char ch : text) {
-        quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    }
-    return quoted + "\"";
 }
 
 std::string table(const Challenge& c, const std::string& player, const Result& result) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/csv.h"
 #include "base/json_writer.h"
 #include "base/terminal.h"
 #include "batch/progress.h"
@@ -110,10 +111,10 @@ std::string csv(const std::vector<Row>& rows, const std::array<std::string, 3>& 
             for (std::size_t o = 0; o < 2; ++o) {
                 const report::Paired& p = row.against[o][f];
                 out += row.pattern + "," + (row.rate > 0 ? fixed(row.rate) : "") + "," +
-                       report::figureDescriptions()[f].key + "," + names[0] + "," +
-                       fixed(p.firstMean, "") + "," + names[o + 1] + "," + fixed(p.secondMean, "") +
-                       "," + fixed(p.difference, "") + "," + fixed(p.low, "") + "," +
-                       fixed(p.high, "") + "\n";
+                       report::figureDescriptions()[f].key + "," + csvField(names[0]) + "," +
+                       fixed(p.firstMean, "") + "," + csvField(names[o + 1]) + "," +
+                       fixed(p.secondMean, "") + "," + fixed(p.difference, "") + "," +
+                       fixed(p.low, "") + "," + fixed(p.high, "") + "\n";
             }
         }
     }
