@@ -314,6 +314,14 @@ assert all(len(row) == len(rows[0]) for row in rows), rows
 assert {row[3] for row in rows[1:]} == {"near, \"mine\".lua"}, rows
 ' "$work/league.csv"
 check $? "--league: a script named with a comma and quotes stays one field of the CSV"
+red="$work/red$(printf '\033')[31m.lua"
+cp operators/nearest.lua "$red"
+"$program" --batch --league --operator "$red" --runs 2 --duration 5m >"$work/league.txt" 2>"$work/err" &&
+    "$program" --batch --challenge "$work/easy.challenge" --operator "$red" >>"$work/league.txt" 2>&1 &&
+    ! grep -q "$(printf '\033')" "$work/league.txt" &&
+    grep -q '^League: red\\x1b\[31m.lua against builtin' "$work/league.txt" &&
+    grep -q '^Played by red\\x1b\[31m.lua: 2 runs' "$work/league.txt"
+check $? "--league and --challenge: a script's name is shown with its control characters escaped"
 "$program" --batch --league --runs 3 --duration 10m >/dev/null 2>"$work/err"
 [ $? -eq 2 ]
 check $? "--league without a script: status 2 ($(cat "$work/err"))"

@@ -862,22 +862,31 @@ namespace {
 // The paired comparison on a small fixture: differences of -1, 0 and -2 s
 // in the mean wait; a figure that neither operator can do better on has no
 // share; every format is one document.
-// A file's name is whatever bytes the user's system allows, and JSON must be
-// UTF-8: the report is written all the same, the name's bad byte replaced.
-TEST(Report, AFileNameThatIsNotUtf8StillGivesTheJsonReport) {
+// A file's name is whatever bytes the user's system allows. JSON must be
+// UTF-8: the report is written all the same, a bad byte replaced. A table
+// goes to the terminal: a control character is shown escaped, not obeyed.
+TEST(Report, AFileNameOfAnyBytesGivesEveryFormOfTheReport) {
     report::Setup setup;
     setup.traffic = "arrivals";
     setup.arrivals = "biuro-\xff.csv";
-    setup.script = "moj-\xc5.lua";
+    setup.script = "moj-\x1b[2J\xc5.lua";
     std::vector<report::RunFigures> runs(1);
     std::string written;
     ASSERT_NO_THROW(written = report::format(report::Format::json, setup, runs));
     const auto doc = nlohmann::json::parse(written);
     EXPECT_EQ(doc["arrivals_file"], "biuro-\xef\xbf\xbd.csv");
-    EXPECT_EQ(doc["operator_script"], "moj-\xef\xbf\xbd.lua");
+    EXPECT_EQ(doc["operator_script"], "moj-\x1b[2J\xef\xbf\xbd.lua");
     ASSERT_NO_THROW(written =
                         report::comparison(report::Format::json, setup, setup.script, runs, runs));
-    EXPECT_EQ(nlohmann::json::parse(written)["compared_with"], "moj-\xef\xbf\xbd.lua");
+    EXPECT_EQ(nlohmann::json::parse(written)["compared_with"], "moj-\x1b[2J\xef\xbf\xbd.lua");
+
+    for (const std::string& table :
+         {report::format(report::Format::table, setup, runs),
+          report::comparison(report::Format::table, setup, setup.script, runs, runs)}) {
+        EXPECT_EQ(table.find('\x1b'), std::string::npos) << table;
+        EXPECT_NE(table.find("Arrivals from biuro-\\xff.csv"), std::string::npos) << table;
+        EXPECT_NE(table.find("operator moj-\\x1b[2J\\xc5.lua"), std::string::npos) << table;
+    }
 }
 
 TEST(Comparison, PairsTheRunsOfTheSameSeed) {

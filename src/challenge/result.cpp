@@ -4,6 +4,7 @@
 
 #include "base/csv.h"
 #include "base/json_writer.h"
+#include "base/terminal.h"
 #include "challenge/challenge.h"
 
 namespace challenge {
@@ -44,9 +45,11 @@ std::string playingText(const Challenge& c) {
 }
 
 std::string table(const Challenge& c, const std::string& player, const Result& result) {
-    std::string out = "Challenge: " + c.name + " (" + c.file + ")\n";
+    // The file's and the script's names as the terminal may take them; the
+    // file's own texts hold no control character.
+    std::string out = "Challenge: " + c.name + " (" + printable(c.file) + ")\n";
     out += "  " + c.about + "\n";
-    out += "Played by " + player + ": " + std::to_string(c.runs) + " run" +
+    out += "Played by " + printable(player) + ": " + std::to_string(c.runs) + " run" +
            (c.runs == 1 ? "" : "s") + " from seed " + std::to_string(c.options.seed) + ", " +
            playingText(c) + " each\n\n";
     char line[512];

@@ -60,8 +60,11 @@ std::string right(const std::string& text, int width) {
     return std::string(static_cast<std::size_t>(std::max<long>(0, width - shown)), ' ') + text;
 }
 
-std::string table(const std::vector<Row>& rows, const std::array<std::string, 3>& names,
+std::string table(const std::vector<Row>& rows, const std::array<std::string, 3>& operators,
                   const batch::Plan& plan) {
+    // A script's name as the terminal may take it, its control characters escaped.
+    const std::array<std::string, 3> names = {printable(operators[0]), printable(operators[1]),
+                                              printable(operators[2])};
     std::string out = "League: " + names[0] + " against " + names[1] + " and " + names[2] +
                       " on every pattern at its own rate, " + std::to_string(plan.runs) +
                       " runs each from seed " + std::to_string(plan.options.seed) + " (paired), " +

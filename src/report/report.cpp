@@ -1,6 +1,7 @@
 #include "report/report.h"
 
 #include "base/layout.h"
+#include "base/terminal.h"
 #include "report/intervals.h"
 #include "report/json.h"
 
@@ -299,8 +300,10 @@ std::string deliveryWarning(const std::vector<RunFigures>& runs) {
 
 namespace {
 
+// The names of the user's files are shown as the terminal may take them,
+// their control characters escaped.
 std::string operatorOf(const Setup& setup) {
-    return setup.operatorOn ? (setup.script.empty() ? "on" : setup.script) : "off";
+    return setup.operatorOn ? (setup.script.empty() ? "on" : printable(setup.script)) : "off";
 }
 
 // What was run, in one line.
@@ -308,10 +311,11 @@ std::string headLine(const Setup& setup, const std::string& operatorText) {
     std::string traffic =
         setup.arrivals.empty()
             ? "Traffic " + setup.traffic + ", " + number(setup.rate, 1) + " passengers per 5 min"
-            : "Arrivals from " + setup.arrivals + " (" + number(setup.rate, 1) +
+            : "Arrivals from " + printable(setup.arrivals) + " (" + number(setup.rate, 1) +
                   " passengers per 5 min)" + (setup.runs > 1 ? ", the same in every run" : "");
     if (!setup.profile.empty()) {
-        traffic = "Profile " + setup.profile + " (" + std::to_string(setup.profilePeriods) +
+        traffic = "Profile " + printable(setup.profile) + " (" +
+                  std::to_string(setup.profilePeriods) +
                   (setup.profilePeriods == 1 ? " period, " : " periods, ") + number(setup.rate, 1) +
                   " passengers per 5 min over the run)";
     }
@@ -542,8 +546,8 @@ std::string comparisonBody(const std::array<Paired, figureCount>& paired, int ru
 }
 
 std::string comparisonHead(const Setup& setup, const std::string& secondName) {
-    return headLine(
-        setup, operatorOf(setup) + ", compared with " + secondName + " on the same passengers");
+    return headLine(setup, operatorOf(setup) + ", compared with " + printable(secondName) +
+                               " on the same passengers");
 }
 
 std::string tableWarnings(const std::vector<std::string>& said) {
