@@ -208,6 +208,19 @@ for args in "--arrivals $work/in.csv --passengers $work/in.csv" \
         [ "$(head -n 1 "$work/in.csv")" = "created,start,destination" ]
     check $? "$args: refused, the list whole ($(cat "$work/err"))"
 done
+# Two outputs that are one file, under whatever name, would overwrite each
+# other: refused before either is written. A device takes any number.
+for args in "--passengers $work/out.csv --series $work/out.csv" \
+    "--passengers $work/same.csv --series $work/in.csv" \
+    "--operator operators/nearest.lua --trace $work/out.csv --passengers $work/../$(basename "$work")/out.csv"; do
+    "$program" --batch --duration 1m $args >/dev/null 2>"$work/err"
+    status=$?
+    [ $status -eq 2 ] && [ ! -e "$work/out.csv" ] && grep -q "is the file --[a-z]* writes; one would overwrite the other$" "$work/err" &&
+        [ "$(head -n 1 "$work/in.csv")" = "created,start,destination" ]
+    check $? "$args: refused, nothing written ($(cat "$work/err"))"
+done
+"$program" --batch --duration 1m --passengers /dev/null --series /dev/null >/dev/null 2>"$work/err"
+check $? "--passengers /dev/null --series /dev/null: both written away ($(cat "$work/err"))"
 echo 'not a recording' >"$work/rec"
 out="$("$program" --replay "$work/rec" --record "$work/rec" 2>"$work/err")"
 status=$?

@@ -2,7 +2,33 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace files {
+
+namespace {
+
+// Whether two outputs would be one file: the same regular file when both
+// are there (a device such as /dev/null takes any number of writers), or else
+// the same place once links, dots and the working directory are resolved.
+bool oneFile(const std::string& a, const std::string& b) {
+    struct stat first = {};
+    struct stat second = {};
+    if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+        return S_ISREG(first.st_mode) && first.st_dev == second.st_dev &&
+               first.st_ino == second.st_ino;
+    }
+    std::error_code error;
+    const std::filesystem::path placeOfA = std::filesystem::weakly_canonical(a, error);
+    if (error) {
+        return false;
+    }
+    const std::filesystem::path placeOfB = std::filesystem::weakly_canonical(b, error);
+    return !error && placeOfA == placeOfB;
+}
+
+}  // namespace
 
 std::string sameFile(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs) {
     for (const auto& [inputOption, inputPath] : inputs) {
@@ -18,6 +44,19 @@ std::string sameFile(const std::vector<NamedPath>& inputs, const std::vector<Nam
                 said += " " + outputPath + " is the file ";
                 said += inputOption;
                 said += " reads; writing it would destroy it";
+                return said;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            const auto& [firstOption, firstPath] = outputs[i];
+            const auto& [secondOption, secondPath] = outputs[j];
+            if (!firstPath.empty() && !secondPath.empty() && oneFile(firstPath, secondPath)) {
+                std::string said = secondOption;
+                said += " " + secondPath + " is the file ";
+                said += firstOption;
+                said += " writes; one would overwrite the other";
                 return said;
             }
         }
