@@ -221,6 +221,11 @@ for args in "--passengers $work/out.csv --series $work/out.csv" \
 done
 "$program" --batch --duration 1m --passengers /dev/null --series /dev/null >/dev/null 2>"$work/err"
 check $? "--passengers /dev/null --series /dev/null: both written away ($(cat "$work/err"))"
+# Into stdout sent to a file, by a name of it (/dev/fd/1, and not /dev/stdout,
+# which a fault would replace on this machine): the rows and the report.
+"$program" --batch --duration 1m --passengers /dev/fd/1 >"$work/stdout.txt" 2>"$work/err" &&
+    grep -q '^run,passenger,' "$work/stdout.txt" && grep -q '^Arrived ' "$work/stdout.txt"
+check $? "--passengers /dev/fd/1 >FILE: the rows and the report in FILE ($(cat "$work/err"))"
 echo 'not a recording' >"$work/rec"
 out="$("$program" --replay "$work/rec" --record "$work/rec" 2>"$work/err")"
 status=$?

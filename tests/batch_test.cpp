@@ -7,7 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -24,6 +27,7 @@
 #include "batch/progress.h"
 #include "cli/command_line.h"
 #include "files/output_file.h"
+#include "files/same_file.h"
 #include "recording/settings.h"
 #include "report/report.h"
 #include "report/tally.h"
@@ -719,6 +723,54 @@ TEST(OutputFile, AnEarlierFileStaysUntilTheNewOneIsComplete) {
         EXPECT_TRUE(other == name || other.rfind(name + ".", 0) != 0)
             << "a temporary file was left: " << other;
     }
+}
+
+// Through a link the file it names is replaced, and the link stays a link
+// (a file put in the link's place would leave the target as it was).
+TEST(OutputFile, ALinksTargetIsReplacedAndTheLinkStays) {
+    const std::string target = uniqueTempFile("target");
+    std::ofstream(target) << "the earlier series\n";
+    const std::string link = target + ".link";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    std::string error;
+    auto file = files::OutputFile::open(link, "head\n", error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_TRUE(file->finish("rows\n", error)) << error;
+    struct stat info = {};
+    EXPECT_TRUE(lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << "the link is gone";
+    EXPECT_EQ(contents(target), "head\nrows\n");
+    unlink(link.c_str());
+}
+
+// The program's own stdout, by a name of it, is written into where it goes,
+// after what was printed there, even when that is a regular file: put in its
+// place, a new file would leave what stdout printed in one that is gone.
+// (/proc/self/fd/1 and not /dev/stdout: a fault here must not replace the
+// machine's /dev/stdout.)
+TEST(OutputFile, TheProgramsOwnStdoutIsWrittenInto) {
+    const std::string path = uniqueTempFile("stdout");
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    const int redirected = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(redirected, 0);
+    dup2(redirected, STDOUT_FILENO);
+    close(redirected);
+    std::string error;
+    bool finished = false;
+    std::string same;
+    {
+        const ssize_t printed = write(STDOUT_FILENO, "printed\n", 8);
+        auto file = files::OutputFile::open("/proc/self/fd/1", "head\n", error);
+        finished = printed == 8 && file && file->finish("rows\n", error);
+        same =
+            files::sameFile({}, {{"--passengers", "/proc/self/fd/1"}, {"--series", "/dev/fd/1"}});
+    }
+    dup2(saved, STDOUT_FILENO);  // before any check can print
+    close(saved);
+    EXPECT_TRUE(finished) << error;
+    EXPECT_EQ(contents(path), "printed\nhead\nrows\n");
+    EXPECT_EQ(same, "") << "both may go to stdout";
 }
 
 }  // namespace

@@ -51,7 +51,48 @@ void forget(const std::string& path) {
     }
 }
 
+// The program's own stdout or stderr, when `info` is the file either goes
+// to (/dev/stdout, /dev/fd/2, the file the shell redirected it to): -1 if
+// neither.
+int standardStreamOf(const struct stat& info) {
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream = {};
+        if (fstat(fd, &stream) == 0 && stream.st_dev == info.st_dev &&
+            stream.st_ino == info.st_ino) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// A stream of the file's own onto `fd`, or none.
+std::FILE* streamOf(int fd) {
+    std::FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    if (fd >= 0 && !file) {
+        close(fd);
+    }
+    return file;
+}
+
+// What a file written beside its place is renamed to: a link's target, so
+// that the link stays a link.
+std::string placeOf(const std::string& path) {
+    struct stat link = {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::vector<char> target(PATH_MAX + 1);
+        if (realpath(path.c_str(), target.data())) {
+            return target.data();
+        }
+    }
+    return path;
+}
+
 }  // namespace
+
+bool isOwnStream(const std::string& path) {
+    struct stat info = {};
+    return stat(path.c_str(), &info) == 0 && standardStreamOf(info) >= 0;
+}
 
 void OutputFile::removeTemporaryFiles() noexcept {
     for (Temporary& slot : temporaries) {
@@ -71,15 +112,18 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, const std::s
     }
     std::FILE* file = nullptr;
     std::string temporary;
-    if (exists && !S_ISREG(info.st_mode)) {
+    std::string place = path;
+    if (const int own = exists ? standardStreamOf(info) : -1; own >= 0) {
+        // Written into the stream itself, where it already goes: a file put
+        // in its place would replace /dev/stdout, or leave what the program
+        // prints there in a file that is gone.
+        file = streamOf(fcntl(own, F_DUPFD_CLOEXEC, 0));
+    } else if (exists && !S_ISREG(info.st_mode)) {
         // Without blocking: a pipe that nobody reads fails now instead of hanging.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        file = fd >= 0 ? fdopen(fd, "w") : nullptr;
-        if (fd >= 0 && !file) {
-            close(fd);
-        }
+        file = streamOf(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     } else {
-        std::vector<char> name(path.begin(), path.end());
+        place = exists ? placeOf(path) : path;
+        std::vector<char> name(place.begin(), place.end());
         const std::string suffix = ".XXXXXX";
         name.insert(name.end(), suffix.begin(), suffix.end());
         name.push_back('\0');
@@ -103,7 +147,7 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, const std::s
         error = path + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    OutputFile out(file, path, temporary);
+    OutputFile out(file, path, place, temporary);
     if (std::fputs(head.c_str(), file) < 0 || std::fflush(file) != 0) {
         out.fail(error);
         return std::nullopt;
@@ -112,7 +156,10 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, const std::s
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : file(other.file), path(std::move(other.path)), temporary(std::move(other.temporary)) {
+    : file(other.file),
+      path(std::move(other.path)),
+      place(std::move(other.place)),
+      temporary(std::move(other.temporary)) {
     other.file = nullptr;
     other.temporary.clear();
 }
@@ -120,6 +167,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     std::swap(file, other.file);
     std::swap(path, other.path);
+    std::swap(place, other.place);
     std::swap(temporary, other.temporary);
     return *this;
 }
@@ -149,7 +197,7 @@ bool OutputFile::finish(const std::string& text, std::string& error) {
         return fail(error);
     }
     if (!temporary.empty()) {
-        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        if (std::rename(temporary.c_str(), place.c_str()) != 0) {
             return fail(error);
         }
         forget(temporary);

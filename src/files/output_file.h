@@ -9,8 +9,14 @@ namespace files {
 // A file written for the user, opened before any work starts so that a path
 // that cannot be written is named with the system's reason at once. A
 // regular file is written beside its place and renamed over it only when
-// complete: a run that fails or is stopped leaves what was there before. A
-// device or a pipe (/dev/stdout, say) is written in place.
+// complete: a run that fails or is stopped leaves what was there before;
+// through a link, its target is replaced and the link stays. A device or a
+// pipe is written in place, and the program's own stdout or stderr, under
+// any name (/dev/stdout, the file the shell sent it to), is written into.
+// Whether `path` is where the program's own stdout or stderr goes, which is
+// written into and never replaced.
+bool isOwnStream(const std::string& path);
+
 class OutputFile {
   public:
     // Opens `path` and writes `head` through to it, so that a full device
@@ -35,12 +41,16 @@ class OutputFile {
     static void removeTemporaryFiles() noexcept;
 
   private:
-    OutputFile(std::FILE* file, std::string path, std::string temporary)
-        : file(file), path(std::move(path)), temporary(std::move(temporary)) {}
+    OutputFile(std::FILE* file, std::string path, std::string place, std::string temporary)
+        : file(file),
+          path(std::move(path)),
+          place(std::move(place)),
+          temporary(std::move(temporary)) {}
     bool fail(std::string& error);
 
     std::FILE* file;
-    std::string path;
+    std::string path;       // as the user named it, for messages
+    std::string place;      // what the temporary file is renamed to: a link's target
     std::string temporary;  // "" when written in place
 };
 

@@ -5,19 +5,22 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/output_file.h"
+
 namespace files {
 
 namespace {
 
 // Whether two outputs would be one file: the same regular file when both
-// are there (a device such as /dev/null takes any number of writers), or else
-// the same place once links, dots and the working directory are resolved.
+// are there (a device such as /dev/null takes any number of writers, and so
+// does the program's own stdout, whatever it goes to), or else the same place
+// once links, dots and the working directory are resolved.
 bool oneFile(const std::string& a, const std::string& b) {
     struct stat first = {};
     struct stat second = {};
     if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
         return S_ISREG(first.st_mode) && first.st_dev == second.st_dev &&
-               first.st_ino == second.st_ino;
+               first.st_ino == second.st_ino && !isOwnStream(a);
     }
     std::error_code error;
     const std::filesystem::path placeOfA = std::filesystem::weakly_canonical(a, error);
