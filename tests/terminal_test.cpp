@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/csv.h"
 #include "base/json_writer.h"
 #include "base/terminal.h"
 
@@ -64,6 +65,21 @@ TEST(JsonWriter, TextsReadBackAsWrittenAndOnlyNonUtf8IsReplaced) {
         const std::string line = Json().string(c.text).take();
         EXPECT_EQ(line, c.written);
         EXPECT_EQ(nlohmann::json::parse(line).get<std::string>(), c.readBack) << c.written;
+    }
+}
+
+// A field of CSV stays one field whatever a name holds.
+TEST(CsvField, OnlyWhatWouldSplitAFieldIsQuoted) {
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"nearest.lua", "nearest.lua"},   {"zażółć 1.lua", "zażółć 1.lua"},
+        {"a,b.lua", "\"a,b.lua\""},       {"say \"hi\".lua", "\"say \"\"hi\"\".lua\""},
+        {"two\nlines", "\"two\nlines\""}, {"cr\rhere", "\"cr\rhere\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(csvField(c.text), c.written) << c.text;
     }
 }
 
