@@ -4,9 +4,13 @@
 # copy of the sources, and each file that holds such a table must be refused
 # with the tables' own message, once for every table it holds or includes.
 set -eu
-cxx=${1:?usage: enum_tables.sh CXX SRC_DIR LUA_INCLUDE}
+cxx=${1:?usage: enum_tables.sh CXX SRC_DIR LUA_INCLUDE_DIR...}
 src=${2:?}
-lua=${3:?}
+shift 2
+lua=""
+for directory in "$@"; do
+    lua="$lua -isystem $directory"
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -R "$src" "$work/src"
@@ -32,7 +36,7 @@ grow challenge/challenge.h 's|builtin, nearest, count|builtin, nearest, added, c
 # keys' names with the model).
 refuses() {
     unit=$1 tables=$2
-    if "$cxx" -std=c++17 -fsyntax-only -I "$work/src" -isystem "$lua" "$work/src/$unit" \
+    if "$cxx" -std=c++17 -fsyntax-only -I "$work/src" $lua "$work/src/$unit" \
         >"$work/out" 2>&1; then
         echo "$unit: compiles with a value more in each enum and no row for it"
         status=1

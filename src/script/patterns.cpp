@@ -5,7 +5,7 @@
 // call's budget. What it matches and returns is Lua's, on every version of
 // 5.4 alike.
 
-#include <lua.hpp>
+#include "script/lua_api.h"
 
 #include <cctype>
 #include <cstddef>

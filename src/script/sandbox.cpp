@@ -1,6 +1,6 @@
 #include "script/sandbox.h"
 
-#include <lua.hpp>
+#include "script/lua_api.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -2,7 +2,7 @@
 
 #include "base/enum_table.h"
 
-#include <lua.hpp>
+#include "script/lua_api.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,7 +5,7 @@
 // against the call's budget before it is touched. The sort's pivot is never
 // drawn from the clock, so that a run is the same on every machine.
 
-#include <lua.hpp>
+#include "script/lua_api.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
 #include "script/watchdog.h"
 
-#include <lua.hpp>
+#include "script/lua_api.h"
 
 #include <pthread.h>
 #include <time.h>
