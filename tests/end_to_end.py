@@ -315,32 +315,43 @@ def operator_fixed_and_reloaded():
     shutil.rmtree(where)
 
 
-def hanging_script_still_ends():
-    """A script stuck in one library call that never returns to Lua (a
-    __call chain) holds its call until the watchdog abandons it: Escape, the
-    close button and SIGTERM still end the window within a second or so."""
+def stuck_script_ends_the_program():
+    """A script stuck in one C function that never returns to Lua (a __call
+    chain resolves inside Lua's call) cannot be stopped: past the time limit
+    the program ends by itself with the script's line and status 1, and what
+    it writes is complete first: the recording has its end, the passenger
+    log and the trace are in place."""
     where = tempfile.mkdtemp(prefix="elevator-e2e-")
     script = os.path.join(where, "stuck.lua")
     with open(script, "w") as f:
         f.write("function decide(s)\n"
                 "  local t = setmetatable({}, {}) getmetatable(t).__call = t t()\nend\n")
-    endings = {"Escape": lambda d, w: press_escape(d), "the close button": close_request,
-               "SIGTERM": lambda d, w: proc_running[0].send_signal(signal.SIGTERM)}
-    for name, end in endings.items():
-        took = []
-
-        def timed_end(d, w, end=end):
-            started = time.monotonic()
-            key = end(d, w)
-            proc_running[0].wait(10)
-            took.append(time.monotonic() - started)
-            return key
-
-        err = run(f"a stuck script, ended by {name}", REPO, timed_end, seconds=0,
-                  args=("--operator", script, "--traffic", "busy"))
-        check(took and took[0] < 2.0, f"a stuck script: {name} ends it at once ({took})")
-        check(err is not None and "stuck.lua" in err and "time limit reached" in err,
-              f"a stuck script: its line says why ({err!r})")
+    session, log, trace = (os.path.join(where, name) for name in ("s.rec", "p.csv", "t.jsonl"))
+    d = display.Display(DISPLAY)
+    proc = subprocess.Popen([PROGRAM, "--operator", script, "--traffic", "busy", "--record",
+                             session, "--passengers", log, "--trace", trace], cwd=REPO,
+                            stderr=subprocess.PIPE, text=True, env=dict(os.environ, DISPLAY=DISPLAY))
+    try:
+        check(find_window(d, proc) is not None, "a stuck script: the window appears")
+        started = time.monotonic()
+        rc = wait_exit(proc, timeout=20)
+        took = time.monotonic() - started
+        err = proc.stderr.read()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        d.close()
+    check(rc == 1 and took < 10, f"a stuck script ends the program, status 1 ({rc}, {took:.1f} s)")
+    check(err.endswith("stuck.lua:2: time limit reached (2 s of CPU per call), in a call that "
+                       "could not be stopped (run seed 20261221, at 00:00:00)\n")
+          and err.count("\n") == 1, f"a stuck script: its one line says why ({err!r})")
+    ended = open(session).read().splitlines()[-1:] if os.path.isfile(session) else []
+    check(ended and ended[0].startswith("end "), f"a stuck script: the recording has its end ({ended})")
+    rows = open(log).read().splitlines() if os.path.isfile(log) else []
+    check(rows[:1] and rows[0].startswith("run,passenger,"),
+          f"a stuck script: the passenger log is in place ({rows[:1]})")
+    check(os.path.isfile(trace), "a stuck script: the trace is in place")
     shutil.rmtree(where)
 
 
@@ -414,7 +425,7 @@ elif GROUP == "window":
     run("pointer motion ahead of a key", REPO, motion_then_space)
     run("a click shorter than a frame", REPO, instant_click)
     operator_fixed_and_reloaded()
-    hanging_script_still_ends()
+    stuck_script_ends_the_program()
     # A folder of pictures named Images, with none of the program's in it,
     # is not where its assets are: it finds them beside itself.
     pictures = tempfile.mkdtemp(prefix="elevator-home-")

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "batch/batch.h"
 #include "model/model.h"
@@ -127,6 +130,8 @@ TEST(ScriptOperator, TheSnapshotHasTheDocumentedFields) {
 // The limits' machinery, with a tenth of the instructions and an eighth of
 // the memory the program allows, which reach them sooner.
 const script::Budget smallBudget{1'000'000, 8u << 20};
+// The memory's alone: instructions enough that the cap is met first.
+const script::Budget memoryBudget{100'000'000, 8u << 20};
 
 // Every way a script can fail: it goes off with one line naming the file and
 // the innermost line of the script that ran, once; a failure in a call also
@@ -136,6 +141,7 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
     const struct {
         const char* text;
         std::string said;
+        const script::Budget& budget = smallBudget;
     } cases[] = {
         {"function decide(s) return {", "test.lua:1: unexpected symbol near <eof>"},
         {"x = 1\nfunction decide(s) return nil + 1 end",
@@ -161,10 +167,10 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
         {"function decide(s) return decide(s) end",  // a tail call: an endless loop
          "test.lua:1: instruction limit reached (1000000 per call)" + inCall},
         {"function decide(s) local function f() return f() + 1 end return f() end",
-         "test.lua:1: memory limit reached (8 MiB)" + inCall},
+         "test.lua:1: memory limit reached (8 MiB)" + inCall, memoryBudget},
         {"function decide(s)\n local t, x = {}, 'x'\n while true do x = x .. x t[#t + 1] = x "
          "end\nend",
-         "test.lua:3: memory limit reached (8 MiB)" + inCall},
+         "test.lua:3: memory limit reached (8 MiB)" + inCall, memoryBudget},
         // Errors that Lua tells without a position, or with its own twice.
         {"function decide(s)\n error('x', 0)\nend", "test.lua:2: x" + inCall},
         {"function decide(s)\n error({})\nend",
@@ -208,14 +214,14 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
          "and at most 86400" +
              inCall},
         {"function decide(s) return {}, {wake = 'soon'} end",
-         "test.lua:1: decide(state) returned a wake of soon, not a number of seconds above 0 and "
+         "test.lua:1: decide(state) returned a wake of 'soon', not a number of seconds above 0 and "
          "at most 86400" +
              inCall},
         {"function decide(s) return {}, 5 end",
          "test.lua:1: decide(state) returned a number after the floors, not a table" + inCall},
     };
     for (const auto& c : cases) {
-        Scripted s(c.text, smallBudget);
+        Scripted s(c.text, c.budget);
         s.run(ticksPerMinute);
         EXPECT_TRUE(s.model.userOperatorFailed()) << c.text;
         EXPECT_FALSE(s.model.operatorOn()) << c.text;
@@ -322,7 +328,7 @@ TEST(ScriptOperator, AMemoryCapMetAnywhereEndsTheScriptOnly) {
         "hoard = {}\nfunction decide(s) hoard[#hoard + 1] = {s.tick, s.seconds} return {} end";
     int failedLoading = 0;
     int failedRunning = 0;
-    for (std::size_t cap = 4u << 10; cap <= 48u << 10; cap += 512) {
+    for (std::size_t cap = 4u << 10; cap <= 160u << 10; cap += 2u << 10) {
         Scripted s(text, script::Budget{1'000'000, cap});
         s.run(2 * ticksPerMinute);
         if (!s.script.error().empty()) {
@@ -338,24 +344,107 @@ TEST(ScriptOperator, AMemoryCapMetAnywhereEndsTheScriptOnly) {
     EXPECT_GT(failedRunning, 0);
 }
 
-// What the allocator really holds for the state stays within the cap: many
-// small strings cost their headers too, which Lua's own count leaves out.
-TEST(ScriptOperator, TheMemoryCapHoldsForWhatTheAllocatorHolds) {
+// What the process really holds for the state stays within the cap: its
+// blocks' pages and their slabs' room, all in the state's own region.
+TEST(ScriptOperator, TheMemoryCapHoldsForWhatTheProcessHolds) {
     if (addressSanitizer) {
-        GTEST_SKIP() << "AddressSanitizer's allocator is not the one mallinfo2 sees";
+        GTEST_SKIP() << "AddressSanitizer's shadow of the region is resident memory too";
     }
-    // In use, in the heap and in the blocks mapped apart.
-    const auto inUse = [] { return mallinfo2().uordblks + mallinfo2().hblkhd; };
-    const std::size_t before = inUse();
+    const auto resident = [] {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t size = 0;
+        std::size_t pages = 0;
+        statm >> size >> pages;
+        return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    };
+    const std::size_t before = resident();
     Scripted s("hoard = {} local i = 0 while true do i = i + 1 hoard[i] = 's' .. i end",
                script::Budget{100'000'000, 8u << 20, std::chrono::seconds(20)});
-    const std::size_t held = inUse() - before;
+    const std::size_t held = resident() - before;
     EXPECT_NE(s.script.error().find("memory limit reached (8 MiB)"), std::string::npos)
         << s.script.error();
     EXPECT_LE(s.script.memoryUsed(), 8u << 20);
     EXPECT_GT(held, 2u << 20) << "it was filled";
-    // The model's own is a few kilobytes; all the rest is the state's, counted.
-    EXPECT_LE(held, s.script.memoryUsed() + (64u << 10));
+    // The model's own and the region's map of its pages are a few kilobytes.
+    EXPECT_LE(held, (8u << 20) + (256u << 10));
+}
+
+// Every function the program hands a script checks what it is given: each
+// called with values of the wrong kind fails with one line at the call, and
+// the model runs on (the sanitized build sees that nothing else happens).
+TEST(ScriptOperator, EveryFunctionItIsHandedRefusesWhatIsNotItsArguments) {
+    const std::vector<const char*> notTables{"nil", "12345", "'riding'", "print", "true"};
+    const std::vector<const char*> notIndexable{"nil", "12345", "print", "true"};
+    const std::vector<const char*> notStrings{"nil", "{}", "print", "true"};
+    const std::vector<const char*> notIntegers{"nil", "'x'", "{}", "print", "true", "1.5"};
+    const std::vector<const char*> notFunctions{"nil", "12345", "'riding'", "{}", "true"};
+    const auto without = [](std::vector<const char*> values, const char* left) {
+        values.erase(std::find(values.begin(), values.end(), std::string_view(left)));
+        return values;
+    };
+    const struct {
+        const char* call;  // %s is the value
+        std::vector<const char*> wrong;
+    } cases[] = {
+        {"getmetatable(s).__index(%s, 'riding')", notTables},
+        {"getmetatable(s.car).__index(%s, 'standing')", notTables},
+        {"next(%s)", notTables},
+        {"local step = ipairs({}) step(%s, 0)", notIndexable},
+        {"local step = ipairs({}) step({}, %s)", notIntegers},
+        {"for k in pairs(%s) do end", notTables},
+        {"setmetatable(%s, {})", notTables},
+        {"load(%s)", notStrings},
+        {"xpcall(error, %s)", notFunctions},
+        {"tonumber('10', %s)", without(notIntegers, "nil")},
+        {"string.format(%s)", notStrings},
+        {"string.format('%%d', %s)", notIntegers},
+        {"string.rep(%s, 2)", notStrings},
+        {"string.rep('x', %s)", notIntegers},
+        {"string.byte(%s)", notStrings},
+        {"string.find(%s, 'x')", notStrings},
+        {"string.find('x', %s)", notStrings},
+        {"string.find('x', 'x', %s)", without(notIntegers, "nil")},
+        {"string.match(%s, 'x')", notStrings},
+        {"string.gmatch(%s, 'x')", notStrings},
+        {"string.gsub('x', 'x', %s)", {"nil", "true"}},
+        {"table.insert(%s, 1)", notTables},
+        {"table.insert({}, %s, 1)", without(notIntegers, "nil")},
+        {"table.remove(%s)", notTables},
+        {"table.move(%s, 1, 2, 1)", notTables},
+        {"table.move({}, %s, 2, 1)", notIntegers},
+        {"table.concat(%s)", notTables},
+        {"table.concat({}, %s)", without(notStrings, "nil")},
+        {"table.unpack(%s)", notIndexable},
+        {"table.sort(%s)", notTables},
+        {"table.sort({2, 1}, %s)", without(notFunctions, "nil")},
+    };
+    for (const auto& c : cases) {
+        for (const char* wrong : c.wrong) {
+            char call[200];
+            std::snprintf(call, sizeof call, c.call, wrong);
+            // The text names a late field of each table, so that both have their metatables.
+            const std::string text =
+                std::string("function decide(s) -- s.riding s.car.standing\n") + call +
+                "\nreturn {}\nend";
+            Scripted s(text, smallBudget);
+            for (int step = 0; step < 3; ++step) {
+                s.model.step(FrameInput{});
+            }
+            EXPECT_TRUE(s.model.userOperatorFailed()) << call;
+            const std::string said = s.script.error();
+            EXPECT_EQ(said.rfind("test.lua:2: ", 0), 0) << call << ": " << said;
+            EXPECT_EQ(said.find('\n'), std::string::npos) << call << ": " << said;
+            EXPECT_EQ(s.model.ticks(), 3) << call;
+        }
+    }
+    // What the program's tables are is its own: their metatables are not the script's.
+    Scripted s(
+        "function decide(s) -- s.riding s.car.standing\n"
+        "assert(getmetatable(s) == false and getmetatable(s.car) == false)\n"
+        "assert(not pcall(setmetatable, s, {}))\nreturn {}\nend",
+        smallBudget);
+    s.run(3);
+    EXPECT_FALSE(s.model.userOperatorFailed()) << s.script.error();
 }
 
 // Every limit reached leaves nothing behind, whatever the script's name,
@@ -364,8 +453,7 @@ TEST(ScriptOperator, ALimitLeavesNothingBehind) {
     for (const char* text :
          {"function decide(s) while true do end end",
           "function decide(s) local t = {} while true do t[#t + 1] = ('x'):rep(1000):rep(100) end "
-          "end",
-          "function decide(s) local t = setmetatable({}, {}) getmetatable(t).__call = t t() end"}) {
+          "end"}) {
         Model model(Scripted::optionsOf(Traffic::Level::busy));
         script::Operator script(
             "/a/directory/of/the/user's/with/a-name-longer-than-a-string-keeps.lua", text, 7,
@@ -435,6 +523,42 @@ TEST(ScriptOperator, TheFirstFailureIsToldWhateverTheThreads) {
             first = batch::firstError(runs[p]);
         }
         EXPECT_EQ(first, expected) << jobs << " threads";
+    }
+}
+
+// What the runs print reaches stderr run by run, in order, whatever the
+// threads, and none of it is held once told: a run that ends before the
+// runs before it (the odd seeds here are quick, the even ones slow) keeps
+// its lines aside until their turn.
+TEST(ScriptOperator, PrintedLinesAreToldInOrderAndLetGo) {
+    const batch::Script printing{"printing.lua", R"(
+        local printed = false
+        function decide(s)
+          if s.context.seed % 2 == 0 then for i = 1, 2e5 do end end
+          if not printed then
+            printed = true
+            for i = 1, s.context.seed % 3 + 1 do print("run", s.context.run, "line\n" .. i) end
+          end
+          return {}
+        end)"};
+    batch::Plan plan = planOf(Traffic::Level::busy, printing);
+    plan.runs = 12;
+    plan.durationTicks = 2 * ticksPerMinute;
+    std::string expected;
+    for (int r = 0; r < plan.runs; ++r) {
+        for (int i = 1; i <= static_cast<int>((plan.options.seed + r) % 3) + 1; ++i) {
+            expected += "printing.lua (run seed " + std::to_string(plan.options.seed + r) +
+                        "): run\t" + std::to_string(r + 1) + "\tline\\n" + std::to_string(i) + "\n";
+        }
+    }
+    for (int jobs : {1, 4}) {
+        plan.jobs = jobs;
+        testing::internal::CaptureStderr();
+        const auto runs = batch::runPlans({plan});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << jobs << " threads";
+        for (const batch::Run& run : runs.front()) {
+            EXPECT_TRUE(run.printed.empty()) << jobs << " threads";
+        }
     }
 }
 

@@ -265,24 +265,71 @@ namespace {
 
 // The scripts' printed lines on stderr, a run's after the runs before it
 // whatever the threads, and none after the first run that failed: the same
-// bytes for any number of threads.
+// bytes for any number of threads. A run that ends before one of the runs
+// before it keeps its lines in a temporary file, so that a batch holds at
+// most the lines of the runs in progress.
 class PrintedInOrder {
   public:
-    explicit PrintedInOrder(std::size_t jobs) : done(jobs) {}
-    void finished(std::size_t job, const Run& run) {
+    explicit PrintedInOrder(std::size_t jobs) : ended(jobs, 0), failed(jobs, 0), kept(jobs) {}
+    void finished(std::size_t job, Run& run) {
         const std::lock_guard<std::mutex> lock(guard);
-        done[job] = &run;
-        for (; next < done.size() && done[next] != nullptr && !closed; ++next) {
-            for (const std::string& line : done[next]->printed) {
-                tellAsIs(line);
+        std::vector<std::string> lines;
+        lines.swap(run.printed);
+        ended[job] = 1;
+        failed[job] = run.error.empty() ? 0 : 1;
+        if (job != next) {
+            keep(job, lines);
+            lines.clear();
+        }
+        for (; next < ended.size() && ended[next] != 0 && !closed; ++next) {
+            if (next == job) {
+                for (const std::string& line : lines) {
+                    tellAsIs(line);
+                }
+            } else {
+                tellKept(next);
             }
-            closed = !done[next]->error.empty();
+            closed = failed[next] != 0;
         }
     }
 
   private:
+    void keep(std::size_t job, const std::vector<std::string>& lines) {
+        if (lines.empty()) {
+            return;
+        }
+        kept[job] = files::File(std::tmpfile());
+        if (kept[job] == nullptr) {
+            return;  // no room to keep them: they are left out, as a full stderr would
+        }
+        for (const std::string& line : lines) {
+            const std::uint64_t size = line.size();
+            std::fwrite(&size, sizeof size, 1, kept[job].get());
+            std::fwrite(line.data(), 1, line.size(), kept[job].get());
+        }
+    }
+    void tellKept(std::size_t job) {
+        files::File lines = std::move(kept[job]);
+        if (lines == nullptr) {
+            return;
+        }
+        std::rewind(lines.get());
+        std::uint64_t size = 0;
+        std::string line;
+        // A printed line is cut at a thousand bytes; a longer one is no line of ours.
+        while (std::fread(&size, sizeof size, 1, lines.get()) == 1 && size < (1u << 20)) {
+            line.resize(static_cast<std::size_t>(size));
+            if (std::fread(line.data(), 1, line.size(), lines.get()) != line.size()) {
+                break;
+            }
+            tellAsIs(line);
+        }
+    }
+
     std::mutex guard;
-    std::vector<const Run*> done;
+    std::vector<char> ended;
+    std::vector<char> failed;
+    std::vector<files::File> kept;
     std::size_t next = 0;
     bool closed = false;
 };

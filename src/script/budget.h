@@ -10,12 +10,15 @@ namespace script {
 
 // What a script may spend: instructions per call (the library's work on
 // its behalf counted in), bytes for the whole state, and CPU time per call,
-// the last line when neither count sees the work. The program's are these;
-// a test may set smaller ones.
+// the last line when neither count sees the work: far beyond what the
+// instructions take (a call of ten million takes a few tens of
+// milliseconds), so that no call the count bounds meets it, on a slow
+// machine or under valgrind. The program's are these; a test may set
+// smaller ones.
 struct Budget {
     std::int64_t instructions = 10'000'000;
     std::size_t memory = 64u << 20;
-    std::chrono::milliseconds time{400};
+    std::chrono::milliseconds time{2000};
 };
 
 // Work a library function does for the script, in instructions' worth: it

@@ -1,16 +1,16 @@
 #include "script/sandbox.h"
 
-#include "script/lua_api.h"
-
 #include <algorithm>
-#include <csetjmp>
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "script/internals.h"
+#include "script/lua_api.h"
+#include "script/region.h"
 #include "script/watchdog.h"
 
 namespace script {
@@ -19,16 +19,7 @@ namespace {
 
 constexpr int hookEvery = 1000;               // instructions between two looks at the budget
 constexpr std::size_t longestPrinted = 1000;  // characters of one printed line
-
-// What the allocator really takes for a block of `size` bytes: glibc's
-// chunk, its header and rounding included, so that the cap holds for the
-// process and not only for Lua's count.
-constexpr std::size_t blockLink = 16;  // a Block, before each block Lua holds
-
-std::size_t footprint(std::size_t size) {
-    const std::size_t chunk = (size + blockLink + 8 + 15) & ~std::size_t{15};
-    return std::max<std::size_t>(chunk, 32);
-}
+constexpr std::size_t longestReason = 1000;   // bytes of a failure's reason, its end marked
 
 std::int64_t added(std::int64_t a, std::int64_t b) {
     return a > std::numeric_limits<std::int64_t>::max() - b
@@ -44,30 +35,27 @@ std::int64_t added(std::int64_t a, std::int64_t b) {
 // script does carries on past it.
 struct Sandbox::Limits {
     enum class Reached : std::uint8_t { none, instructions, memory, time };
-    // Each block the state holds carries a link, so that a state abandoned
-    // in the middle of its work can still give every byte back.
-    struct Block {
-        Block* previous;
-        Block* next;
-    };
 
     Budget budget;
+    std::uint32_t seed = 0;
     std::string name;         // the script's file, for messages
     std::string source;       // "@NAME": how the script's frames are known
     std::string shortSource;  // how Lua's own messages name it
+    std::unique_ptr<Region> region;
     lua_State* state = nullptr;
     bool calling = false;    // inside run()
-    std::size_t used = 0;    // bytes, as the allocator holds them
     std::int64_t spent = 0;  // instructions this call, the library's work counted in
     int countStep = hookEvery;
+    std::int64_t tick = -1;  // the simulated time of the call, for messages
     Reached reached = Reached::none;
     int reachedLine = 0;
-    volatile std::sig_atomic_t timeUp = 0;  // set by the watchdog's signal
-    int lastLine = 0;                       // where the count hook last saw the script
-    int returnLine = 0;                     // the line the call returned from
-    int messageReference = LUA_NOREF;       // the limit's error object, made once
-    Block* blocks = nullptr;
-    std::string reasons[4];  // what each limit says, by Reached
+    int refusedLine = 0;                       // where the last block refused was asked for
+    volatile std::sig_atomic_t timeUp = 0;     // set by the watchdog's signal
+    volatile std::sig_atomic_t stuckLine = 0;  // noted by it, once the call is stuck
+    std::atomic<int> lastLine{0};              // where the count hook last saw the script
+    int returnLine = 0;                        // the line the call returned from
+    int messageReference = LUA_NOREF;          // the limit's error object, made once
+    std::string reasons[4];                    // what each limit says, by Reached
     std::vector<std::string> printed;
     int printedLines = 0;
 };
@@ -76,9 +64,10 @@ namespace {
 
 using Limits = Sandbox::Limits;
 using Reached = Limits::Reached;
-using Block = Limits::Block;
-static_assert(sizeof(Block) == blockLink && blockLink % alignof(std::max_align_t) == 0,
-              "a block's link keeps malloc's alignment");
+
+// The state whose call runs on this thread, for the counts made from inside
+// Lua's own work.
+thread_local Limits* calling = nullptr;
 
 Limits& limitsOf(lua_State* lua) {
     return **static_cast<Limits**>(lua_getextraspace(lua));
@@ -96,14 +85,25 @@ int innermostLine(lua_State* lua, const Limits& limits) {
     return 0;
 }
 
-void reach(lua_State* lua, Limits& limits, Reached why) {
+void reach(lua_State* lua, Limits& limits, Reached why, int line = 0) {
     if (limits.reached == Reached::none) {
         limits.reached = why;
-        limits.reachedLine = innermostLine(lua, limits);
+        limits.reachedLine = line > 0 ? line : innermostLine(lua, limits);
     }
 }
 
 void hook(lua_State* lua, lua_Debug* here);
+
+// Counted now and raised at the script's next instruction: for work found
+// inside Lua's own, where raising is not safe.
+void chargeQuietly(Limits& limits, std::int64_t instructions) {
+    limits.spent = added(limits.spent, instructions);
+    if (limits.spent > limits.budget.instructions && limits.reached == Reached::none &&
+        limits.state != nullptr) {
+        reach(limits.state, limits, Reached::instructions);
+        lua_sethook(limits.state, hook, LUA_MASKCOUNT, 1);
+    }
+}
 
 // Raises the limit's error; from here on every instruction raises it again.
 int raiseLimit(lua_State* lua) {
@@ -139,7 +139,7 @@ void hook(lua_State* lua, lua_Debug* here) {
     }
     limits.spent = added(limits.spent, limits.countStep);
     if (lua_getinfo(lua, "l", here) != 0 && here->currentline > 0) {
-        limits.lastLine = here->currentline;
+        limits.lastLine.store(here->currentline, std::memory_order_relaxed);
     }
     if (limits.reached == Reached::none) {
         if (limits.timeUp != 0) {
@@ -164,14 +164,26 @@ std::int64_t depth(lua_State* lua) {
     return level;
 }
 
+// After a protected call failed: a memory error is the cap met, Lua's
+// emergency collection having found nothing to give back, and holds as
+// every limit does.
+void afterFailure(lua_State* lua, int status) {
+    Limits& limits = limitsOf(lua);
+    if (status == LUA_ERRMEM) {
+        reach(lua, limits, Reached::memory, limits.refusedLine);
+    }
+    spend(lua, depth(lua));
+    if (limits.reached != Reached::none) {
+        raiseLimit(lua);
+    }
+}
+
 // pcall(f, ...): a limit reached inside is given straight back.
 int protectedCall(lua_State* lua) {
     luaL_checkany(lua, 1);
-    if (lua_pcall(lua, lua_gettop(lua) - 1, LUA_MULTRET, 0) != LUA_OK) {
-        spend(lua, depth(lua));
-        if (limitsOf(lua).reached != Reached::none) {
-            return lua_error(lua);
-        }
+    const int status = lua_pcall(lua, lua_gettop(lua) - 1, LUA_MULTRET, 0);
+    if (status != LUA_OK) {
+        afterFailure(lua, status);
         lua_pushboolean(lua, 0);
         lua_insert(lua, -2);
         return 2;
@@ -190,27 +202,60 @@ int protectedCallWithHandler(lua_State* lua) {
     lua_pushvalue(lua, 1);
     lua_copy(lua, 2, 1);  // the handler first, out of the call's way
     lua_replace(lua, 2);  // then the function, and its arguments
-    if (lua_pcall(lua, lua_gettop(lua) - 2, LUA_MULTRET, 0) == LUA_OK) {
+    const int status = lua_pcall(lua, lua_gettop(lua) - 2, LUA_MULTRET, 0);
+    if (status == LUA_OK) {
         lua_pushboolean(lua, 1);
         lua_replace(lua, 1);
         return lua_gettop(lua);
     }
-    spend(lua, depth(lua));
-    if (limitsOf(lua).reached != Reached::none) {
-        return lua_error(lua);
-    }
+    afterFailure(lua, status);
     lua_pushvalue(lua, 1);
     lua_insert(lua, -2);
-    if (lua_pcall(lua, 1, 1, 0) != LUA_OK) {
-        spend(lua, depth(lua));
-        if (limitsOf(lua).reached != Reached::none) {
-            return lua_error(lua);
-        }
+    const int handled = lua_pcall(lua, 1, 1, 0);
+    if (handled != LUA_OK) {
+        afterFailure(lua, handled);
     }
     lua_pushboolean(lua, 0);
     lua_insert(lua, -2);
     return 2;
 }
+
+// Where a value lies in the state's own memory, as a pointer's worth for
+// %p: the same on every run, where its address is not. A value of no place
+// (a number, a boolean) is null, as Lua names it.
+const void* placeOf(lua_State* lua, int index) {
+    const void* at = lua_topointer(lua, index);
+    const Region& region = *limitsOf(lua).region;
+    if (at == nullptr || !region.contains(at)) {
+        return nullptr;
+    }
+    // A place, not an address: only ever printed.
+    return reinterpret_cast<const void*>(region.offsetOf(at));  // NOLINT(performance-no-int-to-ptr)
+}
+
+}  // namespace
+
+int toText(lua_State* lua, int index) {
+    index = lua_absindex(lua, index);
+    const int type = lua_type(lua, index);
+    const bool named = type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TUSERDATA ||
+                       type == LUA_TTHREAD || type == LUA_TLIGHTUSERDATA;
+    if (!named || luaL_getmetafield(lua, index, "__tostring") != LUA_TNIL) {
+        if (named) {
+            lua_pop(lua, 1);
+        }
+        luaL_tolstring(lua, index, nullptr);
+        return 1;
+    }
+    const char* kind = luaL_typename(lua, index);
+    if (luaL_getmetafield(lua, index, "__name") == LUA_TSTRING) {
+        kind = lua_tostring(lua, -1);
+    }
+    lua_pushfstring(lua, "%s: %p", kind, placeOf(lua, index));
+    return 1;
+}
+
+namespace {
 
 // print(...): the line is kept for the host to show, with the run's other
 // lines in order; stdout is the batch's report's, and a thread of its own
@@ -224,7 +269,7 @@ int print(lua_State* lua) {
         if (i > 1) {
             luaL_addchar(&line, '\t');
         }
-        luaL_tolstring(lua, i, nullptr);
+        toText(lua, i);
         luaL_addvalue(&line);
     }
     luaL_pushresult(&line);
@@ -244,6 +289,57 @@ int print(lua_State* lua) {
         kept = false;
     }
     return kept ? 0 : luaL_error(lua, "not enough memory");
+}
+
+int toString(lua_State* lua) {
+    luaL_checkany(lua, 1);
+    spend(lua, instructionsPerCall);
+    return toText(lua, 1);
+}
+
+// next(t [, k]): the slots it walks from k to the next key, empty ones
+// included, each counted.
+int next(lua_State* lua) {
+    luaL_checktype(lua, 1, LUA_TTABLE);
+    lua_settop(lua, 2);
+    const std::int64_t from = slotOf(lua, 1, 2);
+    if (lua_next(lua, 1) != 0) {
+        spend(lua, std::max<std::int64_t>(slotOf(lua, 1, -2) - from, 0));
+        return 2;
+    }
+    spend(lua, std::max<std::int64_t>(slotCount(lua, 1) - std::max<std::int64_t>(from, 0), 0));
+    lua_pushnil(lua);
+    return 1;
+}
+
+// pairs(t): a __pairs of its own, or the counted next.
+int pairs(lua_State* lua) {
+    luaL_checkany(lua, 1);
+    if (luaL_getmetafield(lua, 1, "__pairs") == LUA_TNIL) {
+        lua_pushvalue(lua, lua_upvalueindex(1));
+        lua_pushvalue(lua, 1);
+        lua_pushnil(lua);
+    } else {
+        lua_pushvalue(lua, 1);
+        lua_call(lua, 1, 3);
+    }
+    return 3;
+}
+
+int ipairsStep(lua_State* lua) {
+    const lua_Integer i = luaL_checkinteger(lua, 2);
+    lua_pushinteger(lua, static_cast<lua_Integer>(static_cast<lua_Unsigned>(i) + 1u));
+    return lua_geti(lua, 1, lua_tointeger(lua, -1)) == LUA_TNIL ? 1 : 2;
+}
+
+// ipairs(t): its step is a closure of the state's, as every function a
+// script can hold is: a function used as a key is hashed by its address.
+int ipairs(lua_State* lua) {
+    luaL_checkany(lua, 1);
+    lua_pushvalue(lua, lua_upvalueindex(1));
+    lua_pushvalue(lua, 1);
+    lua_pushinteger(lua, 0);
+    return 3;
 }
 
 // load(text [, name]): text only, since a binary chunk could break the
@@ -295,25 +391,36 @@ int toNumber(lua_State* lua) {
     return original(lua);
 }
 
-// tostring(x): a number is written out by the C library.
-int toString(lua_State* lua) {
-    if (lua_type(lua, 1) == LUA_TNUMBER) {
-        spend(lua, instructionsPerCall);
-    }
-    return original(lua);
-}
-
 // string.format(f, ...): each conversion, and each character it writes, is
-// the C library's work.
+// the C library's work. A %s of a value without a __tostring and a %p are
+// given the value's place, as tostring names it, not its address.
 int format(lua_State* lua) {
     std::size_t size = 0;
     const char* text = luaL_checklstring(lua, 1, &size);
     std::int64_t conversions = 0;
-    for (const char* at = text;
-         (at = static_cast<const char*>(
-              std::memchr(at, '%', size - static_cast<std::size_t>(at - text)))) != nullptr;
-         ++at) {
+    int argument = 1;
+    for (std::size_t at = 0; at < size; ++at) {
+        if (text[at] != '%') {
+            continue;
+        }
+        if (++at < size && text[at] == '%') {
+            continue;
+        }
         ++conversions;
+        while (at < size && std::strchr("-+ #0123456789.", text[at]) != nullptr) {
+            ++at;
+        }
+        if (at == size || ++argument > lua_gettop(lua)) {
+            break;  // Lua's own says what is wrong
+        }
+        const int type = lua_type(lua, argument);
+        if (text[at] == 's' && type != LUA_TSTRING && type != LUA_TNUMBER) {
+            toText(lua, argument);
+            lua_replace(lua, argument);
+        } else if (text[at] == 'p') {
+            lua_pushlightuserdata(lua, const_cast<void*>(placeOf(lua, argument)));
+            lua_replace(lua, argument);
+        }
     }
     spend(lua, static_cast<std::int64_t>(size) + conversions * instructionsPerCall);
     const int results = original(lua);
@@ -352,6 +459,30 @@ void replace(lua_State* lua, const char* name, lua_CFunction with) {
     lua_setfield(lua, -2, name);
 }
 
+// Every function of the table on top that is a bare C function becomes a
+// closure with an upvalue: a bare one is hashed, as a key, by where the
+// program was loaded, which changes from run to run.
+void closeOver(lua_State* lua) {
+    lua_pushnil(lua);
+    while (lua_next(lua, -2) != 0) {
+        if (lua_iscfunction(lua, -1) == 0) {
+            lua_pop(lua, 1);
+            continue;
+        }
+        if (lua_getupvalue(lua, -1, 1) != nullptr) {
+            lua_pop(lua, 2);  // the upvalue, the value
+            continue;
+        }
+        const lua_CFunction function = lua_tocfunction(lua, -1);
+        lua_pop(lua, 1);
+        lua_pushboolean(lua, 1);
+        lua_pushcclosure(lua, function, 1);
+        lua_pushvalue(lua, -2);
+        lua_insert(lua, -2);
+        lua_rawset(lua, -4);
+    }
+}
+
 void openLibraries(lua_State* lua) {
     const luaL_Reg libraries[] = {{LUA_GNAME, luaopen_base},
                                   {LUA_TABLIBNAME, luaopen_table},
@@ -369,14 +500,25 @@ void openLibraries(lua_State* lua) {
     const luaL_Reg base[] = {{"load", load},
                              {"print", print},
                              {"pcall", protectedCall},
-                             {"xpcall", protectedCallWithHandler}};
+                             {"xpcall", protectedCallWithHandler},
+                             {"tostring", toString}};
     for (const luaL_Reg& function : base) {
         lua_pushcfunction(lua, function.func);
         lua_setfield(lua, -2, function.name);
     }
     replace(lua, "setmetatable", setMetatable);
     replace(lua, "tonumber", toNumber);
-    replace(lua, "tostring", toString);
+    lua_pushboolean(lua, 1);
+    lua_pushcclosure(lua, next, 1);
+    lua_pushvalue(lua, -1);
+    lua_setfield(lua, -3, "next");
+    lua_pushcclosure(lua, pairs, 1);
+    lua_setfield(lua, -2, "pairs");
+    lua_pushboolean(lua, 1);
+    lua_pushcclosure(lua, ipairsStep, 1);
+    lua_pushcclosure(lua, ipairs, 1);
+    lua_setfield(lua, -2, "ipairs");
+    closeOver(lua);
     lua_pop(lua, 1);
 
     lua_getglobal(lua, LUA_STRLIBNAME);
@@ -386,10 +528,27 @@ void openLibraries(lua_State* lua) {
     replace(lua, "byte", bytes);
     replace(lua, "format", format);
     openPatterns(lua);
+    closeOver(lua);
     lua_pop(lua, 1);
     lua_getglobal(lua, LUA_TABLIBNAME);
     openTables(lua);
+    closeOver(lua);
     lua_pop(lua, 1);
+    lua_getglobal(lua, LUA_MATHLIBNAME);
+    closeOver(lua);
+    lua_pop(lua, 1);
+}
+
+// A reason of any length as a line has room for: cut, its end marked.
+const char* clipped(lua_State* lua, const char* reason) {
+    const std::size_t size = std::strlen(reason);
+    if (size <= longestReason) {
+        return reason;
+    }
+    lua_pushlstring(lua, reason, longestReason - 3);
+    lua_pushliteral(lua, "...");
+    lua_concat(lua, 2);
+    return lua_tostring(lua, -1);
 }
 
 // The message handler of every run: "NAME:LINE: reason", once, at the line
@@ -428,9 +587,10 @@ int describe(lua_State* lua) {
         line = innermostLine(lua, limits);
     }
     if (line <= 0) {
-        line = limits.returnLine > 0 ? limits.returnLine : std::max(limits.lastLine, 1);
+        line = limits.returnLine > 0 ? limits.returnLine
+                                     : std::max(limits.lastLine.load(std::memory_order_relaxed), 1);
     }
-    lua_pushfstring(lua, "%s:%d: %s", limits.name.c_str(), line, reason);
+    lua_pushfstring(lua, "%s:%d: %s", limits.name.c_str(), line, clipped(lua, reason));
     return 1;
 }
 
@@ -438,7 +598,54 @@ struct Opening {
     std::uint32_t seed;
 };
 
+// On the script's thread, from the watchdog's signal, once its call is
+// stuck in a C function: where in the script that call was made.
+void noteStuck(void* context) {
+    auto& limits = *static_cast<Limits*>(context);
+    limits.stuckLine = innermostLine(limits.state, limits);
+}
+
+std::string stuckLineOf(void* context) {
+    const auto& limits = *static_cast<const Limits*>(context);
+    int line = limits.stuckLine;
+    if (line <= 0) {
+        line = std::max(limits.lastLine.load(std::memory_order_relaxed), 1);
+    }
+    return limits.name + ":" + std::to_string(line) + ": " +
+           limits.reasons[static_cast<int>(Reached::time)] +
+           ", in a call that could not be stopped" +
+           (limits.tick >= 0 ? whenOf(limits.seed, limits.tick) : "");
+}
+
 }  // namespace
+
+int countedOrder(const char* a, const char* b) {
+    std::size_t i = 0;
+    while (a[i] != '\0' && a[i] == b[i]) {
+        ++i;
+    }
+    if (calling != nullptr) {
+        chargeQuietly(*calling, static_cast<std::int64_t>(i + 1) / bytesPerInstruction);
+    }
+    return static_cast<int>(static_cast<unsigned char>(a[i])) -
+           static_cast<int>(static_cast<unsigned char>(b[i]));
+}
+
+int countedCompare(const void* a, const void* b, std::size_t size) {
+    if (calling != nullptr) {
+        chargeQuietly(*calling, static_cast<std::int64_t>(size) / bytesPerInstruction);
+    }
+    return std::memcmp(a, b, size);
+}
+
+std::string whenOf(std::uint32_t seed, std::int64_t tick) {
+    const std::int64_t seconds = tick / 30;
+    char when[64];
+    std::snprintf(when, sizeof when, " (run seed %u, at %02lld:%02d:%02d)", seed,
+                  static_cast<long long>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                  static_cast<int>(seconds % 60));
+    return when;
+}
 
 void spend(lua_State* lua, std::int64_t instructions) {
     Limits& limits = limitsOf(lua);
@@ -452,7 +659,7 @@ void spend(lua_State* lua, std::int64_t instructions) {
 }
 
 void noteLine(lua_State* lua, int line) {
-    limitsOf(lua).lastLine = line;
+    limitsOf(lua).lastLine.store(line, std::memory_order_relaxed);
 }
 
 std::int64_t left(lua_State* lua) {
@@ -460,66 +667,40 @@ std::int64_t left(lua_State* lua) {
     return std::max<std::int64_t>(limits.budget.instructions - limits.spent, 0);
 }
 
+// Lua's allocator, on the state's region. A block refused is no failure
+// yet: Lua collects its garbage and asks again, and raises a memory error
+// only when that did not help.
 void* Sandbox::allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize) {
     auto* limits = static_cast<Limits*>(data);
-    Block* const held = block == nullptr ? nullptr : static_cast<Block*>(block) - 1;
-    const std::size_t old = block == nullptr ? 0 : footprint(oldSize);
-    const std::size_t now = newSize == 0 ? 0 : footprint(newSize);
-    if (now > old && limits->used - old + now > limits->budget.memory) {
-        if (limits->calling && limits->state != nullptr) {
-            reach(limits->state, *limits, Reached::memory);
-        } else {
-            limits->reached = Reached::memory;
+    if (newSize == 0) {
+        if (block != nullptr) {
+            limits->region->release(block);
         }
         return nullptr;
     }
-    watchdog::allocating(true);
-    if (held != nullptr) {
-        (held->previous != nullptr ? held->previous->next : limits->blocks) = held->next;
-        if (held->next != nullptr) {
-            held->next->previous = held->previous;
-        }
-    }
-    Block* kept = nullptr;
-    if (newSize == 0) {
-        std::free(held);
-        limits->used -= old;
-    } else {
-        kept = static_cast<Block*>(std::realloc(held, newSize + sizeof(Block)));
-        Block* const linked = kept != nullptr ? kept : held;  // a failed realloc keeps the old
-        if (linked != nullptr) {
-            linked->previous = nullptr;
-            linked->next = limits->blocks;
-            if (limits->blocks != nullptr) {
-                limits->blocks->previous = linked;
-            }
-            limits->blocks = linked;
-        }
-        if (kept != nullptr) {
-            limits->used = limits->used - old + now;
-        }
-    }
-    watchdog::allocating(false);  // may abandon the state: it is whole here
+    void* kept = limits->region->resize(block, newSize);
     if (kept == nullptr) {
+        if (limits->calling && limits->state != nullptr) {
+            limits->refusedLine = isStack(limits->state, block)
+                                      ? limits->lastLine.load(std::memory_order_relaxed)
+                                      : innermostLine(limits->state, *limits);
+        }
         return nullptr;
     }
     // A grown block is work done, as the bytes written into it will be.
-    if (limits->calling && newSize > oldSize && limits->state != nullptr) {
-        const auto grown = static_cast<std::int64_t>(newSize - (block == nullptr ? 0 : oldSize));
-        limits->spent =
-            added(limits->spent, grown / allocatedBytesPerInstruction +
-                                     (block == nullptr ? instructionsPerAllocation : 0));
-        if (limits->spent > limits->budget.instructions && limits->reached == Reached::none) {
-            reach(limits->state, *limits, Reached::instructions);
-            lua_sethook(limits->state, hook, LUA_MASKCOUNT, 1);  // raised at its next instruction
-        }
+    const std::size_t before = block == nullptr ? 0 : oldSize;
+    if (limits->calling && limits->state != nullptr && newSize > before) {
+        chargeQuietly(*limits,
+                      static_cast<std::int64_t>(newSize - before) / allocatedBytesPerInstruction +
+                          (block == nullptr ? instructionsPerAllocation : 0));
     }
-    return kept + 1;
+    return kept;
 }
 
 Sandbox::Sandbox(std::string name, const Budget& budget, std::uint32_t seed)
     : scriptName(std::move(name)), limits(std::make_unique<Limits>()) {
     limits->budget = budget;
+    limits->seed = seed;
     limits->name = scriptName;
     limits->source = "@" + scriptName;
     char seconds[32];
@@ -533,7 +714,8 @@ Sandbox::Sandbox(std::string name, const Budget& budget, std::uint32_t seed)
         (mebibytes ? " MiB)" : " KiB)");
     limits->reasons[static_cast<int>(Reached::time)] =
         std::string("time limit reached (") + seconds + " s of CPU per call)";
-    state = lua_newstate(allocate, limits.get());
+    limits->region = Region::reserve(budget.memory);
+    state = limits->region ? lua_newstate(allocate, limits.get()) : nullptr;
     if (state == nullptr) {
         failure = scriptName + ":1: " + limits->reasons[static_cast<int>(Reached::memory)];
         return;
@@ -574,18 +756,20 @@ int Sandbox::open(lua_State* lua) {
     return 0;
 }
 
-// The call, between the watchdog's landing and the call's end: nothing in
-// it needs undoing when the watchdog jumps back to the landing. The status
-// of the protected call, or `abandoned`.
+// The call, watched: the status of the protected call.
 int Sandbox::guarded(int (*body)(lua_State*), void* data, int results) {
     Limits& l = *limits;
-    sigjmp_buf landing;
-    // NOLINTNEXTLINE(cert-err52-cpp): the only way back from a library call that never returns
-    if (sigsetjmp(landing, 0) != 0) {
-        watchdog::end();
-        return abandoned;
-    }
-    watchdog::begin({state, hook, &l.timeUp, &landing, l.budget.time.count() * 1000});
+    watchdog::Call call;
+    call.state = state;
+    call.hook = hook;
+    call.stopAsked = &l.timeUp;
+    call.deadlineMicroseconds = l.budget.time.count() * 1000;
+    call.noteWhere = noteStuck;
+    call.stuckLine = stuckLineOf;
+    call.context = &l;
+    watchdog::begin(call);
+    Limits* const outer = calling;
+    calling = &l;
     const int base = lua_gettop(state);
     lua_sethook(state, hook, LUA_MASKCOUNT | LUA_MASKRET, hookEvery);
     lua_pushcfunction(state, describe);
@@ -593,6 +777,7 @@ int Sandbox::guarded(int (*body)(lua_State*), void* data, int results) {
     lua_pushlightuserdata(state, data);
     const int status = lua_pcall(state, 1, results, base + 1);
     lua_sethook(state, nullptr, 0, 0);
+    calling = outer;
     watchdog::end();
     lua_remove(state, base + 1);
     return status;
@@ -606,20 +791,18 @@ bool Sandbox::run(int (*body)(lua_State*), void* data, int results) {
     l.spent = 0;
     l.countStep = hookEvery;
     l.timeUp = 0;
+    l.stuckLine = 0;
     l.returnLine = 0;
-    l.lastLine = 0;
+    l.lastLine.store(0, std::memory_order_relaxed);
     l.calling = true;
     const int base = lua_gettop(state);
     const int status = guarded(body, data, results);
     l.calling = false;
-    if (status == abandoned) {
-        abandon();
-        failure = scriptName + ":" + std::to_string(std::max(l.lastLine, 1)) + ": " +
-                  l.reasons[static_cast<int>(Reached::time)];
-        return false;
-    }
     if (status == LUA_OK && l.reached == Reached::none) {
         return true;
+    }
+    if (status == LUA_ERRMEM) {
+        reach(state, l, Reached::memory, l.refusedLine);
     }
     std::string said;
     if (status == LUA_ERRRUN && lua_type(state, -1) == LUA_TSTRING) {
@@ -627,15 +810,21 @@ bool Sandbox::run(int (*body)(lua_State*), void* data, int results) {
     }
     lua_settop(state, base);
     if (said.empty()) {
-        // Lua lets some allocations fail and carries on (a table or a stack
-        // it would only have shrunk): the call may have returned, but the cap
-        // was met all the same. A memory error calls no handler.
-        const int line = l.reachedLine > 0 ? l.reachedLine : std::max(l.lastLine, 1);
+        // A memory error calls no handler; nor does a limit met in a block
+        // Lua could do without (a table or a stack it would only have
+        // shrunk), after which the call may even have returned.
+        const int line = l.reachedLine > 0
+                             ? l.reachedLine
+                             : std::max(l.lastLine.load(std::memory_order_relaxed), 1);
         const Reached why = l.reached == Reached::none ? Reached::memory : l.reached;
         said = scriptName + ":" + std::to_string(line) + ": " + l.reasons[static_cast<int>(why)];
     }
     failure = said;
     return false;
+}
+
+void Sandbox::atTick(std::int64_t tick) {
+    limits->tick = tick;
 }
 
 bool Sandbox::fail(const std::string& reason, int line) {
@@ -657,22 +846,7 @@ std::vector<std::string> Sandbox::takePrinted() {
 }
 
 std::size_t Sandbox::memoryUsed() const {
-    return limits->used;
-}
-
-// The state is left where the watchdog stopped it, in the middle of its
-// work: nothing of it is run again, not even its closing. Its blocks are
-// given back one by one.
-void Sandbox::abandon() {
-    for (Block* block = limits->blocks; block != nullptr;) {
-        Block* next = block->next;
-        std::free(block);
-        block = next;
-    }
-    limits->blocks = nullptr;
-    limits->used = 0;
-    limits->state = nullptr;
-    state = nullptr;
+    return limits->region ? limits->region->held() : 0;
 }
 
 }  // namespace script

@@ -38,6 +38,9 @@ class Sandbox {
     // A failure the host found in what the script gave it, told at `line`;
     // false. Line 0 is the line the script's last call returned from.
     bool fail(const std::string& reason, int line = 0);
+    // The simulated time of the calls from now on, which a call stuck past
+    // its deadline is told at.
+    void atTick(std::int64_t tick);
 
     // The lines print() wrote since the last time, each without its end;
     // at most `mostPrinted` a run, and then one saying the rest is left out.
@@ -52,15 +55,28 @@ class Sandbox {
   private:
     static void* allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize);
     static int open(lua_State* lua);
-    static constexpr int abandoned = -1;
     int guarded(int (*body)(lua_State*), void* data, int results);
-    void abandon();
 
     std::string scriptName;
     std::unique_ptr<Limits> limits;
     lua_State* state = nullptr;
     std::string failure;
 };
+
+// " (run seed S, at HH:MM:SS)": where a failure in a call came, so that
+// --seed finds it again.
+std::string whenOf(std::uint32_t seed, std::int64_t tick);
+
+// Pushes the text tostring() gives a script for the value at `index`: Lua's,
+// but that a value Lua would name by its address (a table without a
+// __tostring, a function) is named by its place in the state's own memory,
+// the same on every run. It may call the value's __tostring.
+int toText(lua_State* lua, int index);
+
+// The comparisons of long strings Lua's VM makes, counted (lua_counted.h
+// puts them in place of strcoll and memcmp there).
+int countedOrder(const char* a, const char* b);
+int countedCompare(const void* a, const void* b, std::size_t size);
 
 // Opens the counted pattern functions (find, match, gmatch, gsub) into the
 // string table on top of the stack, and the counted table functions into

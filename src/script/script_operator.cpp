@@ -197,12 +197,7 @@ void Operator::failed(const Model* model) {
     }
     failure = sandbox.error();
     if (model != nullptr) {
-        const std::int64_t seconds = model->ticks() / ticksPerSecond;
-        char when[64];
-        std::snprintf(when, sizeof when, " (run seed %u, at %02lld:%02d:%02d)", seed,
-                      static_cast<long long>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                      static_cast<int>(seconds % 60));
-        failure += when;
+        failure += whenOf(seed, model->ticks());
     }
 }
 
@@ -234,6 +229,7 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
     }
     const Calling calling{this, &model};
     callingModel = &model;
+    sandbox.atTick(model.ticks());
     const bool ran = sandbox.run(decide, const_cast<Calling*>(&calling), 1);
     callingModel = nullptr;
     if (!ran) {
@@ -315,10 +311,11 @@ int Operator::decide(lua_State* lua) {
     for (lua_Integer i = 1; i <= count; ++i) {
         lua_geti(lua, 1, i);
         int isInteger = 0;
-        const lua_Integer floor = lua_tointegerx(lua, -1, &isInteger);
+        // A floor is a number: "3" is a string, which Lua would convert.
+        const lua_Integer floor =
+            lua_type(lua, -1) == LUA_TNUMBER ? lua_tointegerx(lua, -1, &isInteger) : 0;
         if (isInteger == 0 || floor < 0 || floor >= layout::floorCount) {
-            return wrongValue(lua, "decide(state) returned %s, not a floor 0-5",
-                              luaL_tolstring(lua, -1, nullptr));
+            return wrongValue(lua, "decide(state) returned %s, not a floor 0-5", shown(lua, -1));
         }
         self.floors[self.pressed++] = static_cast<int>(floor);
         lua_pop(lua, 1);
@@ -344,12 +341,13 @@ int Operator::readWake(lua_State* lua, const Model& model) {
         return 0;
     }
     int isNumber = 0;
-    const lua_Number seconds = lua_tonumberx(lua, -1, &isNumber);
+    const lua_Number seconds =
+        lua_type(lua, -1) == LUA_TNUMBER ? lua_tonumberx(lua, -1, &isNumber) : 0;
     if (isNumber == 0 || !(seconds > 0) || seconds > maxWakeSeconds) {
         return wrongValue(lua,
                           "decide(state) returned a wake of %s, not a number of seconds above 0 "
                           "and at most 86400",
-                          luaL_tolstring(lua, -1, nullptr));
+                          shown(lua, -1));
     }
     lua_pop(lua, 1);
     // At the first tick at or after that time, at the earliest the next one;
@@ -358,6 +356,22 @@ int Operator::readWake(lua_State* lua, const Model& model) {
     const auto ticks = static_cast<std::int64_t>(std::ceil(seconds * ticksPerSecond - 1e-6));
     wakeTick = model.ticks() + std::max<std::int64_t>(ticks, 1);
     return 0;
+}
+
+// A value returned, as a message shows it: a number or a boolean as it is,
+// a string quoted (a "3" is no floor), anything else by its __tostring or
+// its kind.
+const char* Operator::shown(lua_State* lua, int index) {
+    index = lua_absindex(lua, index);
+    if (lua_type(lua, index) == LUA_TSTRING) {
+        return lua_pushfstring(lua, "'%s'", lua_tostring(lua, index));
+    }
+    if (lua_type(lua, index) > LUA_TNUMBER &&
+        luaL_getmetafield(lua, index, "__tostring") == LUA_TNIL) {
+        return lua_pushfstring(lua, "a %s", luaL_typename(lua, index));
+    }
+    toText(lua, index);
+    return lua_tostring(lua, -1);
 }
 
 // Why decide(state)'s value is not a list of floors, told at the line it
@@ -513,12 +527,16 @@ Operator::LateWanted Operator::lateFieldsNamedIn(const std::string& text) {
     return w;
 }
 
+// Hidden from the script: getmetatable() gives false, and its __index is
+// the program's alone.
 void Operator::makeLateMetatable(lua_State* lua, int kind) {
-    lua_createtable(lua, 0, 1);
+    lua_createtable(lua, 0, 2);
     lua_pushlightuserdata(lua, this);
     lua_pushinteger(lua, kind);
     lua_pushcclosure(lua, late, 2);
     lua_setfield(lua, -2, "__index");
+    lua_pushboolean(lua, 0);
+    lua_setfield(lua, -2, "__metatable");
 }
 
 void Operator::clearLate(lua_State* lua, const Model& /*model*/) {
@@ -586,6 +604,7 @@ void Operator::pushLateState(lua_State* lua, const Model& model, std::string_vie
 int Operator::late(lua_State* lua) {
     Operator& self = *static_cast<Operator*>(lua_touserdata(lua, lua_upvalueindex(1)));
     const lua_Integer kind = lua_tointeger(lua, lua_upvalueindex(2));
+    luaL_checktype(lua, 1, LUA_TTABLE);
     std::size_t size = 0;
     const char* text = lua_type(lua, 2) == LUA_TSTRING ? lua_tolstring(lua, 2, &size) : nullptr;
     if (self.callingModel == nullptr || text == nullptr) {
@@ -638,24 +657,45 @@ int Operator::late(lua_State* lua) {
 
 // log(...): a line the trace and the window's panel keep, its values
 // written as print writes them; at most ten a call, each cut at 200 bytes.
+// The line is made in Lua's memory: a __tostring that raises leaves nothing.
 int Operator::logLine(lua_State* lua) {
     Operator& self = *static_cast<Operator*>(lua_touserdata(lua, lua_upvalueindex(1)));
     constexpr std::size_t longest = 200;
     const int count = lua_gettop(lua);
-    std::string line;
-    for (int i = 1; i <= count && line.size() <= longest; ++i) {
+    luaL_Buffer line;
+    luaL_buffinit(lua, &line);
+    std::size_t kept = 0;
+    for (int i = 1; i <= count && kept <= longest; ++i) {
+        if (i > 1) {
+            luaL_addchar(&line, '\t');
+            ++kept;
+        }
+        toText(lua, i);
         std::size_t size = 0;
-        const char* text = luaL_tolstring(lua, i, &size);
-        line += (i > 1 ? "\t" : "") + std::string(text, std::min(size, longest + 1));
-        lua_pop(lua, 1);
+        const char* text = lua_tolstring(lua, -1, &size);
+        const std::size_t taken = std::min(size, longest + 1 - std::min(kept, longest + 1));
+        lua_pushlstring(lua, text, taken);
+        lua_remove(lua, -2);
+        luaL_addvalue(&line);
+        kept += taken;
     }
-    spend(lua, static_cast<std::int64_t>(line.size()) / bytesPerInstruction);
-    if (line.size() > longest) {
-        line.resize(longest - 2);
-        line += "..";
+    luaL_pushresult(&line);
+    std::size_t size = 0;
+    const char* text = lua_tolstring(lua, -1, &size);
+    spend(lua, static_cast<std::int64_t>(size) / bytesPerInstruction);
+    if (self.callingModel == nullptr || self.callLog.size() >= keptLogLines) {
+        return 0;
     }
-    if (self.callingModel != nullptr && self.callLog.size() < keptLogLines) {
-        self.callLog.push_back(std::move(line));
+    // Nothing below raises: the line may be held by the program from here.
+    try {
+        if (size > longest) {
+            self.callLog.emplace_back(text, longest - 2);
+            self.callLog.back() += "..";
+        } else {
+            self.callLog.emplace_back(text, size);
+        }
+    } catch (const std::bad_alloc&) {
+        return luaL_error(lua, "not enough memory");
     }
     return 0;
 }

@@ -122,6 +122,7 @@ class Operator : public UserOperator {
     static int load(lua_State* lua);
     static int decide(lua_State* lua);
     static int wrongValue(lua_State* lua, const char* what, const char* shown);
+    static const char* shown(lua_State* lua, int index);
     bool call(const Model& model, std::vector<int>& presses);
     void pushState(lua_State* state, const Model& model);
     void pushCar(lua_State* state, const Model& model, int words);

@@ -1,9 +1,8 @@
 #include "script/watchdog.h"
 
-#include "script/lua_api.h"
-
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,12 +11,18 @@
 #include <mutex>
 #include <thread>
 
+#include "base/terminal.h"
+#include "files/output_file.h"
+#include "script/lua_api.h"
+
 namespace script::watchdog {
 
 namespace {
 
 // How often the watchdog looks: well within the grace it allows.
 constexpr std::chrono::milliseconds period{20};
+// How long a stuck call's thread has to note where it is.
+constexpr std::chrono::milliseconds noting{500};
 
 // One thread that runs scripts. The thread writes its call's fields; the
 // watchdog reads the counter and writes the stage; the signal handler, on
@@ -29,12 +34,11 @@ struct Slot {
     std::atomic<std::uint64_t> calls{0};  // odd while a call runs
     std::atomic<std::int64_t> deadline{0};
     Call call;
-    volatile std::sig_atomic_t inAllocator = 0;
-    volatile std::sig_atomic_t jumpPending = 0;
     // The watchdog's verdict on call `stageFor`: 1 stop at the next
-    // instruction, 2 abandon.
+    // instruction, 2 stuck: note where it is.
     std::atomic<int> stage{0};
     std::atomic<std::uint64_t> stageFor{0};
+    volatile std::sig_atomic_t noted = 0;
     // The watchdog's own: the call it last saw and the CPU time then.
     std::uint64_t seen = 0;
     std::int64_t seenAt = 0;
@@ -51,6 +55,10 @@ Registry& registry() {
     static Registry* const made = new Registry;  // NOLINT(cppcoreguidelines-owning-memory)
     return *made;
 }
+
+// Set while the program ends for a stuck call: no call begins or ends.
+std::atomic<bool> ending{false};
+std::atomic<LastResort> lastResort{nullptr};
 
 int signalNumber() {
     return SIGRTMIN + 4;
@@ -77,11 +85,50 @@ extern "C" void onSignal(int /*signal*/) {
     if (slot->stage.load() == 1) {
         *slot->call.stopAsked = 1;
         lua_sethook(slot->call.state, slot->call.hook, LUA_MASKCOUNT, 1);
-    } else if (slot->inAllocator != 0) {
-        slot->jumpPending = 1;
     } else {
-        siglongjmp(*slot->call.landing, 1);
+        if (slot->call.noteWhere != nullptr) {
+            slot->call.noteWhere(slot->call.context);
+        }
+        slot->noted = 1;
     }
+}
+
+void waitWhileEnding() {
+    while (ending.load()) {
+        std::this_thread::sleep_for(period);
+    }
+}
+
+[[noreturn]] void endTheProgram(const std::string& line) {
+    const LastResort resort = lastResort.load();
+    if (resort != nullptr) {
+        resort(line);
+    }
+    files::OutputFile::removeTemporaryFiles();
+    tell(line);
+    _exit(failed);
+}
+
+// The call stuck past its grace: the program ends, unless the call ended
+// meanwhile (then nothing of this happened).
+void stuck(Slot& slot, std::uint64_t call) {
+    slot.noted = 0;
+    slot.stage = 2;
+    slot.stageFor = call;
+    pthread_kill(slot.thread, signalNumber());
+    const auto until = std::chrono::steady_clock::now() + noting;
+    while (slot.noted == 0 && slot.calls.load() == call &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ending = true;
+    if (slot.calls.load() != call) {
+        ending = false;
+        return;
+    }
+    const std::string line =
+        slot.call.stuckLine != nullptr ? slot.call.stuckLine(slot.call.context) : "";
+    endTheProgram(line);
 }
 
 void look(Slot& slot) {
@@ -100,11 +147,12 @@ void look(Slot& slot) {
     const std::int64_t deadline = slot.deadline.load();
     // The grace after the deadline, for a call that Lua can still stop at its next instruction.
     const std::int64_t grace = std::max<std::int64_t>(deadline / 2, 3 * period.count() * 1000);
-    const int stage = spent > deadline + grace ? 2 : spent > deadline ? 1 : 0;
-    if (stage > 0 && (stage > slot.stage.load() || slot.stageFor.load() != calls || stage == 2)) {
-        slot.stage = stage;
+    if (spent > deadline + grace) {
+        stuck(slot, calls);
+    } else if (spent > deadline && (slot.stage.load() != 1 || slot.stageFor.load() != calls)) {
+        slot.stage = 1;
         slot.stageFor = calls;
-        pthread_kill(slot.thread, signalNumber());  // again at each look, should one be missed
+        pthread_kill(slot.thread, signalNumber());
     }
 }
 
@@ -124,8 +172,7 @@ void look(Slot& slot) {
 void start() {
     struct sigaction action = {};
     action.sa_handler = onSignal;
-    // Not blocked while it runs: a handler left by a jump must not leave it blocked.
-    action.sa_flags = SA_RESTART | SA_NODEFER;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(signalNumber(), &action, nullptr);
     std::thread(watch).detach();
@@ -170,29 +217,22 @@ Slot& slotOfThisThread() {
 }  // namespace
 
 void begin(const Call& call) {
+    waitWhileEnding();
     Slot& slot = slotOfThisThread();
     slot.call = call;
-    slot.jumpPending = 0;
     slot.deadline.store(call.deadlineMicroseconds, std::memory_order_relaxed);
-    slot.calls.store(slot.calls.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    slot.calls.store(slot.calls.load(std::memory_order_relaxed) + 1);
 }
 
 void end() {
     Slot& slot = *mine;
-    slot.calls.store(slot.calls.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    slot.calls.store(slot.calls.load(std::memory_order_relaxed) + 1);
+    waitWhileEnding();
     slot.call = Call{};
 }
 
-void allocating(bool inside) {
-    Slot* slot = mine;
-    if (slot == nullptr) {
-        return;
-    }
-    slot->inAllocator = inside ? 1 : 0;
-    if (!inside && slot->jumpPending != 0 && slot->call.landing != nullptr) {
-        slot->jumpPending = 0;
-        siglongjmp(*slot->call.landing, 1);
-    }
+void setLastResort(LastResort resort) {
+    lastResort = resort;
 }
 
 }  // namespace script::watchdog

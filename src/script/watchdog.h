@@ -1,8 +1,8 @@
 #pragma once
 
-#include <csetjmp>
 #include <csignal>
 #include <cstdint>
+#include <string>
 
 struct lua_State;
 struct lua_Debug;
@@ -12,37 +12,47 @@ namespace script {
 // The last line against a script that runs too long, standing outside Lua:
 // a thread of its own watches the CPU time of every call in progress. Past
 // its deadline it asks Lua to stop at the script's next instruction (the
-// count hook, set from a signal on the script's thread); a call still
-// running a grace of half the deadline later is stuck in one library call
-// that never returns to Lua, and is abandoned: the signal jumps back to
-// where the call began, and the state is never touched again.
+// count hook, set from a signal on the script's thread). A call still
+// running half the deadline later is stuck in one C function that never
+// returns to Lua, which nothing can stop: the program ends, with the call's
+// line, once what it writes is complete (`LastResort`).
 //
-// The deterministic instruction limit stops every ordinary script long
-// before this, so a recording replays the same; the deadline only ends what
-// that limit cannot see.
+// The deterministic instruction limit, which counts the library's work
+// too, stops every script long before this, so that a run is the same on
+// every machine; the deadline is far beyond anything that limit allows.
 namespace watchdog {
 
 using Hook = void (*)(lua_State*, lua_Debug*);
 
-// What a call in progress leaves for the watchdog's signal: the state to
-// stop, the flag that tells the hook why, and where to land if it must be
-// abandoned. Set and cleared by the calling thread only.
+// What a call in progress leaves for the watchdog: the state to stop, the
+// flag that tells the hook why, the deadline, and how to tell the call's
+// end should it be stuck. Set and cleared by the calling thread only.
 struct Call {
     lua_State* state = nullptr;
     Hook hook = nullptr;
     volatile std::sig_atomic_t* stopAsked = nullptr;
-    sigjmp_buf* landing = nullptr;
     std::int64_t deadlineMicroseconds = 0;  // of CPU time
+    // On the script's own thread, from the signal, once stuck: notes where
+    // the script is, reading its state and writing nothing else.
+    void (*noteWhere)(void* context) = nullptr;
+    // On the watchdog's thread: the line that tells the stuck call.
+    std::string (*stuckLine)(void* context) = nullptr;
+    void* context = nullptr;
 };
 
-// Marks the start and the end of a call on this thread. Cheap: two stores
-// and a counter; the first call of a thread registers it, once.
+// Marks the start and the end of a call on this thread. Cheap: a few
+// stores; the first call of a thread registers it, once.
 void begin(const Call& call);
 void end();
 
-// While an allocation is in progress an abandon waits for it to return:
-// the allocator's lock must not be left held.
-void allocating(bool inside);
+// What ends the program for a stuck call: given the call's line, it makes
+// what the program writes complete, tells the line and ends the process
+// with status 1, never returning. It runs on the watchdog's thread while
+// the stuck call spins on; every other call of a script waits meanwhile.
+// Without one set, the temporary files are removed, the line told and the
+// program ended.
+using LastResort = void (*)(const std::string& line);
+void setLastResort(LastResort resort);
 
 }  // namespace watchdog
 }  // namespace script

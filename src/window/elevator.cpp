@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "base/terminal.h"
@@ -10,6 +11,7 @@
 #include "files/passenger_files.h"
 #include "files/traffic_files.h"
 #include "script/trace.h"
+#include "script/watchdog.h"
 #include "view/display.h"
 
 namespace {
@@ -391,6 +393,31 @@ struct SessionFiles {
 
 }  // namespace
 
+namespace {
+
+// What the session writes, for the watchdog's thread to make complete when
+// a script's call is stuck for good: the window's own thread is in that
+// call, and waits until the program has ended.
+struct StuckEnd {
+    Elevator* elevator = nullptr;
+    SessionFiles* files = nullptr;
+};
+StuckEnd stuckEnd;
+
+[[noreturn]] void endForAStuckCall(const std::string& line) {
+    if (stuckEnd.elevator != nullptr) {
+        stuckEnd.elevator->finish();
+        std::string error;
+        if (!stuckEnd.files->finish(*stuckEnd.elevator, error)) {
+            tell(error);
+        }
+    }
+    tell(line);
+    std::_Exit(failed);
+}
+
+}  // namespace
+
 int runWindow(Session session) {
     std::optional<recording::Recording> played;
     std::optional<challenge::Challenge> chosen;
@@ -421,7 +448,11 @@ int runWindow(Session session) {
     if (!session.files.operatorScript.empty()) {
         elevator.useScript(session.files.operatorScript);
     }
+    stuckEnd = {&elevator, &files};
+    script::watchdog::setLastResort(endForAStuckCall);
     const int status = elevator.run();
+    script::watchdog::setLastResort(nullptr);
+    stuckEnd = {};
     if (!files.finish(elevator, error)) {
         return endWith(failed, error);
     }
