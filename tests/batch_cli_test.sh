@@ -306,6 +306,28 @@ check $? "the stars won are kept in \$XDG_STATE_HOME/elevator/scores, and no sta
 status=$?
 [ $status -eq 0 ] && [ "$(grep -c '^[a-z]' "$work/list")" -ge 8 ] && grep -q '^lunch ' "$work/list" && [ ! -s "$work/err" ]
 check $? "--challenge list: the shipped ones with their texts (status $status)"
+# A directory of the user's with folders named as the program's is not where
+# the shipped challenges and operators are: they are beside the program.
+mkdir -p "$work/home/challenges" "$work/home/operators" "$work/alone"
+printf 'name: Decoy\nabout: Mine.\ntraffic: light\nduration: 5m\ngoal: refused <= 0\n' >"$work/home/challenges/decoy.challenge"
+cp operators/nearest.lua "$work/home/operators/nearest.lua"
+whole="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
+(cd "$work/home" && "$whole" --challenge list) >"$work/list" 2>"$work/err"
+[ $? -eq 0 ] && grep -q '^lunch ' "$work/list" && ! grep -q 'decoy\|Decoy' "$work/list"
+check $? "--challenge list from a directory holding challenges/ lists the shipped ones"
+cp "$program" "$work/alone/elevator"
+(cd "$work/home" && "$work/alone/elevator" --batch --league --operator operators/nearest.lua --runs 1 \
+    --duration 5m) >/dev/null 2>"$work/err"
+[ $? -eq 2 ] && grep -q 'no shipped nearest.lua to play against' "$work/err"
+check $? "a program with no shipped data beside it takes none from the working directory ($(cat "$work/err"))"
+# The shipped ones are beside the program: a copy of it with one whose text
+# is as long as a line may be lists that text whole.
+mkdir -p "$work/alone/challenges"
+about="$(python3 -c 'print(("A long text. " * 70).strip())')"
+printf 'name: Long\nabout: %s\ntraffic: light\nduration: 5m\ngoal: refused <= 0\n' "$about" >"$work/alone/challenges/long.challenge"
+"$work/alone/elevator" --challenge list >"$work/list" 2>"$work/err"
+[ $? -eq 0 ] && [ "$(cat "$work/list")" = "long             $about" ]
+check $? "--challenge list writes a long text whole ($(wc -c <"$work/list") bytes)"
 printf 'not scores\n' >"$work/state/elevator/scores"
 "$program" --batch --challenge "$work/easy.challenge" >/dev/null 2>"$work/err"
 status=$?

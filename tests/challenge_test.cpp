@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,18 +35,31 @@ std::optional<challenge::Challenge> parsed(const std::string& text, std::string&
 
 }  // namespace
 
-// The tests that find the shipped challenges and scripts as a clone does:
-// from the repository's root.
-class FromTheClone : public testing::Test {
+// The tests that find the shipped challenges and scripts, beside the
+// program, from a directory of the user's that holds folders named as the
+// program's are: challenges/ with a challenge, operators/ with a nearest.lua.
+class FromAUsersDirectory : public testing::Test {
   protected:
     void SetUp() override {
         before = std::filesystem::current_path();
-        std::filesystem::current_path(ELEVATOR_SOURCE_DIR);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "elevator-user-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        users = pattern;
+        std::filesystem::create_directories(users / "challenges");
+        std::filesystem::create_directories(users / "operators");
+        std::ofstream(users / "challenges" / "decoy.challenge") << "name: Decoy\n";
+        std::ofstream(users / "operators" / "nearest.lua") << "function decide(s) end\n";
+        std::filesystem::current_path(users);
     }
-    void TearDown() override { std::filesystem::current_path(before); }
+    void TearDown() override {
+        std::filesystem::current_path(before);
+        std::filesystem::remove_all(users);
+    }
 
   private:
     std::filesystem::path before;
+    std::filesystem::path users;
 };
 
 TEST(ChallengeFile, AWholeOneReads) {
@@ -197,7 +211,7 @@ TEST(ChallengeGoals, AreJudgedAtTheirEdgesAndStarsNeedTheStarsBelow) {
 
 // Each is run once with each shipped operator, and judged as each player
 // against both.
-TEST_F(FromTheClone, EachShippedChallengeGivesTheStarsItsFileSays) {
+TEST_F(FromAUsersDirectory, EachShippedChallengeGivesTheStarsItsFileSays) {
     const std::vector<challenge::Shipped> all = challenge::shipped();
     ASSERT_GE(all.size(), 8u);
     const std::string nearest = challenge::shippedScript("nearest");
@@ -244,13 +258,19 @@ TEST_F(FromTheClone, EachShippedChallengeGivesTheStarsItsFileSays) {
     }
 }
 
-TEST_F(FromTheClone, TheShippedOnesAreListedFromGentleToHard) {
+TEST_F(FromAUsersDirectory, TheShippedOnesAreListedFromGentleToHard) {
     const std::vector<challenge::Shipped> all = challenge::shipped();
     ASSERT_FALSE(all.empty());
     for (std::size_t i = 1; i < all.size(); ++i) {
         EXPECT_LE(all[i - 1].level, all[i].level) << all[i].name;
     }
-    EXPECT_EQ(challenge::resolve("lunch"), "challenges/lunch.challenge");
+    EXPECT_TRUE(std::none_of(all.begin(), all.end(),
+                             [](const challenge::Shipped& s) { return s.name == "decoy"; }));
+    const std::string lunch = challenge::resolve("lunch");
+    EXPECT_TRUE(std::filesystem::path(lunch).is_absolute()) << lunch;
+    EXPECT_TRUE(std::filesystem::is_regular_file(lunch)) << lunch;
+    EXPECT_NE(challenge::shippedScript("nearest"),
+              (std::filesystem::current_path() / "operators" / "nearest.lua").string());
     EXPECT_EQ(challenge::resolve("mine/lunch.challenge"), "mine/lunch.challenge");
 }
 

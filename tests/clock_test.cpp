@@ -280,3 +280,34 @@ TEST(Clock, IdleStepsAreFrameStepsWithNoInput) {
         EXPECT_GT(stretched.statistics().delivered(), 0) << c.what;
     }
 }
+
+// A step the window cuts short runs the ticks its gate lets it, and a step
+// whose input names those ticks runs exactly as many: the same state.
+TEST(Clock, AStepCutShortRunsTheTicksItsInputSays) {
+    struct Ticks final : TickGate {
+        int left;
+        explicit Ticks(int allowed) : left(allowed - 1) {}  // the first tick always runs
+        bool more() override { return left-- > 0; }
+    };
+    Options options;
+    options.traffic = Traffic::Level::busy;
+    options.speed = 8;
+    Model cut(options);
+    Ticks three(3);
+    EXPECT_EQ(cut.step(FrameInput{}, &three), 3);
+    EXPECT_TRUE(cut.lastStepCutShort());
+    EXPECT_EQ(cut.ticks(), 3);
+    Model replayed(options);
+    FrameInput recorded;
+    recorded.tickLimit = 3;
+    EXPECT_EQ(replayed.step(recorded), 3);
+    EXPECT_EQ(replayed.checksum(), cut.checksum());
+    Model whole(options);
+    Ticks plenty(100);
+    EXPECT_EQ(whole.step(FrameInput{}, &plenty), 8);
+    EXPECT_FALSE(whole.lastStepCutShort());
+    // A gate that lets nothing still lets a step's first tick run.
+    Model least(options);
+    Ticks none(0);
+    EXPECT_EQ(least.step(FrameInput{}, &none), 1);
+}

@@ -265,6 +265,23 @@ def record_and_replay():
     shutil.rmtree(where)
 
 
+def walking_script_replays():
+    """A window session whose script walks tables keyed by tables and by
+    functions, recorded, replays to the same end every time it is played."""
+    where = tempfile.mkdtemp(prefix="elevator-rec-")
+    session = os.path.join(where, "pairs.rec")
+    script = os.path.join(REPO, "tests", "determinism", "mixed.lua")
+    run("a script walking its tables", REPO, lambda d, w: press_escape(d),
+        until=lambda: recorded(session, 90),
+        args=("--operator", script, "--traffic", "busy", "--speed", "8", "--record", session))
+    outcomes = [replay_batch(session) for _ in range(10)]
+    good = [o for o in outcomes if o.returncode == 0 and o.stderr == ""]
+    check(len(good) == 10 and len({o.stdout for o in good}) == 1,
+          f"its recording replays 10 times of 10, the same each time ({len(good)} of 10: "
+          f"{[o.stderr.strip() for o in outcomes if o not in good][:1]})")
+    shutil.rmtree(where)
+
+
 def broken_assets(damage, broken):
     root = tempfile.mkdtemp(prefix="elevator-e2e-")
     for sub in ("Fonts", "Images"):
@@ -355,6 +372,52 @@ def stuck_script_ends_the_program():
     shutil.rmtree(where)
 
 
+def heavy_script_still_answers():
+    """A legal script that spends nearly all of its budget on every call and
+    asks to be called every tick: at every speed, Escape held for half a
+    second, the close button and SIGTERM end the window within a second. A
+    step whose ticks take long is cut short, and its recording keeps the
+    ticks it ran, so that it replays to the same end."""
+    where = tempfile.mkdtemp(prefix="elevator-e2e-")
+    script = os.path.join(where, "heavy.lua")
+    with open(script, "w") as f:
+        f.write("function decide(s)\n  local x = 0\n  for i = 1, 4.5e6 do x = x + i end\n"
+                "  return {}, {wake = 1 / 30}\nend\n")
+
+    def held_escape(d, w):
+        key = press_escape(d)
+        time.sleep(0.5)
+        release_key(d, key)
+
+    endings = {"Escape held for half a second": held_escape, "the close button": close_request,
+               "SIGTERM": lambda d, w: proc_running[0].send_signal(signal.SIGTERM)}
+    for speed in ("1", "8"):
+        for name, end in endings.items():
+            took = []
+            session = os.path.join(where, f"heavy-{speed}.rec")
+
+            def timed_end(d, w, end=end):
+                started = time.monotonic()
+                end(d, w)
+                proc_running[0].wait(10)
+                took.append(time.monotonic() - started)
+
+            err = run(f"a heavy script at x{speed}, ended by {name}", REPO, timed_end, seconds=2,
+                      args=("--operator", script, "--traffic", "busy", "--speed", speed,
+                            "--record", session))
+            check(took and took[0] < 1.0, f"a heavy script at x{speed}: {name} ends it within a "
+                                          f"second ({took})")
+            check(err == "", f"a heavy script at x{speed}: it says nothing ({err!r})")
+        cut = [line for line in open(session) if " t " in line]
+        check(bool(cut) == (speed == "8"), f"a heavy script at x{speed}: steps cut short are "
+                                          f"recorded only where its ticks took long ({cut[:2]})")
+        replayed = replay_batch(session)
+        check(replayed.returncode == 0 and replayed.stderr == "",
+              f"a heavy script at x{speed}: its recording replays to its end "
+              f"({replayed.returncode}, {replayed.stderr.strip()!r})")
+    shutil.rmtree(where)
+
+
 def passenger_lists_in_the_window():
     """The window takes its passengers from a list and writes the log as they
     finish, the ones still in the building when it closes too, closed here by
@@ -416,6 +479,7 @@ elif LAUNCHER_ONLY:
     check(err is not None and "Failed to load" not in err, "it finds every asset")
 elif GROUP == "record":
     record_and_replay()
+    walking_script_replays()
     passenger_lists_in_the_window()
 elif GROUP == "window":
     err = run("Escape", REPO, lambda d, w: press_escape(d), inspect_window)
@@ -426,6 +490,7 @@ elif GROUP == "window":
     run("a click shorter than a frame", REPO, instant_click)
     operator_fixed_and_reloaded()
     stuck_script_ends_the_program()
+    heavy_script_still_answers()
     # A folder of pictures named Images, with none of the program's in it,
     # is not where its assets are: it finds them beside itself.
     pictures = tempfile.mkdtemp(prefix="elevator-home-")

@@ -74,6 +74,8 @@ const Hostile cases[] = {
      "local a = ('x'):rep(4e5) local b = a:sub(1) for i = 1, 1e9 do local c = a == b end", limit},
     {"OrdersOfLongStrings",
      "local a = ('x'):rep(4e5) local b = a:sub(1) for i = 1, 1e9 do local c = a < b end", limit},
+    {"PackingWithALongFormat", "local f = ('x'):rep(1e5) for i = 1, 1e8 do string.packsize(f) end",
+     limit},
     // next() over a table emptied of a million entries walks all of their slots.
     {"NextOverAnEmptiedTable",
      "local t = {} for i = 1, 2^17 do t[i] = i end for i = 1, 2^17 do t[i] = nil end "

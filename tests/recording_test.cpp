@@ -86,6 +86,8 @@ TEST(Recording, BadFilesNameTheLineAndTheReason) {
         {"bad checksum", std::string(header) + "h 30 xyz\n", "f.rec:4: not a checksum"},
         {"unknown key", std::string(header) + "5 k q\n", "f.rec:4: unknown key: q"},
         {"button not 0 or 1", std::string(header) + "5 b 2 0\n", "f.rec:4: button out of range"},
+        {"ticks past a step's eight", std::string(header) + "5 t 9\n",
+         "f.rec:4: ticks out of range"},
         {"an empty line", std::string(header) + "\n", "f.rec:4: an empty line"},
         {"a line past the limit", std::string(header) + std::string(5000, '1') + "\n",
          "f.rec:4: a line longer than 4096 characters"},
@@ -338,8 +340,8 @@ TEST(Recording, CarriageReturnsBeforeLineEndsAreRead) {
 TEST(Recording, StepsWithoutALineReadWhatTheLastLineSet) {
     std::string error;
     const auto r = recording::parse(
-        std::string(header) + "3 p 10 20 b 1 0 k t\n6 x 1 f 0\nend 8 0000000000000000\n", "f.rec",
-        error);
+        std::string(header) + "3 p 10 20 b 1 0 k t t 2\n6 x 1 f 0\nend 8 0000000000000000\n",
+        "f.rec", error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->length, 8);
     EXPECT_TRUE(r->complete);
@@ -355,9 +357,11 @@ TEST(Recording, StepsWithoutALineReadWhatTheLastLineSet) {
     EXPECT_EQ(steps[2].pointer, sf::Vector2i(10, 20));
     EXPECT_EQ(steps[2].event, FrameInput::Event::key);
     EXPECT_EQ(steps[2].key, Key::t);
+    EXPECT_EQ(steps[2].tickLimit, 2);
     EXPECT_EQ(steps[3].pointer, sf::Vector2i(10, 20));
     EXPECT_TRUE(steps[3].leftFirst);
     EXPECT_EQ(steps[3].event, FrameInput::Event::none) << "an event is the step's own";
+    EXPECT_EQ(steps[3].tickLimit, -1) << "so are its ticks";
     EXPECT_TRUE(steps[7].escape);
     EXPECT_FALSE(steps[7].focus);
 }

@@ -158,6 +158,11 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
          "test.lua:1: decide(state) returned -1, not a floor 0-5" + inCall},
         {"function decide(s) return {2.5} end",
          "test.lua:1: decide(state) returned 2.5, not a floor 0-5" + inCall},
+        // A string is no floor, even one Lua would read as a number.
+        {"function decide(s) return {'3'} end",
+         "test.lua:1: decide(state) returned '3', not a floor 0-5" + inCall},
+        {"function decide(s) return {{}} end",
+         "test.lua:1: decide(state) returned a table, not a floor 0-5" + inCall},
         {"function decide(s)\n  if s.tick >= 0 then\n    return 'up'\n  end\nend",
          "test.lua:3: decide(state) returned a string, not a list of floors" + inCall},
         {"function decide(s)\n return setmetatable({}, {__len = function() return 1.5 end})\nend",
@@ -216,6 +221,10 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
         {"function decide(s) return {}, {wake = 'soon'} end",
          "test.lua:1: decide(state) returned a wake of 'soon', not a number of seconds above 0 and "
          "at most 86400" +
+             inCall},
+        {"function decide(s) return {}, {wake = '1e-300'} end",
+         "test.lua:1: decide(state) returned a wake of '1e-300', not a number of seconds above 0 "
+         "and at most 86400" +
              inCall},
         {"function decide(s) return {}, 5 end",
          "test.lua:1: decide(state) returned a number after the floors, not a table" + inCall},
@@ -445,6 +454,61 @@ TEST(ScriptOperator, EveryFunctionItIsHandedRefusesWhatIsNotItsArguments) {
         smallBudget);
     s.run(3);
     EXPECT_FALSE(s.model.userOperatorFailed()) << s.script.error();
+}
+
+// A text made for log() and left by an error in the middle, a __tostring
+// that raises, is Lua's to collect: sixteen minutes of such calls hold what
+// the same lines logged without the failing value hold.
+TEST(ScriptOperator, ALogCutShortByAnErrorLeavesNothingBehind) {
+    if (addressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer keeps what is freed aside for a while";
+    }
+    const auto resident = [] {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t size = 0;
+        std::size_t pages = 0;
+        statm >> size >> pages;
+        return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    };
+    const auto grown = [&](const char* value) {
+        const std::size_t before = resident();
+        Scripted s(
+            std::string("local bad = setmetatable({}, {__tostring = function() error('no') end})\n"
+                        "local z = ('z'):rep(200)\n"
+                        "function decide(s)\n"
+                        "  for i = 1, 100 do pcall(log, z, ") +
+            value + ") end\n  return {}, {wake = 2}\nend\n");
+        s.run(16 * ticksPerMinute);
+        EXPECT_FALSE(s.model.userOperatorFailed()) << s.script.error();
+        EXPECT_GT(s.script.calls(), 300);
+        const std::size_t after = resident();
+        return after > before ? after - before : 0;
+    };
+    const std::size_t plain = grown("'fine'");
+    const std::size_t failing = grown("bad");
+    EXPECT_LE(failing, plain + plain / 10 + (1u << 20));
+}
+
+// A block the cap refuses first lets Lua collect its garbage and ask again:
+// the limit is met only when what is held does not fit.
+TEST(ScriptOperator, TheMemoryLimitIsMetOnlyWhenCollectingDoesNotHelp) {
+    const char* const dropped =
+        "function decide(s)\n"
+        "  local a = ('x'):rep(3 * 2^20) a = nil\n"
+        "  local b = ('y'):rep(3 * 2^20)\n"
+        "  return {}\nend";
+    Scripted fits(dropped, memoryBudget);
+    fits.run(3);
+    EXPECT_FALSE(fits.model.userOperatorFailed()) << fits.script.error();
+    const char* const held =
+        "function decide(s)\n"
+        "  local a = ('x'):rep(3 * 2^20)\n"
+        "  local b = ('y'):rep(3 * 2^20)\n"
+        "  return {}\nend";
+    Scripted full(held, memoryBudget);
+    full.run(3);
+    EXPECT_EQ(full.script.error(),
+              "test.lua:3: memory limit reached (8 MiB) (run seed 7, at 00:00:00)");
 }
 
 // Every limit reached leaves nothing behind, whatever the script's name,

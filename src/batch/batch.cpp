@@ -209,13 +209,13 @@ struct RunFiles {
         return true;
     }
 
-    void finish(const Plan& plan, int index, const Model& model) {
+    void finish(const Plan& plan, int index, const Model& model, bool failed) {
         if (log) {
             log->close(model);
-            plan.passengerLogs->finished(index, std::move(rows));
+            plan.passengerLogs->finished(index, std::move(rows), failed);
         }
         if (trace) {
-            plan.traces->finished(index, std::move(traceLines));
+            plan.traces->finished(index, std::move(traceLines), failed);
         }
     }
 };
@@ -246,7 +246,7 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     if (progress) {
         ++progress->runs;
     }
-    files.finish(plan, index, model);
+    files.finish(plan, index, model, script && !script->error().empty());
     run.figures = report::measureRun(tally, report::atEndOf(model), trafficChanges(options));
     run.periods = tally.periods();
     run.byPeriod = byPeriod.figures();
@@ -397,12 +397,13 @@ files::File RunsInOrder::linesOfRun(std::string& error) {
     return lines;
 }
 
-void RunsInOrder::finished(int index, files::File lines) {
+void RunsInOrder::finished(int index, files::File lines, bool failed) {
     const std::lock_guard<std::mutex> lock(guard);
-    waiting[index] = std::move(lines);
-    for (auto first = waiting.begin(); first != waiting.end() && first->first == next;
+    waiting[index] = {std::move(lines), failed};
+    for (auto first = waiting.begin(); first != waiting.end() && first->first == next && !closed;
          first = waiting.begin()) {
-        copy(first->second.get());
+        copy(first->second.first.get());
+        closed = first->second.second;
         waiting.erase(first);
         ++next;
     }

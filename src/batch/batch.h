@@ -67,8 +67,9 @@ class RunsInOrder {
     // A temporary file for a run's lines; null, and why in `error`, when the
     // system has none.
     static files::File linesOfRun(std::string& error);
-    // Run `index` wrote its lines to `lines`.
-    void finished(int index, files::File lines);
+    // Run `index` wrote its lines to `lines`; none after a run that failed
+    // is kept, so that what is kept is the same for any number of threads.
+    void finished(int index, files::File lines, bool failed);
 
   protected:
     // After the last run: whether every run's lines were copied, and why not.
@@ -80,8 +81,10 @@ class RunsInOrder {
     std::FILE* out;
     std::string path;
     std::mutex guard;
-    std::map<int, files::File> waiting;  // runs ended before one of the runs before them
+    // Runs ended before one of the runs before them, and whether each failed.
+    std::map<int, std::pair<files::File, bool>> waiting;
     int next = 0;
+    bool closed = false;
     std::string failure;
 };
 

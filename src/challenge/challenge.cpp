@@ -11,14 +11,11 @@
 
 #include "base/duration.h"
 #include "base/number.h"
+#include "base/shipped.h"
 #include "base/terminal.h"
 #include "files/input_file.h"
 #include "files/passenger_files.h"
 #include "files/profile_file.h"
-
-#ifndef ELEVATOR_DATADIR_FROM_PROGRAM
-#define ELEVATOR_DATADIR_FROM_PROGRAM "../../share/elevator"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -474,7 +471,7 @@ std::optional<Challenge> read(const std::string& path, std::string& error) {
 
 namespace {
 
-bool holdsChallenges(const fs::path& directory) {
+bool holdsChallenges(const fs::path& directory) {  // and the operators beside them
     std::error_code ignored;
     return fs::is_directory(directory / "challenges", ignored);
 }
@@ -482,19 +479,8 @@ bool holdsChallenges(const fs::path& directory) {
 }  // namespace
 
 std::string shippedDirectory() {
-    if (holdsChallenges(".")) {
-        return "challenges/";
-    }
-    std::error_code failed;
-    const fs::path program = fs::read_symlink("/proc/self/exe", failed);
-    if (failed) {
-        return "";
-    }
-    const fs::path places[] = {program.parent_path(),
-                               program.parent_path() / ELEVATOR_DATADIR_FROM_PROGRAM};
-    const auto* found = std::find_if(std::begin(places), std::end(places), holdsChallenges);
-    return found == std::end(places) ? ""
-                                     : (*found / "challenges").lexically_normal().string() + "/";
+    const std::string place = shippedPlace(holdsChallenges);
+    return place.empty() ? "" : place + "challenges/";
 }
 
 std::vector<Shipped> shipped() {

@@ -68,8 +68,9 @@ std::optional<Challenge> read(const std::string& path, std::string& error);
 std::optional<Challenge> parse(const std::string& text, const std::string& path, std::string& error,
                                bool withFiles);
 
-// Where the shipped challenges are: a clone's challenges/, else the one
-// installed beside the program's data; "" when neither holds any.
+// Where the shipped challenges are: beside the program (a build), else
+// where it is installed, never the working directory; "" when neither
+// holds any.
 std::string shippedDirectory();
 // The key of the challenge in the file at `path`.
 std::string keyOf(const std::string& path);

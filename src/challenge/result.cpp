@@ -1,5 +1,6 @@
 // A challenge's result in the report's three forms.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/csv.h"
@@ -57,9 +58,13 @@ std::string table(const Challenge& c, const std::string& player, const Result& r
                   "target", "met");
     out += line;
     for (const GoalResult& r : result.goals) {
-        std::snprintf(line, sizeof line, "  %-5s %-40s %10s %10s  %s\n",
-                      starsText(r.goal->stars).c_str(), r.goal->text.c_str(),
-                      fixed(r.value).c_str(), fixed(r.target).c_str(), metText(r).c_str());
+        // A goal's text may be as long as its line: it is written whole.
+        std::string goal = r.goal->text;
+        goal.resize(std::max<std::size_t>(goal.size(), 40), ' ');
+        std::snprintf(line, sizeof line, "  %-5s ", starsText(r.goal->stars).c_str());
+        out += line + goal;
+        std::snprintf(line, sizeof line, " %10s %10s  %s\n", fixed(r.value).c_str(),
+                      fixed(r.target).c_str(), metText(r).c_str());
         out += line;
     }
     out += "\n";

@@ -38,9 +38,9 @@ int listChallenges() {
     const challenge::Scores scores = loadScores();
     std::string out;
     for (const challenge::Shipped& s : all) {
-        char line[400];
-        std::snprintf(line, sizeof line, "%-16s %s\n", s.name.c_str(), printable(s.about).c_str());
-        out += line;
+        std::string name = s.name;
+        name.resize(std::max<std::size_t>(name.size(), 16), ' ');
+        out += name + " " + printable(s.about) + "\n";
         for (const auto& [player, stars] : scores.of(challenge::keyOf(s.path))) {
             out += "                   best of " + printable(player) + ": " +
                    std::string(static_cast<std::size_t>(stars), '*') + "\n";

@@ -51,4 +51,19 @@ struct FrameInput {
     bool focus = true;
     Event event = Event::none;
     Key key = Key::other;  // with Event::key
+    // The ticks the step ran, where the window cut it short of what the
+    // clock gave it because a script's calls took long (TickGate); -1: as
+    // the clock says. A recording keeps it, so that a replay runs as many.
+    int tickLimit = -1;
+};
+
+// Whether a frame step may run one more tick: the window stops a step whose
+// ticks took too long to answer its user in time.
+class TickGate {
+  public:
+    TickGate() = default;
+    TickGate(const TickGate&) = delete;
+    TickGate& operator=(const TickGate&) = delete;
+    virtual ~TickGate() = default;
+    virtual bool more() = 0;
 };

@@ -26,7 +26,7 @@ Model::Model(const Options& options) : simTraffic(options.seed) {
     profile = options.profile;
 }
 
-void Model::step(const FrameInput& input) {
+int Model::step(const FrameInput& input, TickGate* gate) {
     frame = input;
     leftReads = 0;
     mousePosition = frame.pointer;
@@ -35,12 +35,19 @@ void Model::step(const FrameInput& input) {
     handleWindowEvent();
     // The rest of the step runs even when the window is about to close.
     handlePanel();
-    for (int n = simClock.ticksThisStep(); n > 0; --n) {
+    int given = simClock.ticksThisStep();
+    if (frame.tickLimit >= 0) {
+        given = std::min(given, frame.tickLimit);
+    }
+    int ran = 0;
+    for (; ran < given && (ran == 0 || gate == nullptr || gate->more()); ++ran) {
         tick();
     }
+    cutShort = ran < given;
     if (toDecision) {
         runToDecision();
     }
+    return ran;
 }
 
 // While paused, G: ticks until the operator is next called to decide (the

@@ -71,8 +71,11 @@ class Model {
     explicit Model(const Options& options = {});
 
     // One frame step: the window event, the panel, and as many ticks of
-    // simulated time as the clock gives it.
-    void step(const FrameInput& input);
+    // simulated time as the clock gives it (at most the input's tickLimit),
+    // each after the first only while `gate` lets it; the ticks it ran.
+    int step(const FrameInput& input, TickGate* gate = nullptr);
+    // Whether the gate stopped the last step short of the clock's ticks.
+    bool lastStepCutShort() const { return cutShort; }
     // `count` frame steps with no input (the pointer outside the window, no
     // button, no key), as as many calls of step(FrameInput{}) would take them:
     // after the first, such a step only ticks.
@@ -293,6 +296,7 @@ class Model {
     bool statisticsPanel = false;
     bool operatorPanel = false;
     bool toDecision = false;  // G was pressed while paused
+    bool cutShort = false;
     std::int64_t decisions = 0;
     std::int64_t ticksRun = 0;       // of simulated time, run so far
     std::int64_t arrivalsSoFar = 0;  // the refused too: each one's number

@@ -288,6 +288,13 @@ const NumberField numberFields[] = {
      0,
      1,
      [](FrameInput& in, std::int64_t focus, std::int64_t) { in.focus = focus == 1; }},
+    {"t",
+     {"ticks", nullptr},
+     0,
+     8,
+     [](FrameInput& in, std::int64_t ticks, std::int64_t) {
+         in.tickLimit = static_cast<int>(ticks);
+     }},
 };
 
 // The field at w[i] and its values, into `input`; `i` is left on its last value.
@@ -348,6 +355,7 @@ bool Parser::stepLine(const std::vector<std::string_view>& w, Recording& r) {
     FrameInput input = state;
     input.event = FrameInput::Event::none;
     input.key = Key::other;
+    input.tickLimit = -1;
     for (std::size_t i = 1; i < w.size(); ++i) {
         if (!field(w, i, input)) {
             return false;
@@ -666,6 +674,7 @@ FrameInput Player::next() {
     FrameInput quiet = state;
     quiet.event = FrameInput::Event::none;
     quiet.key = Key::other;
+    quiet.tickLimit = -1;
     return quiet;
 }
 

@@ -121,8 +121,9 @@ void Writer::write(const std::string& line, bool flush) {
 }
 
 // Only what changed since the last line: the pointer (p), the left button's
-// first and later reads (b), Escape (x), the focus (f); and the step's event,
-// a key (k) or a close request (c).
+// first and later reads (b), Escape (x), the focus (f); and the step's own:
+// its event, a key (k) or a close request (c), and the ticks of a step the
+// window cut short (t).
 void Writer::step(std::int64_t number, const FrameInput& input, const Model& model) {
     std::string line;
     if (input.pointer != last.pointer) {
@@ -142,6 +143,9 @@ void Writer::step(std::int64_t number, const FrameInput& input, const Model& mod
         line += std::string(" k ") + keyNames[static_cast<std::size_t>(input.key)];
     } else if (input.event == FrameInput::Event::closed) {
         line += " c";
+    }
+    if (input.tickLimit >= 0) {
+        line += " t " + std::to_string(input.tickLimit);
     }
     last = input;
     std::string text = line.empty() ? "" : std::to_string(number) + line + "\n";

@@ -445,6 +445,15 @@ int repeat(lua_State* lua) {
     return original(lua);
 }
 
+// string.pack, unpack and packsize(f, ...): each option of the format is
+// read and acted on, however little it writes ("x" a million times).
+int packing(lua_State* lua) {
+    std::size_t size = 0;
+    luaL_checklstring(lua, 1, &size);
+    spend(lua, static_cast<std::int64_t>(size));
+    return original(lua);
+}
+
 // string.byte(s, i, j): a value for each byte.
 int bytes(lua_State* lua) {
     std::size_t size = 0;
@@ -527,6 +536,9 @@ void openLibraries(lua_State* lua) {
     replace(lua, "rep", repeat);
     replace(lua, "byte", bytes);
     replace(lua, "format", format);
+    for (const char* name : {"pack", "unpack", "packsize"}) {
+        replace(lua, name, packing);
+    }
     openPatterns(lua);
     closeOver(lua);
     lua_pop(lua, 1);

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <system_error>
 
-#ifndef ELEVATOR_DATADIR_FROM_PROGRAM
-#define ELEVATOR_DATADIR_FROM_PROGRAM "../../share/elevator"
-#endif
+#include "base/shipped.h"
 
 namespace fs = std::filesystem;
 
@@ -23,19 +20,7 @@ bool holdsAssets(const fs::path& directory) {
 }  // namespace
 
 std::string assetDirectory() {
-    if (holdsAssets(".")) {
-        return "";
-    }
-    std::error_code failed;
-    const fs::path program = fs::read_symlink("/proc/self/exe", failed);
-    if (failed) {
-        return "";
-    }
-    const fs::path candidates[] = {program.parent_path(),
-                                   program.parent_path() / ELEVATOR_DATADIR_FROM_PROGRAM};
-    const auto* const found = std::find_if(std::begin(candidates), std::end(candidates),
-                                           [](const fs::path& p) { return holdsAssets(p); });
-    return found == std::end(candidates) ? "" : found->lexically_normal().string() + "/";
+    return holdsAssets(".") ? "" : shippedPlace(holdsAssets);
 }
 
 std::string iconFile(const std::string& assets) {

@@ -13,8 +13,8 @@ constexpr std::array<const char*, 5> assetFiles = {fontFile, arrow1File, arrow2F
                                                    arrow1ActiveFile, arrow2ActiveFile};
 
 // Where the program finds its font and images: the working directory (a
-// clone, the tests); else beside the executable (a build directory started
-// from elsewhere); else the installed data directory. The first place that
+// clone, the tests that break a copy); else where the rest of its data is
+// (files::shippedPlace). The first place that
 // holds any of the files is taken whole, so that a damaged set degrades as
 // it is and is not mended from another place; a folder named Fonts or
 // Images without them (a home directory's pictures) is not a place of

@@ -14,6 +14,10 @@
 #include "script/watchdog.h"
 #include "view/display.h"
 
+bool Elevator::Pace::more() {
+    return std::chrono::steady_clock::now() - started < longest;
+}
+
 namespace {
 
 // Set by SIGINT or SIGTERM: the window closes as if its close button was
@@ -73,7 +77,7 @@ void Elevator::pollEvents() {
     if (!script && frame.key == Key::r) {
         frame.key = Key::other;
     }
-    model.step(frame);
+    stepModel(frame, played);
     ++steps;
     if (played) {
         afterReplayedStep(userQuits);
@@ -108,6 +112,21 @@ void Elevator::pollEvents() {
         view.update(model, notice, reason, &panel, card);
     } else {
         view.update(model, notice, reason, nullptr, card);
+    }
+}
+
+// A step of the user's script is cut short once its ticks have taken long,
+// so that the window reads its user's keys often enough; the recording
+// keeps the ticks it ran. A replay runs what it recorded.
+void Elevator::stepModel(FrameInput& frame, bool played) {
+    if (!script || played) {
+        model.step(frame);
+        return;
+    }
+    pace.started = std::chrono::steady_clock::now();
+    const int ran = model.step(frame, &pace);
+    if (model.lastStepCutShort()) {
+        frame.tickLimit = ran;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -88,6 +89,16 @@ class Elevator {
     bool scriptFailureSaid = false;
     std::string reason;  // why the operator's script failed, on the screen
     std::unique_ptr<ChallengePlay> challenge;
+    // The wall time a step's ticks may take with a script of the user's: a
+    // step of eight ticks whose calls take long ends early, so that Escape
+    // and the close button are read a few times a second.
+    struct Pace final : TickGate {
+        static constexpr std::chrono::milliseconds longest{100};
+        std::chrono::steady_clock::time_point started;
+        bool more() override;
+    };
+    Pace pace;
+    void stepModel(FrameInput& frame, bool played);
     void loadScript();
     void afterReplayedStep(bool userQuits);
     void afterScriptsStep();

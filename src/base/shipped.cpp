@@ -1,0 +1,23 @@
+#include "base/shipped.h"
+
+#include <algorithm>
+#include <iterator>
+#include <system_error>
+
+#ifndef ELEVATOR_DATADIR_FROM_PROGRAM
+#define ELEVATOR_DATADIR_FROM_PROGRAM "../../share/elevator"
+#endif
+
+namespace fs = std::filesystem;
+
+std::string shippedPlace(bool (*holds)(const fs::path& directory)) {
+    std::error_code failed;
+    const fs::path program = fs::read_symlink("/proc/self/exe", failed);
+    if (failed) {
+        return "";
+    }
+    const fs::path places[] = {program.parent_path(),
+                               program.parent_path() / ELEVATOR_DATADIR_FROM_PROGRAM};
+    const auto* const found = std::find_if(std::begin(places), std::end(places), holds);
+    return found == std::end(places) ? "" : found->lexically_normal().string() + "/";
+}
