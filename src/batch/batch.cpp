@@ -310,10 +310,9 @@ class PrintedInOrder {
     }
     void tellKept(std::size_t job) {
         files::File lines = std::move(kept[job]);
-        if (lines == nullptr) {
+        if (lines == nullptr || std::fseek(lines.get(), 0, SEEK_SET) != 0) {
             return;
         }
-        std::rewind(lines.get());
         std::uint64_t size = 0;
         std::string line;
         // A printed line is cut at a thousand bytes; a longer one is no line of ours.

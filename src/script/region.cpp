@@ -247,7 +247,7 @@ void* Region::allocateSmall(int sizeClass) {
         block = slab.given;
         show(block, size);
         void* next = nullptr;
-        std::memcpy(&next, block, sizeof next);
+        std::memcpy(static_cast<void*>(&next), block, sizeof next);
         slab.given = next;
     } else {
         block = base + bytesOf(slab.first) +
@@ -270,7 +270,7 @@ void Region::releaseSmall(std::uint32_t number, void* block) {
     Slab& slab = slabs[number - 1];
     const auto sizeClass = static_cast<std::size_t>(slab.sizeClass);
     const bool wasFull = slab.live == slab.capacity;
-    std::memcpy(block, &slab.given, sizeof slab.given);
+    std::memcpy(block, static_cast<const void*>(&slab.given), sizeof slab.given);
     hide(static_cast<char*>(block) + sizeof slab.given,
          sizeOfClass(slab.sizeClass) - sizeof slab.given);
     slab.given = block;

@@ -403,7 +403,8 @@ int format(lua_State* lua) {
         if (text[at] != '%') {
             continue;
         }
-        if (++at < size && text[at] == '%') {
+        ++at;
+        if (at < size && text[at] == '%') {
             continue;
         }
         ++conversions;
@@ -617,7 +618,7 @@ void noteStuck(void* context) {
     limits.stuckLine = innermostLine(limits.state, limits);
 }
 
-std::string stuckLineOf(void* context) {
+std::string stuckLineOf(const void* context) {
     const auto& limits = *static_cast<const Limits*>(context);
     int line = limits.stuckLine;
     if (line <= 0) {

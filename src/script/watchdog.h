@@ -36,7 +36,7 @@ struct Call {
     // the script is, reading its state and writing nothing else.
     void (*noteWhere)(void* context) = nullptr;
     // On the watchdog's thread: the line that tells the stuck call.
-    std::string (*stuckLine)(void* context) = nullptr;
+    std::string (*stuckLine)(const void* context) = nullptr;
     void* context = nullptr;
 };
 
