@@ -5,14 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ELEVATOR_ASAN 1
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
-#define ELEVATOR_ASAN 1
-#endif
-#ifdef ELEVATOR_ASAN
+#ifdef ELEVATOR_ASAN  // the sanitized build's
 #include <sanitizer/asan_interface.h>
 #endif
 
