@@ -181,6 +181,9 @@ TEST(ScriptOperator, AFailingScriptStopsWithItsFileAndLine) {
         {"function decide(s)\n error({})\nend",
          "test.lua:2: (error object is a table value)" + inCall},
         {"function decide(s)\n error()\nend", "test.lua:2: (error object is a nil value)" + inCall},
+        // A reason of any length is cut to a line's room, its end marked.
+        {"function decide(s)\n error(('x'):rep(2e6), 0)\nend",
+         "test.lua:2: " + std::string(997, 'x') + "..." + inCall, memoryBudget},
         {"function decide(s)\n next({}, 'nokey')\nend",
          "test.lua:2: invalid key to 'next'" + inCall},
         {"function decide(s)\n for _, p in ipairs(s.wating) do end\nend",
