@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,22 +15,41 @@ namespace batch {
 
 namespace {
 
-// One line of stderr, redrawn in place.
-void show(const Progress& progress, std::int64_t totalTicks, int runs) {
-    const double hours = static_cast<double>(progress.ticks) / static_cast<double>(ticksPerHour);
-    if (totalTicks == 0) {
-        std::fprintf(stderr, "\rsearching: %.0f simulated hours run", hours);
-        return;
+// H:MM:SS, or M:SS under an hour.
+std::string clock(double seconds) {
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     }
-    const double done = static_cast<double>(progress.ticks) / static_cast<double>(totalTicks);
-    const int width = 30;
-    const int filled = static_cast<int>(done * width);
-    std::fprintf(stderr, "\r[%-*.*s] %3d %%  %d of %d runs", width, filled,
-                 "##############################", static_cast<int>(done * 100),
-                 progress.runs.load(), runs);
+    return text;
 }
 
 }  // namespace
+
+std::string progressLine(std::int64_t ticks, int runsDone, std::int64_t totalTicks, int runs,
+                         double seconds) {
+    char text[128];
+    if (totalTicks <= 0) {
+        std::snprintf(text, sizeof text, "searching: %.0f simulated hours run",
+                      static_cast<double>(ticks) / static_cast<double>(ticksPerHour));
+        return text;
+    }
+    const double done = std::min(1.0, static_cast<double>(ticks) / static_cast<double>(totalTicks));
+    const int width = 30;
+    const int filled = static_cast<int>(done * width);
+    std::snprintf(text, sizeof text, "[%-*.*s] %3d %%  %d of %d runs", width, filled,
+                  "##############################", static_cast<int>(done * 100), runsDone, runs);
+    std::string line = text;
+    // The pace of the first runs says little: their threads start together.
+    if (runsDone >= 3 && done > 0 && done < 1) {
+        line += ", " + clock(seconds * (1 - done) / done) + " left";
+    }
+    return line;
+}
 
 void withProgress(const std::function<void(Progress&)>& work, std::int64_t totalTicks, int runs) {
     Progress progress;
@@ -44,13 +64,20 @@ void withProgress(const std::function<void(Progress&)>& work, std::int64_t total
         finished = true;
     });
     const bool bar = isatty(STDERR_FILENO) != 0;
+    const auto started = std::chrono::steady_clock::now();
+    std::size_t longest = 0;
     while (bar && !finished) {
-        show(progress, totalTicks, runs);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+        const std::string line =
+            progressLine(progress.ticks, progress.runs, totalTicks, runs, seconds.count());
+        longest = std::max(longest, line.size());
+        // Padded to the longest so far: a shorter line leaves no tail of the last.
+        std::fprintf(stderr, "\r%-*s", static_cast<int>(longest), line.c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     worker.join();
     if (bar) {
-        std::fprintf(stderr, "\r%60s\r", "");
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(longest), "");
     }
     if (thrown) {
         std::rethrow_exception(thrown);

@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 
+#include "base/nearest.h"
 #include "base/terminal.h"
 #include "base/version.h"
 #include "files/same_file.h"
@@ -14,7 +15,9 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <thread>
+#include <utility>
 
 namespace cli {
 
@@ -153,6 +156,61 @@ std::optional<int> settle(CommandLine& out, const Parsed& parsed) {
     return std::nullopt;
 }
 
+// What a value of an option is, as a message names it.
+std::string kindOfValue(const std::string& valueName) {
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"N", "a whole number"},
+        {"TIME", "a time such as 90m, 8h or 3600s"},
+        {"FILE", "a file"},
+        {"FILE.lua", "a script's file"},
+        {"SECONDS", "a number of seconds"},
+        {"PERCENT", "a percentage"},
+        {"FROM:TO:STEP", "rates as FROM:TO:STEP"},
+    };
+    for (const auto& [name, kind] : kinds) {
+        if (valueName == name) {
+            return kind;
+        }
+    }
+    return (valueName.find('|') != std::string::npos ? "one of " : "a value: ") + valueName;
+}
+
+// A parse error as one line a person can act on: an option that is none
+// names the nearest one, a value left out says what the option takes.
+std::string told(const CLI::ParseError& e, const std::vector<Option>& table) {
+    const std::string said = e.what();
+    std::vector<std::string> names{"--help", "--version"};
+    for (const Option& o : table) {
+        names.push_back(o.name);
+    }
+    const std::size_t listed = said.find(" not expected: ");
+    if (said.rfind("The following argument", 0) == 0 && listed != std::string::npos) {
+        std::istringstream words(said.substr(listed + 15));
+        for (std::string word; words >> word;) {
+            if (word.rfind("--", 0) != 0) {
+                continue;
+            }
+            const std::string name = word.substr(0, word.find('='));
+            const std::string near = nearestWord(name, names);
+            return name + ": no such option; " +
+                   (near.empty() ? "elevator --help lists them" : "did you mean " + near + "?");
+        }
+        return said;
+    }
+    // "--runs: 1 required TEXT missing"
+    const std::size_t colon = said.find(": ");
+    if (colon != std::string::npos && said.find(" required ", colon) != std::string::npos &&
+        said.size() > 8 && said.compare(said.size() - 8, 8, " missing") == 0) {
+        const std::string name = said.substr(0, colon);
+        const auto o = std::find_if(table.begin(), table.end(),
+                                    [&](const Option& option) { return option.name == name; });
+        if (o != table.end() && !o->valueName.empty()) {
+            return name + " needs " + kindOfValue(o->valueName);
+        }
+    }
+    return said;
+}
+
 }  // namespace
 
 std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLine& out,
@@ -174,7 +232,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, CommandLi
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return endWith(refused, e.what());
+        return endWith(refused, told(e, table));
     }
     for (const auto& [o, added] : parsed.added) {
         if (added->count() > 0 && o->set) {
