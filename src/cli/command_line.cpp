@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -178,11 +179,10 @@ std::string kindOfValue(const std::string& valueName) {
 // A parse error as one line a person can act on: an option that is none
 // names the nearest one, a value left out says what the option takes.
 std::string told(const CLI::ParseError& e, const std::vector<Option>& table) {
-    const std::string said = e.what();
+    std::string said = e.what();
     std::vector<std::string> names{"--help", "--version"};
-    for (const Option& o : table) {
-        names.push_back(o.name);
-    }
+    std::transform(table.begin(), table.end(), std::back_inserter(names),
+                   [](const Option& o) { return o.name; });
     const std::size_t listed = said.find(" not expected: ");
     if (said.rfind("The following argument", 0) == 0 && listed != std::string::npos) {
         std::istringstream words(said.substr(listed + 15));
