@@ -53,7 +53,7 @@ run_sanitized() {
 }
 run_plain() {
     renice -n 10 -p "$BASHPID" >/dev/null
-    local of_the_program='^(start_stress|package|batch_cli|same_every_run)$'
+    local of_the_program='^(start_stress|package|batch_cli|same_every_run|window_place\..*)$'
     quietly cmake --preset gate >"$logs/plain" 2>&1 || return 1
     start_early static -L static -j "$JOBS"
     build_plain memcheck_scenario && start_early memcheck -R '^memcheck$' &&

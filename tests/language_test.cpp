@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "challenge/challenge.h"
 #include "probe.h"
@@ -328,5 +332,61 @@ TEST(English, AChallengeIsPlayedInEnglish) {
     const std::set<std::string> polish = polishWords();
     for (const std::string& word : wordsIn(before + "\n" + after)) {
         EXPECT_EQ(polish.count(word), 0u) << "\"" << word << "\" in " << before << after;
+    }
+}
+
+namespace {
+
+// The README's table of keys, each key as the guide writes it.
+std::vector<std::string> readmeKeys() {
+    std::ifstream readme(std::string(ELEVATOR_SOURCE_DIR) + "/README.md");
+    std::vector<std::string> keys;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line == "| key | action |") {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.rfind("|---", 0) == 0) {
+            continue;
+        }
+        if (line.rfind("| ", 0) != 0) {
+            break;
+        }
+        std::string key = line.substr(2, line.find(" |", 2) - 2);
+        key = key.substr(0, key.find(" ("));  // "1, 2, 3, 4 (main row and keypad)"
+        const std::map<std::string, std::string> written{
+            {"1, 2, 3, 4", "1 2 3 4"}, {"H or F1", "H, F1"}, {"Escape, held", "Esc"}};
+        const auto as = written.find(key);
+        keys.push_back(as == written.end() ? key : as->second);
+    }
+    return keys;
+}
+
+}  // namespace
+
+// The key guide lists every key the README's table does, in its order, in
+// both languages, as the window shows it.
+TEST(KeyGuide, ListsEveryKeyOfTheReadme) {
+    const std::vector<std::string> keys = readmeKeys();
+    ASSERT_GE(keys.size(), 11u);
+    for (const Language language : {Language::pl, Language::en}) {
+        ScriptedInput input;
+        Elevator sim(input, Options{}, language);
+        const ElevatorProbe probe{sim};
+        std::map<std::string, std::string> texts;
+        for (const auto& [what, text] : probe.overlayTexts()) {
+            texts[what] = sfml::string(text->getString());
+        }
+        std::istringstream guide(texts["guide's keys"]);
+        std::vector<std::string> shown;
+        for (std::string line; std::getline(guide, line);) {
+            shown.push_back(language == Language::pl && line == "Spacja" ? "Space" : line);
+        }
+        EXPECT_EQ(shown, keys);
+        const std::string& actions = texts["guide's actions"];
+        EXPECT_EQ(static_cast<std::size_t>(std::count(actions.begin(), actions.end(), '\n')) + 1,
+                  keys.size())
+            << actions;
     }
 }

@@ -5,15 +5,21 @@
 # window manager, so that window placement and pixels are the same on every
 # machine, whether or not a desktop is running.
 #
-# usage: with-xvfb.sh [--reset] COMMAND [ARGUMENT...]
+# usage: with-xvfb.sh [--reset] [--screen WxH] COMMAND [ARGUMENT...]
 #   --reset   a server that resets when its last client leaves, as xvfb-run
 #             and most headless set-ups start it (the start-up stress test)
+#   --screen  a desktop of another size than 1600x1000 (a laptop's, say)
 set -eu
 noreset=-noreset
-if [ "${1:-}" = --reset ]; then
-    noreset=
+screen=1600x1000
+while [ $# -gt 0 ]; do
+    case $1 in
+        --reset) noreset= ;;
+        --screen) screen="$2" && shift ;;
+        *) break ;;
+    esac
     shift
-fi
+done
 [ $# -gt 0 ] || { echo "usage: $0 [--reset] COMMAND [ARGUMENT...]" >&2; exit 2; }
 command -v Xvfb >/dev/null || { echo "$0: Xvfb is missing (apt-get install xvfb)" >&2; exit 1; }
 
@@ -21,7 +27,7 @@ dir="$(mktemp -d)"
 # 24-bit colour like a desktop; no TCP; -noreset, because a server that resets
 # when its last client leaves refuses the next one while it does.
 # shellcheck disable=SC2086
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp $noreset 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp $noreset 3>"$dir/display" 2>"$dir/log" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$dir"' EXIT
 tries=0

@@ -70,6 +70,16 @@ inline std::unique_ptr<sf::RenderWindow> window(unsigned width, unsigned height,
 #endif
 }
 
+// The desktop's size, in pixels.
+inline sf::Vector2u desktopSize() {
+#if SFML_VERSION_MAJOR >= 3
+    return sf::VideoMode::getDesktopMode().size;
+#else
+    const sf::VideoMode mode = sf::VideoMode::getDesktopMode();
+    return {mode.width, mode.height};
+#endif
+}
+
 // Gives the window the picture the desktop shows for it.
 inline void setIcon(sf::Window& shown, const sf::Image& icon) {
 #if SFML_VERSION_MAJOR >= 3

@@ -62,7 +62,7 @@ void Overlay::build(bool loaded) {
     place(guideActions, guideLineSize, sf::Color::White, guideActionsPosition, words.guideActions);
     // The operator's panel stands where the guide does, which hides it.
     panelBox.setPosition(guidePosition);
-    panelBox.setSize(guideSize);
+    panelBox.setSize(boxSize);
     panelBox.setFillColor(guideFill);
     panelBox.setOutlineColor(sf::Color::White);
     panelBox.setOutlineThickness(guideOutline);
@@ -75,7 +75,7 @@ void Overlay::build(bool loaded) {
               i == 0 ? challengeNamePosition : challengeFiguresPosition);
     }
     challengeBoxShape.setPosition(guidePosition);
-    challengeBoxShape.setSize(guideSize);
+    challengeBoxShape.setSize(boxSize);
     challengeBoxShape.setFillColor(guideFill);
     challengeBoxShape.setOutlineColor(sf::Color::White);
     challengeBoxShape.setOutlineThickness(guideOutline);

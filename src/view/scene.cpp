@@ -1,6 +1,7 @@
 // The view: opening the window, building every drawable once, taking over the
 // model's state after a frame step, and drawing a frame.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,8 @@
 #include "view/library_messages.h"
 #include "view/text_style.h"
 #include "view/view.h"
+
+#include <algorithm>
 
 using namespace layout;
 
@@ -50,12 +53,21 @@ View::View(const Model& model, Language language) : words(wordsOf(language)) {
     overlay.build(fontLoaded);
 }
 
+sf::Vector2i windowPlace(sf::Vector2u desktop) {
+    const auto along = [](int preferred, unsigned room, unsigned size) {
+        return room >= static_cast<unsigned>(preferred) + size
+                   ? preferred
+                   : std::max(0, static_cast<int>(room) - static_cast<int>(size));
+    };
+    return {along(windowX, desktop.x, windowWidth), along(windowY, desktop.y, windowHeight)};
+}
+
 void View::openWindow() {
     sortLibraryMessages();
     renderWindow = sfml::window(windowWidth, windowHeight, bitsPerPixel, windowTitle,
                                 sf::Style::Titlebar | sf::Style::Close);
     renderWindow->setFramerateLimit(frameRate);
-    renderWindow->setPosition({windowX, windowY});
+    renderWindow->setPosition(windowPlace(sfml::desktopSize()));
 }
 
 void View::loadAssets() {

@@ -12,6 +12,11 @@
 // How a passenger's look is painted.
 sf::Color fillOf(const Body& body);
 
+// Where the window opens on a desktop of `desktop` pixels: at (250, 250),
+// or, where part of it would be off a smaller desktop, up and left as far as
+// it takes for all of it to show.
+sf::Vector2i windowPlace(sf::Vector2u desktop);
+
 // The window and everything drawn in it: the font, the arrows' images and
 // every drawable, built once and changed in place. After each frame step it
 // takes over what the model shows; a caption is rewritten only when its text

@@ -55,12 +55,15 @@ const Words polish{
     "pobudka: ",
     "zapiski:",
     "Klawisze",
-    "Spacja\nN\n1 2 3 4\nT\nA\nS\nH, F1\nEsc",
+    "Spacja\nN\n1 2 3 4\nT\nA\nR\nD\nG\nS\nH, F1\nEsc",
     "pauza i wznowienie\n"
     "jeden krok w pauzie\n"
     "predkosc x1, x2, x4, x8\n"
     "ruch: maly, duzy, szczyt rano, brak\n"
     "automatyczny operator\n"
+    "wczytaj skrypt operatora\n"
+    "podglad operatora\n"
+    "w pauzie: do decyzji operatora\n"
     "statystyki\n"
     "ta pomoc\n"
     "koniec (przytrzymaj)",
@@ -120,12 +123,15 @@ const Words english{
     "wakes at: ",
     "log:",
     "Keys",
-    "Space\nN\n1 2 3 4\nT\nA\nS\nH, F1\nEsc",
+    "Space\nN\n1 2 3 4\nT\nA\nR\nD\nG\nS\nH, F1\nEsc",
     "pause and resume\n"
     "one step while paused\n"
     "speed x1, x2, x4, x8\n"
     "traffic: light, busy, up-peak, off\n"
     "automatic operator\n"
+    "reload the operator's script\n"
+    "the operator's panel\n"
+    "paused: to its next decision\n"
     "statistics\n"
     "this help\n"
     "quit (hold)",
