@@ -95,12 +95,14 @@ void reach(lua_State* lua, Limits& limits, Reached why, int line = 0) {
 void hook(lua_State* lua, lua_Debug* here);
 
 // Counted now and raised at the script's next instruction: for work found
-// inside Lua's own, where raising is not safe.
+// inside Lua's own, where raising is not safe, nor is reading the stack
+// (it may be the stack that is being moved); its line is found then.
 void chargeQuietly(Limits& limits, std::int64_t instructions) {
     limits.spent = added(limits.spent, instructions);
     if (limits.spent > limits.budget.instructions && limits.reached == Reached::none &&
         limits.state != nullptr) {
-        reach(limits.state, limits, Reached::instructions);
+        limits.reached = Reached::instructions;
+        limits.reachedLine = 0;
         lua_sethook(limits.state, hook, LUA_MASKCOUNT, 1);
     }
 }
@@ -108,6 +110,9 @@ void chargeQuietly(Limits& limits, std::int64_t instructions) {
 // Raises the limit's error; from here on every instruction raises it again.
 int raiseLimit(lua_State* lua) {
     Limits& limits = limitsOf(lua);
+    if (limits.reachedLine <= 0) {
+        limits.reachedLine = innermostLine(lua, limits);  // a limit met inside Lua's own work
+    }
     limits.countStep = 1;
     lua_sethook(lua, hook, LUA_MASKCOUNT, 1);
     if (limits.messageReference != LUA_NOREF) {

@@ -1,299 +1,357 @@
-// table.insert, remove, move, concat, unpack and sort, each a loop over
-// elements that no instruction counts (table.move({}, 1, math.maxinteger,
-// 1) runs for ever): Lua 5.4's own, from its ltablib.c (MIT licence,
-// Copyright (C) 1994-2022 Lua.org, PUC-Rio), with every element counted
-// against the call's budget before it is touched. The sort's pivot is never
-// drawn from the clock, so that a run is the same on every machine.
-
-#include "script/lua_api.h"
+// The table library's functions that work in proportion to their arguments:
+// insert, remove, move, concat, unpack and sort. Each element they take
+// from a list, put into one, move or compare is counted against the call's
+// budget before it is touched, so that a call whose arguments ask for more
+// than the budget stops at once with the limit rather than running long.
+// A Lua function they call (a comparator, a metamethod) is counted by the
+// hook as any of the script's own code is. table.pack stays Lua's own: it
+// does a constant amount of work for each argument it was given.
+//
+// What an element costs: moving one (a get and a set), taking one out or
+// putting one in is instructionsPerElement, a little under what the same
+// step costs written in Lua (a loop of `a[i + d] = b[i]` takes five
+// instructions a turn). In a sort each element taken from the list, each
+// put back and each comparison counts one such step. concat also counts
+// the bytes it copies.
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 
-#include "script/budget.h"
+#include "script/lua_api.h"
 #include "script/sandbox.h"
 
 namespace script {
 
 namespace {
 
-constexpr int readable = 1;
-constexpr int writable = 2;
-constexpr int measurable = 4;
+using Unsigned = lua_Unsigned;
 
-// Elements about to be touched, counted first.
-void elements(lua_State* lua, lua_Integer n) {
-    if (n > 0) {
-        const lua_Integer most = LLONG_MAX / instructionsPerElement;
-        spend(lua, n > most ? LLONG_MAX : n * instructionsPerElement);
-    }
+// Charges `elements` steps before they are taken. A count no budget could
+// cover reaches the limit without overflowing.
+void charge(lua_State* lua, Unsigned elements) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr auto affordable = static_cast<Unsigned>(most / instructionsPerElement);
+    spend(lua, elements > affordable
+                   ? most
+                   : static_cast<std::int64_t>(elements) * instructionsPerElement);
 }
 
-bool hasField(lua_State* lua, const char* key, int n) {
-    lua_pushstring(lua, key);
-    return lua_rawget(lua, -n) != LUA_TNIL;
-}
+// What a function does with the value that stands for its list.
+enum Use : std::uint8_t { reads = 1, writes = 2, measures = 4 };
 
-// A table, or a value whose metatable makes it behave as one.
-void checkTable(lua_State* lua, int arg, int what) {
-    if (lua_type(lua, arg) == LUA_TTABLE) {
+// A table will do for any use; any other value only where its metatable
+// has the field for each use (looked up raw, as Lua does), so that the
+// error is the argument's type and not a failed index somewhere inside.
+void checkList(lua_State* lua, int argument, unsigned uses) {
+    if (lua_type(lua, argument) == LUA_TTABLE) {
         return;
     }
-    // Each field looked at is pushed, above the metatable: n counts them.
-    int n = 1;
-    const auto has = [lua, &n](const char* field) {
-        ++n;
-        return hasField(lua, field, n);
-    };
-    if (lua_getmetatable(lua, arg) != 0 && ((what & readable) == 0 || has("__index")) &&
-        ((what & writable) == 0 || has("__newindex")) &&
-        ((what & measurable) == 0 || has("__len"))) {
-        lua_pop(lua, n);
-    } else {
-        luaL_checktype(lua, arg, LUA_TTABLE);
+    const struct {
+        Use use;
+        const char* field;
+    } fields[] = {{reads, "__index"}, {writes, "__newindex"}, {measures, "__len"}};
+    bool usable = false;
+    if (lua_getmetatable(lua, argument) != 0) {
+        usable = true;
+        for (const auto& f : fields) {
+            if (usable && (uses & f.use) != 0) {
+                lua_pushstring(lua, f.field);
+                usable = lua_rawget(lua, -2) != LUA_TNIL;
+                lua_pop(lua, 1);
+            }
+        }
+        lua_pop(lua, 1);
+    }
+    if (!usable) {
+        luaL_checktype(lua, argument, LUA_TTABLE);  // raises "table expected, got ..."
     }
 }
 
-lua_Integer lengthOf(lua_State* lua, int arg, int what) {
-    checkTable(lua, arg, what | measurable);
-    return luaL_len(lua, arg);
+// The list's length, by the length operator (its __len included).
+lua_Integer lengthOf(lua_State* lua, int argument, unsigned uses) {
+    checkList(lua, argument, uses | measures);
+    return luaL_len(lua, argument);
 }
 
-int insert(lua_State* lua) {
-    lua_Integer e = lengthOf(lua, 1, readable | writable);
-    e = static_cast<lua_Integer>(static_cast<lua_Unsigned>(e) + 1U);  // the first empty element
-    lua_Integer pos = e;
+// Positions are compared as Lua compares them: unsigned, so that one test
+// bounds both ends and a length near either end of the integers wraps
+// rather than overflows.
+Unsigned asUnsigned(lua_Integer i) {
+    return static_cast<Unsigned>(i);
+}
+
+// table.insert(list, [position,] value)
+int insertInto(lua_State* lua) {
+    const lua_Integer size = lengthOf(lua, 1, reads | writes);
+    const auto end = static_cast<lua_Integer>(asUnsigned(size) + 1u);  // where a value is appended
+    lua_Integer position = end;
     switch (lua_gettop(lua)) {
         case 2:
             break;
-        case 3: {
-            pos = luaL_checkinteger(lua, 2);
-            luaL_argcheck(lua, static_cast<lua_Unsigned>(pos) - 1U < static_cast<lua_Unsigned>(e),
-                          2, "position out of bounds");
-            elements(lua, e - pos);
-            for (lua_Integer i = e; i > pos; i--) {
-                lua_geti(lua, 1, i - 1);
-                lua_seti(lua, 1, i);
-            }
+        case 3:
+            position = luaL_checkinteger(lua, 2);
+            luaL_argcheck(lua, asUnsigned(position) - 1u < asUnsigned(end), 2,
+                          "position out of bounds");
             break;
-        }
         default:
             return luaL_error(lua, "wrong number of arguments to 'insert'");
     }
-    lua_seti(lua, 1, pos);
+    const Unsigned shifted = end > position ? asUnsigned(end) - asUnsigned(position) : 0;
+    charge(lua, shifted + 1);
+    for (lua_Integer i = end; i > position; --i) {
+        lua_geti(lua, 1, i - 1);
+        lua_seti(lua, 1, i);
+    }
+    lua_seti(lua, 1, position);  // the value, on top
     return 0;
 }
 
-int remove(lua_State* lua) {
-    const lua_Integer size = lengthOf(lua, 1, readable | writable);
-    lua_Integer pos = luaL_optinteger(lua, 2, size);
-    if (pos != size) {
-        luaL_argcheck(lua, static_cast<lua_Unsigned>(pos) - 1U <= static_cast<lua_Unsigned>(size),
-                      2, "position out of bounds");
+// table.remove(list [, position])
+int removeFrom(lua_State* lua) {
+    const lua_Integer size = lengthOf(lua, 1, reads | writes);
+    lua_Integer position = luaL_optinteger(lua, 2, size);
+    if (position != size) {
+        // Lua 5.4.4 blames its first argument here.
+        luaL_argcheck(lua, asUnsigned(position) - 1u <= asUnsigned(size), 1,
+                      "position out of bounds");
     }
-    elements(lua, size - pos + 1);
-    lua_geti(lua, 1, pos);
-    for (; pos < size; pos++) {
-        lua_geti(lua, 1, pos + 1);
-        lua_seti(lua, 1, pos);
+    const Unsigned shifted = position < size ? asUnsigned(size) - asUnsigned(position) : 0;
+    charge(lua, shifted + 1);
+    lua_geti(lua, 1, position);  // the result
+    for (; position < size; ++position) {
+        lua_geti(lua, 1, position + 1);
+        lua_seti(lua, 1, position);
     }
     lua_pushnil(lua);
-    lua_seti(lua, 1, pos);
+    lua_seti(lua, 1, position);
     return 1;
 }
 
-int move(lua_State* lua) {
-    const lua_Integer f = luaL_checkinteger(lua, 2);
-    const lua_Integer e = luaL_checkinteger(lua, 3);
-    const lua_Integer t = luaL_checkinteger(lua, 4);
-    const int tt = lua_isnoneornil(lua, 5) == 0 ? 5 : 1;  // the destination
-    checkTable(lua, 1, readable);
-    checkTable(lua, tt, writable);
-    if (e >= f) {
-        luaL_argcheck(lua, f > 0 || e < LUA_MAXINTEGER + f, 3, "too many elements to move");
-        const lua_Integer n = e - f + 1;
-        luaL_argcheck(lua, t <= LUA_MAXINTEGER - n + 1, 4, "destination wrap around");
-        elements(lua, n);
-        if (t > e || t <= f || (tt != 1 && lua_compare(lua, 1, tt, LUA_OPEQ) == 0)) {
-            for (lua_Integer i = 0; i < n; i++) {
-                lua_geti(lua, 1, f + i);
-                lua_seti(lua, tt, t + i);
-            }
-        } else {
-            for (lua_Integer i = n - 1; i >= 0; i--) {
-                lua_geti(lua, 1, f + i);
-                lua_seti(lua, tt, t + i);
-            }
+// table.move(from, first, last, to [, destination])
+int moveElements(lua_State* lua) {
+    const lua_Integer first = luaL_checkinteger(lua, 2);
+    const lua_Integer last = luaL_checkinteger(lua, 3);
+    const lua_Integer to = luaL_checkinteger(lua, 4);
+    const int destination = lua_isnoneornil(lua, 5) ? 1 : 5;
+    checkList(lua, 1, reads);
+    checkList(lua, destination, writes);
+    if (last >= first) {
+        // The count, last - first + 1, must be an integer, and so must to + count - 1.
+        luaL_argcheck(lua, first > 0 || last < LUA_MAXINTEGER + first, 3,
+                      "too many elements to move");
+        const lua_Integer count = last - first + 1;
+        luaL_argcheck(lua, to <= LUA_MAXINTEGER - count + 1, 4, "destination wrap around");
+        charge(lua, asUnsigned(count));
+        // Backwards only where the destination starts inside the source.
+        const bool forwards = to > last || to <= first ||
+                              (destination != 1 && lua_compare(lua, 1, destination, LUA_OPEQ) == 0);
+        for (lua_Integer i = 0; i < count; ++i) {
+            const lua_Integer offset = forwards ? i : count - 1 - i;
+            lua_geti(lua, 1, first + offset);
+            lua_seti(lua, destination, to + offset);
         }
     }
-    lua_pushvalue(lua, tt);
+    lua_pushvalue(lua, destination);
     return 1;
 }
 
-void addField(lua_State* lua, luaL_Buffer* b, lua_Integer i) {
+// Bytes copied into concat's result, counted in whole instructions'
+// worth as they add up.
+class Copied {
+  public:
+    explicit Copied(lua_State* lua) : lua(lua) {}
+    void add(std::size_t size) {
+        const Unsigned before = bytes / bytesPerInstruction;
+        bytes += size;
+        spend(lua, static_cast<std::int64_t>(bytes / bytesPerInstruction - before));
+    }
+
+  private:
+    lua_State* lua;
+    Unsigned bytes = 0;
+};
+
+void addElement(lua_State* lua, luaL_Buffer& buffer, Copied& copied, lua_Integer i) {
+    charge(lua, 1);
     lua_geti(lua, 1, i);
     if (lua_isstring(lua, -1) == 0) {
         luaL_error(lua, "invalid value (%s) at index %I in table for 'concat'",
                    luaL_typename(lua, -1), static_cast<LUAI_UACINT>(i));
     }
-    luaL_addvalue(b);
+    std::size_t size = 0;
+    lua_tolstring(lua, -1, &size);  // a number becomes its text here
+    copied.add(size);
+    luaL_addvalue(&buffer);
 }
 
-int concat(lua_State* lua) {
-    lua_Integer last = lengthOf(lua, 1, readable);
+// table.concat(list [, separator [, first [, last]]])
+int concatenate(lua_State* lua) {
+    lua_Integer last = lengthOf(lua, 1, reads);
     std::size_t separatorSize = 0;
     const char* separator = luaL_optlstring(lua, 2, "", &separatorSize);
     lua_Integer i = luaL_optinteger(lua, 3, 1);
     last = luaL_optinteger(lua, 4, last);
-    if (last >= i) {
-        elements(lua, last - i < LUA_MAXINTEGER ? last - i + 1 : LUA_MAXINTEGER);
-    }
-    luaL_Buffer b;
-    luaL_buffinit(lua, &b);
-    for (; i < last; i++) {
-        addField(lua, &b, i);
-        luaL_addlstring(&b, separator, separatorSize);
+    luaL_Buffer buffer;
+    luaL_buffinit(lua, &buffer);
+    Copied copied(lua);
+    // Up to the last but one, so that the count never steps past maxinteger.
+    for (; i < last; ++i) {
+        addElement(lua, buffer, copied, i);
+        copied.add(separatorSize);
+        luaL_addlstring(&buffer, separator, separatorSize);
     }
     if (i == last) {
-        addField(lua, &b, i);
+        addElement(lua, buffer, copied, last);
     }
-    luaL_pushresult(&b);
+    luaL_pushresult(&buffer);
     return 1;
 }
 
-int unpack(lua_State* lua) {
-    lua_Integer i = luaL_optinteger(lua, 2, 1);
-    const lua_Integer e =
-        lua_isnoneornil(lua, 3) != 0 ? luaL_len(lua, 1) : luaL_checkinteger(lua, 3);
-    if (i > e) {
+// table.unpack(list [, first [, last]])
+int unpackList(lua_State* lua) {
+    lua_Integer first = luaL_optinteger(lua, 2, 1);
+    const lua_Integer last = lua_isnoneornil(lua, 3) ? luaL_len(lua, 1) : luaL_checkinteger(lua, 3);
+    if (first > last) {
         return 0;
     }
-    const lua_Unsigned n = static_cast<lua_Unsigned>(e) - static_cast<lua_Unsigned>(i) + 1;
-    if (n - 1 >= static_cast<unsigned int>(INT_MAX) ||
-        lua_checkstack(lua, static_cast<int>(n)) == 0) {
+    const Unsigned extra = asUnsigned(last) - asUnsigned(first);  // the count less one
+    // No stack holds LUAI_MAXSTACK values: so many are refused here, where
+    // Lua would first grow the stack to its greatest only to refuse them.
+    if (extra >= static_cast<Unsigned>(LUAI_MAXSTACK - 1) ||
+        lua_checkstack(lua, static_cast<int>(extra + 1)) == 0) {
         return luaL_error(lua, "too many results to unpack");
     }
-    elements(lua, static_cast<lua_Integer>(n));
-    for (; i < e; i++) {
-        lua_geti(lua, 1, i);
+    charge(lua, extra + 1);
+    for (; first < last; ++first) {
+        lua_geti(lua, 1, first);
     }
-    lua_geti(lua, 1, e);
-    return static_cast<int>(n);
+    lua_geti(lua, 1, last);
+    return static_cast<int>(extra + 1);
 }
 
-// Quicksort, as Lua sorts (Sedgewick's, in 'Algorithms in MODULA-3').
-using Index = unsigned int;
-constexpr Index randomLimit = 100;  // an interval larger may take a pivot off centre
-constexpr unsigned int offCentre = 0x9E3779B9U;
+// Heapsort in place, through the table at stack index 1 as the script sees
+// it (its metamethods included), with a bottom-up sift: each sift walks
+// down to a leaf along the greater children, one comparison a level, then
+// finds the sifted element's place from the leaf up, one comparison a
+// level again. At most 2·n·log2 n comparisons whatever the input, about
+// n·log2 n on most (where most elements are equal, nearer the bound), and
+// every choice follows from the comparisons alone: no pivot to pick, by
+// chance or otherwise.
+//
+// Every comparison is made while the list holds each of its elements once,
+// so that a comparator that fails leaves a permutation behind. Given an
+// inconsistent order (one that is no strict weak order) the sort still
+// stays within 1..n and ends after the same bounded number of steps,
+// leaving some permutation of the elements; it does not try to tell.
+// A comparator that is merely not strict, such as <=, still sorts.
+class Heap {
+  public:
+    // The comparator is at stack index 2, or nil there for Lua's <.
+    explicit Heap(lua_State* lua) : lua(lua), custom(!lua_isnil(lua, 2)) {}
 
-void set2(lua_State* lua, Index i, Index j) {
-    lua_seti(lua, 1, i);
-    lua_seti(lua, 1, j);
-}
-
-bool less(lua_State* lua, int a, int b) {
-    elements(lua, 1);
-    if (lua_isnil(lua, 2)) {
-        return lua_compare(lua, a, b, LUA_OPLT) != 0;
+    void sort(lua_Integer size) {
+        for (lua_Integer root = size / 2; root >= 1; --root) {
+            take(root);
+            sift(root, size, true);
+        }
+        for (lua_Integer end = size; end >= 2; --end) {
+            take(1);    // the greatest of the heap
+            take(end);  // what takes its place
+            sift(1, end - 1, false);
+            put(end);
+        }
     }
-    lua_pushvalue(lua, 2);
-    lua_pushvalue(lua, a - 1);
-    lua_pushvalue(lua, b - 2);
-    lua_call(lua, 2, 1);
-    const bool result = lua_toboolean(lua, -1) != 0;
-    lua_pop(lua, 1);
-    return result;
-}
 
-Index partition(lua_State* lua, Index lo, Index up) {
-    Index i = lo;
-    Index j = up - 1;
-    for (;;) {
-        while (lua_geti(lua, 1, ++i), less(lua, -1, -2)) {
-            if (i == up - 1) {
-                luaL_error(lua, "invalid order function for sorting");
+  private:
+    void take(lua_Integer at) {
+        charge(lua, 1);
+        lua_geti(lua, 1, at);
+    }
+    // Puts the value on top of the stack at `at`.
+    void put(lua_Integer at) {
+        charge(lua, 1);
+        lua_seti(lua, 1, at);
+    }
+
+    bool less(int a, int b) {
+        charge(lua, 1);
+        a = lua_absindex(lua, a);
+        b = lua_absindex(lua, b);
+        if (!custom) {
+            return lua_compare(lua, a, b, LUA_OPLT) != 0;
+        }
+        lua_pushvalue(lua, 2);
+        lua_pushvalue(lua, a);
+        lua_pushvalue(lua, b);
+        lua_call(lua, 2, 1);
+        const bool result = lua_toboolean(lua, -1) != 0;
+        lua_pop(lua, 1);
+        return result;
+    }
+
+    // Sifts the value on top of the stack into the heap of positions
+    // 1..size from `root` down, and pops it. `atRoot`: it is the value
+    // already at `root`, not one to be put there.
+    void sift(lua_Integer root, lua_Integer size, bool atRoot) {
+        const int sifted = lua_gettop(lua);
+        // The greater children down to a leaf, each left on the stack: the
+        // path's values are in descending order.
+        lua_Integer leaf = root;
+        int depth = 0;
+        while (leaf <= size / 2) {
+            lua_Integer child = 2 * leaf;
+            take(child);
+            if (child < size) {
+                take(child + 1);
+                if (less(-2, -1)) {
+                    lua_remove(lua, -2);
+                    ++child;
+                } else {
+                    lua_pop(lua, 1);
+                }
             }
-            lua_pop(lua, 1);
+            leaf = child;
+            ++depth;
         }
-        while (lua_geti(lua, 1, --j), less(lua, -3, -1)) {
-            if (j < i) {
-                luaL_error(lua, "invalid order function for sorting");
-            }
-            lua_pop(lua, 1);
+        // The sifted value goes below the path's values greater than it,
+        // which each move up a level. It usually came from a leaf, so its
+        // place is sought from the bottom.
+        int above = depth;
+        while (above > 0 && !less(sifted, sifted + above)) {
+            --above;
         }
-        if (j < i) {
-            lua_pop(lua, 1);
-            set2(lua, up - 1, i);
-            return i;
+        for (int level = 1; level <= above; ++level) {
+            lua_pushvalue(lua, sifted + level);
+            put(leaf >> (depth - level + 1));
         }
-        set2(lua, i, j);
+        if (above > 0 || !atRoot) {
+            lua_pushvalue(lua, sifted);
+            put(leaf >> (depth - above));
+        }
+        lua_settop(lua, sifted - 1);
     }
-}
 
-Index choosePivot(Index lo, Index up, unsigned int rnd) {
-    const Index r4 = (up - lo) / 4;
-    return rnd % (r4 * 2) + (lo + r4);
-}
+    lua_State* lua;
+    bool custom;
+};
 
-// NOLINTNEXTLINE(misc-no-recursion): on the smaller half only, so at most log n deep
-void sortPart(lua_State* lua, Index lo, Index up, unsigned int rnd) {
-    while (lo < up) {
-        lua_geti(lua, 1, lo);
-        lua_geti(lua, 1, up);
-        if (less(lua, -1, -2)) {
-            set2(lua, lo, up);
-        } else {
-            lua_pop(lua, 2);
-        }
-        if (up - lo == 1) {
-            return;
-        }
-        Index p = (up - lo < randomLimit || rnd == 0) ? (lo + up) / 2 : choosePivot(lo, up, rnd);
-        lua_geti(lua, 1, p);
-        lua_geti(lua, 1, lo);
-        if (less(lua, -2, -1)) {
-            set2(lua, p, lo);
-        } else {
-            lua_pop(lua, 1);
-            lua_geti(lua, 1, up);
-            if (less(lua, -1, -2)) {
-                set2(lua, p, up);
-            } else {
-                lua_pop(lua, 2);
-            }
-        }
-        if (up - lo == 2) {
-            return;
-        }
-        lua_geti(lua, 1, p);
-        lua_pushvalue(lua, -1);
-        lua_geti(lua, 1, up - 1);
-        set2(lua, p, up - 1);
-        p = partition(lua, lo, up);
-        Index n = 0;
-        if (p - lo < up - p) {
-            sortPart(lua, lo, p - 1, rnd);
-            n = p - lo;
-            lo = p + 1;
-        } else {
-            sortPart(lua, p + 1, up, rnd);
-            n = up - p;
-            up = p - 1;
-        }
-        if ((up - lo) / 128 > n) {  // too lopsided: off centre from now on
-            rnd = rnd * 1103515245U + offCentre;
-        }
-    }
-}
+// A sift holds a path's values on the stack: at most one a level of a
+// heap of fewer than INT_MAX elements, and a comparator call's three.
+constexpr int sortSlots = 48;
 
-int sort(lua_State* lua) {
-    const lua_Integer n = lengthOf(lua, 1, readable | writable);
-    if (n > 1) {
-        luaL_argcheck(lua, n < INT_MAX, 1, "array too big");
-        if (lua_isnoneornil(lua, 2) == 0) {
+// table.sort(list [, comparator])
+int sortList(lua_State* lua) {
+    const lua_Integer size = lengthOf(lua, 1, reads | writes);
+    if (size > 1) {
+        luaL_argcheck(lua, size < INT_MAX, 1, "array too big");
+        if (!lua_isnoneornil(lua, 2)) {
             luaL_checktype(lua, 2, LUA_TFUNCTION);
         }
         lua_settop(lua, 2);
-        sortPart(lua, 1, static_cast<Index>(n), 0);
+        luaL_checkstack(lua, sortSlots, "too many nested sorts");
+        Heap(lua).sort(size);
     }
     return 0;
 }
@@ -301,12 +359,11 @@ int sort(lua_State* lua) {
 }  // namespace
 
 void openTables(lua_State* lua) {
-    const luaL_Reg functions[] = {{"insert", insert}, {"remove", remove}, {"move", move},
-                                  {"concat", concat}, {"unpack", unpack}, {"sort", sort}};
-    for (const luaL_Reg& f : functions) {
-        lua_pushcfunction(lua, f.func);
-        lua_setfield(lua, -2, f.name);
-    }
+    const luaL_Reg functions[] = {{"concat", concatenate}, {"insert", insertInto},
+                                  {"move", moveElements},  {"remove", removeFrom},
+                                  {"sort", sortList},      {"unpack", unpackList},
+                                  {nullptr, nullptr}};
+    luaL_setfuncs(lua, functions, 0);
 }
 
 }  // namespace script
