@@ -31,7 +31,7 @@ std::string inDebian(const std::string& chunk) {
     return out;
 }
 
-struct Case {
+struct TableCase {
     const char* name;
     std::string chunk;
     const char* expected;  // as reference::runChunk describes it
@@ -46,7 +46,7 @@ const std::string logged =
     "__len = function() log[#log + 1] = 'len' return #back end}) ";
 
 // Each case's text is what Lua 5.4.4, as Debian ships it, gives.
-const Case cases[] = {
+const TableCase cases[] = {
     // table.insert
     {"InsertAppends", "local t = {1, 2} table.insert(t, 3) return t", "ok {i1,i2,i3}"},
     {"InsertShiftsUp", "local t = {1, 2, 3} table.insert(t, 2, 'x') return t",
@@ -291,14 +291,14 @@ const Case cases[] = {
 };
 
 // ctest names each case, and so does a failure.
-void PrintTo(const Case& c, std::ostream* out) {
+void PrintTo(const TableCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class TableFunction : public testing::TestWithParam<Case> {};
+class TableFunction : public testing::TestWithParam<TableCase> {};
 
 TEST_P(TableFunction, GivesWhatLuaGives) {
-    const Case& c = GetParam();
+    const TableCase& c = GetParam();
     EXPECT_EQ(reference::runInSandbox(c.chunk, nullptr, 0), c.expected);
     std::string why;
     if (reference::debian(why) == nullptr) {
@@ -308,7 +308,7 @@ TEST_P(TableFunction, GivesWhatLuaGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, TableFunction, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case>& info) {
+                         [](const testing::TestParamInfo<TableCase>& info) {
                              return std::string(info.param.name);
                          });
 
