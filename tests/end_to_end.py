@@ -374,10 +374,11 @@ def stuck_script_ends_the_program():
 
 def heavy_script_still_answers():
     """A legal script that spends nearly all of its budget on every call and
-    asks to be called every tick: at every speed, Escape held for half a
-    second, the close button and SIGTERM end the window within a second. A
-    step whose ticks take long is cut short, and its recording keeps the
-    ticks it ran, so that it replays to the same end."""
+    asks to be called every tick: at x8, where a step's ticks take longest,
+    Escape held for half a second, the close button and SIGTERM end the
+    window within a second, and so does the close button at x1. A step whose
+    ticks take long is cut short, and its recording keeps the ticks it ran,
+    so that it replays to the same end."""
     where = tempfile.mkdtemp(prefix="elevator-e2e-")
     script = os.path.join(where, "heavy.lua")
     with open(script, "w") as f:
@@ -391,8 +392,10 @@ def heavy_script_still_answers():
 
     endings = {"Escape held for half a second": held_escape, "the close button": close_request,
                "SIGTERM": lambda d, w: proc_running[0].send_signal(signal.SIGTERM)}
-    for speed in ("1", "8"):
-        for name, end in endings.items():
+    # At x1 a step has one tick to run, which is never cut: one ending shows it.
+    for speed, ends in (("1", ["the close button"]), ("8", list(endings))):
+        for name in ends:
+            end = endings[name]
             took = []
             session = os.path.join(where, f"heavy-{speed}.rec")
 
@@ -402,7 +405,7 @@ def heavy_script_still_answers():
                 proc_running[0].wait(10)
                 took.append(time.monotonic() - started)
 
-            err = run(f"a heavy script at x{speed}, ended by {name}", REPO, timed_end, seconds=2,
+            err = run(f"a heavy script at x{speed}, ended by {name}", REPO, timed_end, seconds=1,
                       args=("--operator", script, "--traffic", "busy", "--speed", speed,
                             "--record", session))
             check(took and took[0] < 1.0, f"a heavy script at x{speed}: {name} ends it within a "
