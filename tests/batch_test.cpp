@@ -725,21 +725,128 @@ TEST(OutputFile, AnEarlierFileStaysUntilTheNewOneIsComplete) {
     }
 }
 
+// A directory of the test's own, removed with what is in it.
+struct Directory {
+    std::string path;
+    Directory() {
+        std::string pattern = testing::TempDir() + "outputs.XXXXXX";
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+        path = pattern;
+    }
+    Directory(const Directory&) = delete;
+    Directory& operator=(const Directory&) = delete;
+    ~Directory() { std::filesystem::remove_all(path); }
+};
+
 // Through a link the file it names is replaced, and the link stays a link
-// (a file put in the link's place would leave the target as it was).
+// (a file put in the link's place would leave the target as it was): a link
+// by a whole path, by one relative to its own directory, a link to a link,
+// and a link to a file not there yet, which is made.
 TEST(OutputFile, ALinksTargetIsReplacedAndTheLinkStays) {
-    const std::string target = uniqueTempFile("target");
-    std::ofstream(target) << "the earlier series\n";
-    const std::string link = target + ".link";
-    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    std::string error;
-    auto file = files::OutputFile::open(link, "head\n", error);
-    ASSERT_TRUE(file) << error;
-    ASSERT_TRUE(file->finish("rows\n", error)) << error;
-    struct stat info = {};
-    EXPECT_TRUE(lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << "the link is gone";
-    EXPECT_EQ(contents(target), "head\nrows\n");
-    unlink(link.c_str());
+    const struct {
+        const char* name;
+        const char* linksTo;  // from the link's directory; "@" is the whole path of the directory
+        const char* written;  // the file the rows land in, from there
+        bool earlier;         // it holds an earlier file
+    } cases[] = {
+        {"whole path", "@/sub/target.csv", "sub/target.csv", true},
+        {"relative", "sub/target.csv", "sub/target.csv", true},
+        {"a link to a link", "other.link", "sub/target.csv", true},
+        {"to a file not there yet", "sub/new.csv", "sub/new.csv", false},
+    };
+    for (const auto& c : cases) {
+        const Directory d;
+        std::filesystem::create_directory(d.path + "/sub");
+        if (c.earlier) {
+            std::ofstream(d.path + "/sub/target.csv") << "the earlier series\n";
+        }
+        ASSERT_EQ(symlink("sub/target.csv", (d.path + "/other.link").c_str()), 0);
+        std::string target = c.linksTo;
+        if (target[0] == '@') {
+            target = d.path + target.substr(1);
+        }
+        const std::string link = d.path + "/series.link";
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        std::string error;
+        auto file = files::OutputFile::open(link, "head\n", error);
+        ASSERT_TRUE(file) << c.name << ": " << error;
+        ASSERT_TRUE(file->finish("rows\n", error)) << c.name << ": " << error;
+        struct stat info = {};
+        EXPECT_TRUE(lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            << c.name << ": the link is gone";
+        std::vector<char> named(4096);
+        const ssize_t length = readlink(link.c_str(), named.data(), named.size());
+        EXPECT_EQ(std::string(named.data(), static_cast<std::size_t>(std::max<ssize_t>(length, 0))),
+                  target)
+            << c.name;
+        EXPECT_EQ(contents(d.path + "/" + c.written), "head\nrows\n") << c.name;
+        EXPECT_EQ(contents(link), "head\nrows\n") << c.name;
+        // Nothing of a temporary file is left, beside the link or the target.
+        for (const std::string& dir : {d.path, d.path + "/sub"}) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+                EXPECT_EQ(entry.path().filename().string().find(".csv."), std::string::npos)
+                    << c.name << ": " << entry.path();
+            }
+        }
+    }
+}
+
+// A file replaced keeps its mode and its owner, as a file written in place
+// would; through a link, the target's. A new one gets what the umask leaves.
+TEST(OutputFile, AReplacedFileKeepsItsModeAndOwner) {
+    const Directory d;
+    const std::string path = d.path + "/log.csv";
+    const std::string target = d.path + "/target.csv";
+    ASSERT_EQ(symlink("target.csv", (d.path + "/log.link").c_str()), 0);
+    // As root the file is given to another user, as a user's own file is
+    // one root writes over; a user can only give it another group of its own
+    // (with none, the check is the user's own).
+    const bool root = geteuid() == 0;
+    const uid_t owner = root ? 4321 : getuid();
+    gid_t group = root ? 4322 : getgid();
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    if (!root && getgroups(static_cast<int>(groups.size()), groups.data()) >= 0) {
+        for (const gid_t g : groups) {
+            group = g != getgid() ? g : group;
+        }
+    }
+    const struct {
+        std::string written;  // the path the program is given
+        std::string file;     // the file that holds the rows
+        mode_t mode;          // the earlier file's; 0: none, a new one
+        mode_t umask;
+        mode_t expected;
+    } cases[] = {
+        {path, path, 0640, 022, 0640},
+        {path, path, 0604, 077, 0604},
+        {path, path, 0, 022, 0644},
+        {path, path, 0, 027, 0640},
+        {d.path + "/log.link", target, 0600, 022, 0600},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(c.file);
+        if (c.mode != 0) {
+            std::ofstream(c.file) << "earlier\n";
+            ASSERT_EQ(chmod(c.file.c_str(), c.mode), 0);
+            ASSERT_EQ(chown(c.file.c_str(), owner, group), 0);
+        }
+        const mode_t before = umask(c.umask);
+        std::string error;
+        auto file = files::OutputFile::open(c.written, "head\n", error);
+        const bool finished = file && file->finish("rows\n", error);
+        umask(before);
+        ASSERT_TRUE(finished) << c.written << ": " << error;
+        struct stat info = {};
+        ASSERT_EQ(stat(c.file.c_str(), &info), 0) << c.file;
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << c.written << " over mode " << c.mode;
+        if (c.mode != 0) {
+            EXPECT_EQ(info.st_uid, owner) << c.written;
+            EXPECT_EQ(info.st_gid, group) << c.written;
+        } else {
+            EXPECT_EQ(info.st_uid, geteuid()) << c.written;
+        }
+        EXPECT_EQ(contents(c.file), "head\nrows\n");
+    }
 }
 
 // The program's own stdout, by a name of it, is written into where it goes,

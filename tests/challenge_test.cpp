@@ -15,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "batch/batch.h"
 #include "challenge/challenge.h"
 #include "challenge/scores.h"
+#include "command_run.h"
 #include "commands/commands.h"
 #include "sanitizers.h"
 #include "temp_file.h"
@@ -32,6 +35,37 @@ std::string withHead(const std::string& body) {
 std::optional<challenge::Challenge> parsed(const std::string& text, std::string& error) {
     return challenge::parse(text, "t.challenge", error, true);
 }
+
+// The stars a batch keeps go to a directory of the test's own
+// ($XDG_STATE_HOME), for as long as it lives.
+class StateHome {
+  public:
+    StateHome() {
+        const char* before = std::getenv("XDG_STATE_HOME");
+        if (before != nullptr) {
+            earlier = before;
+        }
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "elevator-state-XXXXXX").string();
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+        path = pattern;
+        setenv("XDG_STATE_HOME", path.c_str(), 1);
+    }
+    StateHome(const StateHome&) = delete;
+    StateHome& operator=(const StateHome&) = delete;
+    ~StateHome() {
+        if (earlier) {
+            setenv("XDG_STATE_HOME", earlier->c_str(), 1);
+        } else {
+            unsetenv("XDG_STATE_HOME");
+        }
+        std::filesystem::remove_all(path);
+    }
+
+  private:
+    std::string path;
+    std::optional<std::string> earlier;
+};
 
 }  // namespace
 
@@ -163,6 +197,109 @@ TEST(ChallengeFile, ItsLimitsHoldAtTheirEdges) {
         EXPECT_EQ(parsed(many, error).has_value(), goals == 100) << goals;
         EXPECT_EQ(error, goals == 100 ? "" : "t.challenge:105: more than 100 goals");
     }
+    // Each number the file holds, at its highest and lowest and one past.
+    const std::string head = "name: T\nabout: A.\ngoal: refused <= 0\n";
+    const struct {
+        std::string lines;
+        bool read;
+    } numbers[] = {
+        {"traffic: busy\nduration: 24h", true},
+        {"traffic: busy\nduration: 86400s", true},
+        {"traffic: busy\nduration: 86401s", false},
+        {"traffic: busy\nduration: 2592001t", false},
+        {"traffic: busy\nduration: 1", true},
+        {"traffic: busy\nduration: 0", false},
+        {"traffic: busy 100000\nduration: 1h", true},
+        {"traffic: busy 100001\nduration: 1h", false},
+        {"traffic: busy 1\nduration: 1h", true},
+        {"traffic: busy\nduration: 1h\nruns: 1000", true},
+        {"traffic: busy\nduration: 1h\nruns: 1001", false},
+        {"traffic: busy\nduration: 1h\nruns: 1", true},
+        {"traffic: busy\nduration: 1h\nuntil: 1000000 delivered", true},
+        {"traffic: busy\nduration: 1h\nuntil: 1000001 delivered", false},
+        {"traffic: busy\nduration: 1h\nuntil: 0 delivered", false},
+        {"traffic: busy\nduration: 1h\nseed: 4294966295", true},
+        {"traffic: busy\nduration: 1h\nseed: 4294966296", false},
+        {"traffic: busy\nduration: 1h\nseed: 0", true},
+        {"traffic: busy\nduration: 1h\nseed: -1", false},
+        {"traffic: busy\nduration: 1h\nlevel: 5", true},
+        {"traffic: busy\nduration: 1h\nlevel: 6", false},
+        {"traffic: busy\nduration: 1h\nlevel: 0", false},
+        {"traffic: busy\nduration: 1h\nmeasured: builtin 3, nearest 0", true},
+        {"traffic: busy\nduration: 1h\nmeasured: builtin 4, nearest 0", false},
+    };
+    for (const auto& n : numbers) {
+        std::string error;
+        const auto c = parsed(head + n.lines + "\n", error);
+        EXPECT_EQ(c.has_value(), n.read) << n.lines << ": " << error;
+    }
+    std::string error;
+    EXPECT_EQ(parsed(head + "traffic: busy\nduration: 24h\n", error)->durationTicks,
+              24 * ticksPerHour);
+    EXPECT_EQ(parsed(head + "traffic: busy\nduration: 1h\nseed: 4294966295\n", error)->options.seed,
+              4294966295u);
+}
+
+// A file with CRLF line ends, as an editor elsewhere writes it, is the same
+// challenge as with LF: every setting and goal, and a line of 1,000
+// characters before its CR.
+TEST(ChallengeFile, CarriageReturnsBeforeLineEndsAreRead) {
+    const std::string lf =
+        "# a comment\n"
+        "name: Test\n"
+        "about: A test.   \n"
+        "level: 3\n"
+        "traffic: up-peak 150\n"
+        "duration: 30m\n"
+        "until: 40 delivered\n"
+        "runs: 4\n"
+        "seed: 12\n"
+        "operator: off\n"
+        "measured: builtin 2, nearest 1\n"
+        "\n"
+        "goal: wait_mean_s <= 6   # the mean\n"
+        "goal: refused < 1\n"
+        "two stars: delivered >= 40\n"
+        "three stars: wait_mean_s beats nearest by 0.2\n"
+        "# " +
+        std::string(998, 'x') + "\n";
+    std::string crlf;
+    for (const char ch : lf) {
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    }
+    std::string error;
+    const auto a = parsed(lf, error);
+    ASSERT_TRUE(a) << error;
+    const auto b = parsed(crlf, error);
+    ASSERT_TRUE(b) << error;
+    EXPECT_EQ(b->name, "Test");
+    EXPECT_EQ(b->about, "A test.");
+    EXPECT_EQ(b->level, a->level);
+    EXPECT_EQ(b->options.traffic, Traffic::Level::morningPeak);
+    EXPECT_EQ(b->options.rate, 150);
+    EXPECT_EQ(b->options.seed, 12u);
+    EXPECT_EQ(b->options.operatorOn, false);
+    EXPECT_EQ(b->durationTicks, a->durationTicks);
+    EXPECT_EQ(b->untilDelivered, 40);
+    EXPECT_EQ(b->runs, 4);
+    EXPECT_EQ(b->measured, a->measured);
+    ASSERT_EQ(b->goals.size(), 4u);
+    for (std::size_t g = 0; g < b->goals.size(); ++g) {
+        EXPECT_EQ(b->goals[g].line, a->goals[g].line);
+        EXPECT_EQ(b->goals[g].stars, a->goals[g].stars);
+        EXPECT_EQ(b->goals[g].text, a->goals[g].text);
+        EXPECT_EQ(b->goals[g].figure, a->goals[g].figure);
+        EXPECT_EQ(b->goals[g].compare, a->goals[g].compare);
+        EXPECT_EQ(b->goals[g].value, a->goals[g].value);
+        EXPECT_EQ(b->goals[g].baseline, a->goals[g].baseline);
+    }
+    EXPECT_EQ(b->goals[0].text, "wait_mean_s <= 6");
+    EXPECT_EQ(b->goals[3].text, "wait_mean_s beats nearest by 0.2");
+    // A bad line is told at the same line, its CR not shown.
+    const auto bad = parsed("name: T\r\nabout: A.\r\ntraffic: rush\r\n", error);
+    EXPECT_FALSE(bad);
+    EXPECT_EQ(error.rfind("t.challenge:3: not PATTERN [RATE]", 0), 0u) << error;
+    EXPECT_EQ(error.find('\r'), std::string::npos) << error;
 }
 
 TEST(ChallengeGoals, AreJudgedAtTheirEdgesAndStarsNeedTheStarsBelow) {
@@ -335,4 +472,267 @@ TEST(Scores, KeepTheBestAndPutADamagedFileAside) {
         told.clear();
     }
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A figure's mean over the runs that have it, as a challenge counts it.
+using Means = std::map<std::string, double>;
+Means meansApart(bool operatorOn, const std::string& script) {
+    batch::Plan plan;
+    plan.options.traffic = Traffic::Level::busy;
+    plan.options.seed = 100;
+    plan.options.operatorOn = operatorOn;
+    plan.durationTicks = 3 * ticksPerMinute;
+    plan.runs = 3;
+    plan.jobs = 3;
+    if (!script.empty()) {
+        plan.script = {script, textOf(script)};
+    }
+    const std::vector<batch::Run> runs = batch::runAll(plan);
+    Means means;
+    for (std::size_t f = 0; f < report::figureCount; ++f) {
+        double sum = 0;
+        int have = 0;
+        for (const batch::Run& run : runs) {
+            EXPECT_EQ(run.error, "");
+            if (report::known(run.figures[f])) {
+                sum += run.figures[f];
+                ++have;
+            }
+        }
+        means[report::figureDescriptions()[f].key] = have > 0 ? sum / have : report::none;
+    }
+    means["time_s"] = 180;  // no run ends before its duration
+    return means;
+}
+
+void expectNumber(const nlohmann::json& got, double value, const std::string& at) {
+    if (report::known(value)) {
+        ASSERT_TRUE(got.is_number()) << at << ": " << got;
+        EXPECT_NEAR(got.get<double>(), value, 1e-6) << at;
+    } else {
+        EXPECT_TRUE(got.is_null()) << at << ": " << got;
+    }
+}
+
+// How a CSV cell or the table writes a figure: two decimals, or nothing.
+void expectFixed(const std::string& got, double value, const char* missing, const std::string& at) {
+    if (!report::known(value)) {
+        EXPECT_EQ(got, missing) << at;
+        return;
+    }
+    char* end = nullptr;
+    const double read = std::strtod(got.c_str(), &end);
+    EXPECT_TRUE(!got.empty() && *end == '\0') << at << ": " << got;
+    EXPECT_NEAR(read, value, 0.005 + 1e-9) << at << ": " << got;
+}
+
+}  // namespace
+
+// A challenge with goals of each kind, bounds and beats of both baselines,
+// played by nobody, by the built-in operator and by a script: every key of
+// its JSON, every column of its CSV and every goal's row of its table is
+// what runs made apart on its seeds give, the baselines each with its own
+// operator whoever plays.
+TEST(ChallengeResult, EveryKeyOfItsThreeFormsIsWhatRunsMadeApartGive) {
+    const StateHome home;
+    const std::string file = uniqueTempFile("beat.challenge");
+    const std::string name = "Beat \"them\", all";
+    std::ofstream(file) << "name: " << name
+                        << "\n"
+                           "about: Beat the others on the same seeds.\n"
+                           "traffic: busy\n"
+                           "duration: 3m\n"
+                           "runs: 3\n"
+                           "seed: 100\n"
+                           "goal: wait_mean_s <= 60\n"
+                           "goal: time_s <= 180\n"
+                           "two stars: refused < 1\n"
+                           "two stars: wait_max_s < 60\n"
+                           "three stars: wait_mean_s beats builtin by 0.5\n"
+                           "three stars: delivered beats nearest by 1\n";
+    const std::string nearest = std::string(ELEVATOR_SOURCE_DIR) + "/operators/nearest.lua";
+    const std::string homeGround = std::string(ELEVATOR_SOURCE_DIR) + "/operators/home-ground.lua";
+    const Means builtin = meansApart(true, "");
+    const Means byNearest = meansApart(true, nearest);
+    enum Kind { atMost, below, lowerThan, higherThan };
+    const struct {
+        int line;
+        int stars;
+        const char* text;
+        const char* figure;
+        Kind kind;
+        double bound;  // or the margin
+        const Means* baseline;
+    } goals[] = {
+        {7, 1, "wait_mean_s <= 60", "wait_mean_s", atMost, 60, nullptr},
+        {8, 1, "time_s <= 180", "time_s", atMost, 180, nullptr},
+        {9, 2, "refused < 1", "refused", below, 1, nullptr},
+        {10, 2, "wait_max_s < 60", "wait_max_s", below, 60, nullptr},
+        // Beaten by a margin: below the baseline's wait, above its deliveries.
+        {11, 3, "wait_mean_s beats builtin by 0.5", "wait_mean_s", lowerThan, 0.5, &builtin},
+        {12, 3, "delivered beats nearest by 1", "delivered", higherThan, 1, &byNearest},
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string player;
+        Means means;
+    } players[] = {
+        {{"--no-operator"}, "none", meansApart(false, "")},
+        {{}, "builtin", builtin},
+        {{"--operator", homeGround}, "home-ground.lua", meansApart(true, homeGround)},
+    };
+    for (const auto& p : players) {
+        SCOPED_TRACE(p.player);
+        struct Judged {
+            double value;
+            double target;
+            bool met;
+            double missedBy;
+        };
+        std::vector<Judged> judged;
+        std::array<bool, 4> allMet{true, true, true, true};
+        for (const auto& g : goals) {
+            Judged j{p.means.at(g.figure), g.bound, false, 0};
+            if (g.baseline != nullptr) {
+                const double theirs = g.baseline->at(g.figure);
+                j.target = g.kind == lowerThan ? theirs - g.bound : theirs + g.bound;
+            }
+            if (report::known(j.value) && report::known(j.target)) {
+                j.met = g.kind == atMost       ? j.value <= j.target
+                        : g.kind == higherThan ? j.value >= j.target
+                        : g.kind == below      ? j.value < j.target
+                                               : j.value <= j.target;
+                j.missedBy = j.met ? 0 : std::fabs(j.value - j.target);
+            } else {
+                j.missedBy = report::none;
+            }
+            allMet[static_cast<std::size_t>(g.stars)] =
+                allMet[static_cast<std::size_t>(g.stars)] && j.met;
+            judged.push_back(j);
+        }
+        const int stars = !allMet[1] ? 0 : !allMet[2] ? 1 : !allMet[3] ? 2 : 3;
+        std::vector<std::string> args = {"--batch", "--challenge", file};
+        args.insert(args.end(), p.args.begin(), p.args.end());
+        const auto played = [&](const char* format) {
+            std::vector<std::string> withFormat = args;
+            withFormat.insert(withFormat.end(), {"--format", format});
+            const CommandRun ran = runCommand(withFormat);
+            EXPECT_EQ(ran.status, stars > 0 ? 0 : 1) << ran.err;
+            return ran.out;
+        };
+
+        const nlohmann::json doc = nlohmann::json::parse(played("json"));
+        EXPECT_EQ(doc.size(), 8u) << doc.dump();
+        EXPECT_EQ(
+            doc["challenge"],
+            nlohmann::json(
+                {{"name", name}, {"file", file}, {"about", "Beat the others on the same seeds."}}));
+        EXPECT_EQ(doc["player"], p.player);
+        EXPECT_EQ(doc["runs"], 3);
+        EXPECT_EQ(doc["seed"], 100);
+        EXPECT_EQ(doc["stars"], stars);
+        EXPECT_EQ(doc["most_stars"], 3);
+        EXPECT_EQ(doc["passed"], stars > 0);
+        ASSERT_EQ(doc["goals"].size(), std::size(goals));
+        for (std::size_t i = 0; i < std::size(goals); ++i) {
+            const nlohmann::json& g = doc["goals"][i];
+            const std::string at = goals[i].text;
+            EXPECT_EQ(g.size(), 8u) << g.dump();
+            EXPECT_EQ(g["line"], goals[i].line) << at;
+            EXPECT_EQ(g["stars"], goals[i].stars) << at;
+            EXPECT_EQ(g["goal"], goals[i].text) << at;
+            EXPECT_EQ(g["figure"], goals[i].figure) << at;
+            expectNumber(g["value"], judged[i].value, at + ": value");
+            expectNumber(g["target"], judged[i].target, at + ": target");
+            EXPECT_EQ(g["met"], judged[i].met) << at;
+            expectNumber(g["missed_by"], judged[i].missedBy, at + ": missed_by");
+        }
+
+        const std::vector<std::string> rows = linesOf(played("csv"));
+        ASSERT_EQ(rows.size(), 1 + std::size(goals));
+        EXPECT_EQ(rows[0],
+                  "challenge,player,runs,seed,stars,most_stars,passed,goal_stars,goal,figure,value,"
+                  "target,met,missed_by");
+        for (std::size_t i = 0; i < std::size(goals); ++i) {
+            const std::vector<std::string> c = csvFields(rows[i + 1]);
+            const std::string at = rows[i + 1];
+            ASSERT_EQ(c.size(), 14u) << at;
+            EXPECT_EQ(
+                std::vector<std::string>(c.begin(), c.begin() + 10),
+                (std::vector<std::string>{name, p.player, "3", "100", std::to_string(stars), "3",
+                                          stars > 0 ? "1" : "0", std::to_string(goals[i].stars),
+                                          goals[i].text, goals[i].figure}))
+                << at;
+            expectFixed(c[10], judged[i].value, "", at + ": value");
+            expectFixed(c[11], judged[i].target, "", at + ": target");
+            EXPECT_EQ(c[12], judged[i].met ? "1" : "0") << at;
+            expectFixed(c[13], judged[i].missedBy, "", at + ": missed_by");
+        }
+
+        const std::vector<std::string> table = linesOf(played("table"));
+        ASSERT_EQ(table.size(), 5 + std::size(goals) + 2) << played("table");
+        EXPECT_EQ(table[0], "Challenge: " + name + " (" + file + ")");
+        EXPECT_EQ(table[1], "  Beat the others on the same seeds.");
+        EXPECT_EQ(table[2], "Played by " + p.player + ": 3 runs from seed 100, 3.0 min each");
+        for (std::size_t i = 0; i < std::size(goals); ++i) {
+            const std::string& row = table[5 + i];
+            const std::string at = row;
+            const std::string head =
+                "  " + std::string(static_cast<std::size_t>(goals[i].stars), '*');
+            ASSERT_EQ(row.rfind(head + std::string(6 - head.size() + 2, ' ') + goals[i].text, 0),
+                      0u)
+                << at;
+            std::istringstream rest(row.substr(2 + 6 + std::string(goals[i].text).size()));
+            std::string value;
+            std::string target;
+            std::string met;
+            rest >> value >> target;
+            std::getline(rest >> std::ws, met);
+            expectFixed(value, judged[i].value, "-", at + ": value");
+            expectFixed(target, judged[i].target, "-", at + ": target");
+            if (judged[i].met) {
+                EXPECT_EQ(met, "yes") << at;
+            } else if (!report::known(judged[i].missedBy)) {
+                EXPECT_EQ(met, "no") << at;
+            } else {
+                ASSERT_EQ(met.rfind("no, by ", 0), 0u) << at;
+                expectFixed(met.substr(7), judged[i].missedBy, "", at + ": missed by");
+            }
+        }
+        EXPECT_EQ(table.back(), std::string(stars > 0 ? "Passed: " : "Failed: ") +
+                                    std::to_string(stars) + " of 3 stars");
+    }
+}
+
+// A shipped challenge played by its name, by the built-in operator and by
+// nearest.lua, is listed with each one's stars, as its file says they score.
+TEST_F(FromAUsersDirectory, AShippedOnePlayedByItsNameIsListedWithItsStars) {
+    const StateHome home;
+    const CommandRun builtin = runCommand({"--batch", "--challenge", "first-ride"});
+    EXPECT_EQ(builtin.status, 0) << builtin.err;
+    EXPECT_EQ(linesOf(builtin.out).back(), "Passed: 3 of 3 stars") << builtin.out;
+    const CommandRun nearest = runCommand({"--batch", "--challenge", "first-ride", "--operator",
+                                           challenge::shippedScript("nearest")});
+    EXPECT_EQ(nearest.status, 0) << nearest.err;
+    EXPECT_EQ(linesOf(nearest.out).back(), "Passed: 2 of 3 stars") << nearest.out;
+    const CommandRun list = runCommand({"--challenge", "list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.err, "");
+    const std::vector<std::string> lines = linesOf(list.out);
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("first-ride ", 0) == 0;
+    });
+    ASSERT_NE(first, lines.end()) << list.out;
+    ASSERT_GE(lines.end() - first, 3) << list.out;
+    EXPECT_EQ(first[1], "                   best of builtin: ***") << list.out;
+    EXPECT_EQ(first[2], "                   best of nearest.lua: **") << list.out;
+    // None of the others has been played.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("best of") != std::string::npos;
+                            }),
+              2)
+        << list.out;
 }

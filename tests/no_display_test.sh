@@ -4,14 +4,15 @@
 set -u
 program="$1"
 fail=0
-out=$(env -u DISPLAY "$program" 2>&1)
+. "$(dirname "$0")/bounded.sh"
+out=$(bounded env -u DISPLAY "$program" 2>&1)
 status=$?
 lines=$(printf '%s\n' "$out" | wc -l)
 if [ $status -ne 1 ] || [ "$lines" -ne 1 ] || ! printf '%s' "$out" | grep -q -- '--batch'; then
     echo "FAIL window without a display: status $status, said: $out"
     fail=1
 fi
-out=$(DISPLAY=:9999 "$program" 2>&1)
+out=$(bounded env DISPLAY=:9999 "$program" 2>&1)
 status=$?
 if [ $status -ne 1 ]; then
     echo "FAIL window with a display that does not answer: status $status, said: $out"
@@ -20,7 +21,7 @@ fi
 # A recording of the same name, kept from an earlier session, stays as it was.
 kept="$(mktemp)"
 echo "an earlier recording" >"$kept"
-env -u DISPLAY "$program" --record "$kept" 2>/dev/null
+bounded env -u DISPLAY "$program" --record "$kept" 2>/dev/null
 if [ "$(cat "$kept")" != "an earlier recording" ]; then
     echo "FAIL --record without a display overwrote $kept"
     fail=1
@@ -37,7 +38,7 @@ for case in "--operator $work/none.lua|$work/none.lua: No such file or directory
     "--arrivals $work/bad.csv|$work/bad.csv:2: destination: 9 is not a floor 0-5"; do
     args="${case%%|*}"
     said="elevator: ${case#*|}"
-    out=$(env -u DISPLAY "$program" $args 2>&1)
+    out=$(bounded env -u DISPLAY "$program" $args 2>&1)
     status=$?
     if [ $status -ne 2 ] || [ "$out" != "$said" ]; then
         echo "FAIL window with $args: status $status, said: $out"
@@ -45,7 +46,7 @@ for case in "--operator $work/none.lua|$work/none.lua: No such file or directory
     fi
 done
 rm -rf "$work"
-if ! env -u DISPLAY "$program" --batch --duration 10m >/dev/null; then
+if ! bounded env -u DISPLAY "$program" --batch --duration 10m >/dev/null; then
     echo "FAIL batch without a display"
     fail=1
 fi

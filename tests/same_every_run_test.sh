@@ -9,6 +9,8 @@
 set -u
 program="$1"
 scripts="$2"
+bound=5  # each run takes some hundredths of a second
+. "$(dirname "$0")/bounded.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -17,7 +19,7 @@ for script in "$scripts"/*.lua; do
     failed=0
     for run in 1 2 3 4 5 6 7 8; do
         out="$work/$name.$run"
-        "$program" --batch --operator "$script" --traffic busy --runs 3 --duration 3m \
+        bounded "$program" --batch --operator "$script" --traffic busy --runs 3 --duration 3m \
             --jobs $((run % 2 * 3 + 1)) --format csv --trace "$out.trace" \
             --passengers "$out.passengers" >"$out.report" 2>"$out.said"
         echo "status $?" >>"$out.said"

@@ -375,12 +375,12 @@ TEST(TableUnpack, RefusesTooManyResultsWithoutMakingRoomForThem) {
 
 // Inputs that drive some sorts to n² comparisons; this one stays under
 // 2·n·log2 n (a heapsort's bound: at most two comparisons a level per sift).
-struct Input {
+struct SortInput {
     const char* name;
     const char* fill;  // fills t[1..n]
 };
 
-const Input inputs[] = {
+const SortInput inputs[] = {
     {"Ascending", "for i = 1, n do t[i] = i end"},
     {"Descending", "for i = 1, n do t[i] = n - i end"},
     {"AllEqual", "for i = 1, n do t[i] = 7 end"},
@@ -394,11 +394,11 @@ const Input inputs[] = {
      "local x = 1 for i = 1, n do x = (x * 1103515245 + 12345) % 2147483648 t[i] = x end"},
 };
 
-void PrintTo(const Input& c, std::ostream* out) {
+void PrintTo(const SortInput& c, std::ostream* out) {
     *out << c.name;
 }
 
-class TableSortComparisons : public testing::TestWithParam<Input> {};
+class TableSortComparisons : public testing::TestWithParam<SortInput> {};
 
 TEST_P(TableSortComparisons, AreAtMostTwiceNLog2N) {
     constexpr int n = 1000;
@@ -416,7 +416,7 @@ TEST_P(TableSortComparisons, AreAtMostTwiceNLog2N) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, TableSortComparisons, testing::ValuesIn(inputs),
-                         [](const testing::TestParamInfo<Input>& info) {
+                         [](const testing::TestParamInfo<SortInput>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -37,6 +37,13 @@ TEST(Terminal, ControlCharactersAreEscapedAndUtf8IsKept) {
         {"\xf0\x8f\xbf\xbf long", "\\xf0\\x8f\\xbf\\xbf long"},  // U+FFFF, which three bytes hold
         {"\xed\xa0\x80 half", "\\xed\\xa0\\x80 half"},           // a surrogate, which UTF-8 has not
         {"\xf4\x90\x80\x80 past", "\\xf4\\x90\\x80\\x80 past"},  // beyond U+10FFFF
+        {"\xed\xbf\xbf half", "\\xed\\xbf\\xbf half"},           // the last surrogate
+        // Each length's first and last character, and those beside the surrogates.
+        {"\xc2\xa0 \xdf\xbf", "\xc2\xa0 \xdf\xbf"},  // U+00A0, the first past C1, and U+07FF
+        {"\xe0\xa0\x80 \xef\xbf\xbf", "\xe0\xa0\x80 \xef\xbf\xbf"},  // U+0800, U+FFFF
+        {"\xf0\x90\x80\x80 \xf4\x8f\xbf\xbf", "\xf0\x90\x80\x80 \xf4\x8f\xbf\xbf"},
+        {"\xed\x9f\xbf \xee\x80\x80", "\xed\x9f\xbf \xee\x80\x80"},  // U+D7FF, U+E000
+        {"\xc2\x80", "\\xc2\\x80"},                                  // U+0080, the first of C1
     };
     for (const auto& c : cases) {
         EXPECT_EQ(printable(c.text), c.shown) << c.shown;
@@ -60,6 +67,12 @@ TEST(JsonWriter, TextsReadBackAsWrittenAndOnlyNonUtf8IsReplaced) {
         {"cut \xc5", R"("cut \ufffd")", "cut " + replaced},
         {"\xc0\xaf", R"("\ufffd\ufffd")", replaced + replaced},                       // overlong
         {"\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")", replaced + replaced + replaced},  // surrogate
+        // Each length's first and last character, and those beside the surrogates.
+        {"\xc2\x80\xdf\xbf", R"("\u0080\u07ff")", "\xc2\x80\xdf\xbf"},
+        {"\xe0\xa0\x80\xef\xbf\xbf", R"("\u0800\uffff")", "\xe0\xa0\x80\xef\xbf\xbf"},
+        {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", R"("\ud800\udc00\udbff\udfff")",
+         "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
+        {"\xed\x9f\xbf\xee\x80\x80", R"("\ud7ff\ue000")", "\xed\x9f\xbf\xee\x80\x80"},
     };
     for (const auto& c : cases) {
         const std::string line = Json().string(c.text).take();

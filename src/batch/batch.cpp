@@ -408,16 +408,34 @@ void RunsInOrder::finished(int index, files::File lines, bool failed) {
     }
 }
 
+// Whole lines at a time, a line cut by the block held for the next: where
+// the file is unbuffered (a trace), a program killed between two writes
+// leaves no line cut.
 void RunsInOrder::copy(std::FILE* rows) {
     char block[1 << 16];
     if (std::fseek(rows, 0, SEEK_SET) != 0) {
         failure = path + ": a run's rows could not be read back: " + std::strerror(errno);
     }
+    std::size_t held = 0;  // of a line cut at the block's end, at its start
     std::size_t got = 0;
-    while (failure.empty() && (got = std::fread(block, 1, sizeof block, rows)) > 0) {
-        if (std::fwrite(block, 1, got, out) != got) {
+    while (failure.empty() && held < sizeof block &&
+           (got = std::fread(block + held, 1, sizeof block - held, rows)) > 0) {
+        const std::size_t filled = held + got;
+        std::size_t whole = filled;
+        while (whole > 0 && block[whole - 1] != '\n') {
+            --whole;
+        }
+        if (whole == 0) {
+            whole = filled;  // a line longer than a block: written as it comes
+        }
+        if (std::fwrite(block, 1, whole, out) != whole) {
             failure = path + ": " + std::strerror(errno);
         }
+        held = filled - whole;
+        std::memmove(block, block + whole, held);
+    }
+    if (failure.empty() && held > 0 && std::fwrite(block, 1, held, out) != held) {
+        failure = path + ": " + std::strerror(errno);
     }
     if (failure.empty() && std::ferror(rows)) {
         failure = path + ": a run's rows could not be read back: " + std::strerror(errno);
@@ -439,6 +457,8 @@ std::unique_ptr<TraceFiles> TraceFiles::open(const std::string& path, std::strin
         error = path + ": cannot create the trace: " + std::strerror(errno);
         return nullptr;
     }
+    // Each write whole lines, and at once: a batch killed leaves no line cut.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     return std::unique_ptr<TraceFiles>(new TraceFiles(file, path));
 }
 

@@ -413,8 +413,11 @@ std::optional<Challenge> parse(const std::string& text, const std::string& path,
     int number = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
-        const std::string line = text.substr(at, end - at);
+        std::string line = text.substr(at, end - at);
         at = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();  // a CRLF line end's, as an editor elsewhere writes it
+        }
         const std::string where = path + ":" + std::to_string(++number) + ": ";
         if (line.size() > longestLine) {
             error = where + "a line longer than " + std::to_string(longestLine) + " characters";

@@ -75,16 +75,33 @@ std::FILE* streamOf(int fd) {
 }
 
 // What a file written beside its place is renamed to: a link's target, so
-// that the link stays a link.
+// that the link stays a link, also when the target is not there yet.
 std::string placeOf(const std::string& path) {
-    struct stat link = {};
-    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::string place = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat link = {};
+        if (lstat(place.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            return place;
+        }
         std::vector<char> target(PATH_MAX + 1);
-        if (realpath(path.c_str(), target.data())) {
+        if (realpath(place.c_str(), target.data())) {
             return target.data();
         }
+        // A link to a file not there yet: the file it names, from the link's directory.
+        const ssize_t length = readlink(place.c_str(), target.data(), PATH_MAX);
+        if (length <= 0) {
+            return place;
+        }
+        const std::string named(target.data(), static_cast<std::size_t>(length));
+        const std::size_t slash = place.rfind('/');
+        if (named[0] == '/' || slash == std::string::npos) {
+            place = named;
+        } else {
+            place.resize(slash + 1);
+            place += named;
+        }
     }
-    return path;
+    return place;
 }
 
 }  // namespace
@@ -122,7 +139,7 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, const std::s
         // Without blocking: a pipe that nobody reads fails now instead of hanging.
         file = streamOf(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     } else {
-        place = exists ? placeOf(path) : path;
+        place = placeOf(path);
         std::vector<char> name(place.begin(), place.end());
         const std::string suffix = ".XXXXXX";
         name.insert(name.end(), suffix.begin(), suffix.end());
@@ -131,7 +148,14 @@ std::optional<OutputFile> OutputFile::open(const std::string& path, const std::s
         if (fd >= 0) {
             temporary = name.data();
             keep(temporary);
-            // What a new file of the user's would get: mkstemp makes it private.
+            // The owner and mode of the file it replaces, as a file written in
+            // place keeps them (where the user may not give it away, it stays
+            // the user's); a new one's are what a new file of the user's would
+            // get: mkstemp makes it private.
+            if (exists) {
+                const bool given = fchown(fd, info.st_uid, info.st_gid) == 0;
+                static_cast<void>(given);
+            }
             const mode_t mask = umask(0);
             umask(mask);
             fchmod(fd, exists ? info.st_mode & 07777 : 0666 & ~mask);
