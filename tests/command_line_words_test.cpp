@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/nearest.h"
+#include "challenge/challenge.h"
 #include "cli/command_line.h"
 
 namespace {
@@ -44,6 +45,27 @@ TEST(CommandLineWords, TheNearestWordIsOnlyANearOne) {
     EXPECT_EQ(nearestWord("--rates", known), "--rate");
     EXPECT_EQ(nearestWord("--colour", known), "");
     EXPECT_EQ(nearestWord("--runs", known), "--runs");
+}
+
+// A challenge's name that is none of the shipped ones names the nearest.
+TEST(CommandLineWords, AMistypedChallengeNamesTheNearestShippedOne) {
+    const struct {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"lnch",
+         "lnch: no shipped challenge of that name; did you mean lunch? --challenge list "
+         "shows them"},
+        {"mornin-peak",
+         "mornin-peak: no shipped challenge of that name; did you mean "
+         "morning-peak? --challenge list shows them"},
+        {"zzzzzz", "zzzzzz: no shipped challenge of that name; --challenge list shows them"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(challenge::read(challenge::resolve(c.name), error));
+        EXPECT_EQ(error, c.said);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "base/duration.h"
+#include "base/nearest.h"
 #include "base/number.h"
 #include "base/shipped.h"
 #include "base/terminal.h"
@@ -451,9 +452,22 @@ std::optional<Challenge> read(const std::string& path, std::string& error) {
     const files::File file(files::openRegularFile(path, "a challenge", error));
     if (!file) {
         std::error_code ignored;
-        if (!fs::exists(path, ignored) && path.rfind(shippedDirectory(), 0) == 0 &&
-            !shippedDirectory().empty()) {
-            error += "; --challenge list shows the shipped ones";
+        const std::string shippedHere = shippedDirectory();
+        if (!fs::exists(path, ignored) && !shippedHere.empty() && path.rfind(shippedHere, 0) == 0) {
+            // A name given for a shipped one: the nearest of theirs, for a typo.
+            std::vector<std::string> names;
+            for (fs::directory_iterator it(shippedHere, ignored), end; !ignored && it != end;
+                 it.increment(ignored)) {
+                if (it->path().extension() == ".challenge") {
+                    names.push_back(it->path().stem().string());
+                }
+            }
+            std::sort(names.begin(), names.end());
+            const std::string name = fs::path(path).stem().string();
+            const std::string near = nearestWord(name, names);
+            error = name + ": no shipped challenge of that name; " +
+                    (near.empty() ? "" : "did you mean " + near + "? ") +
+                    "--challenge list shows them";
         }
         return std::nullopt;
     }
