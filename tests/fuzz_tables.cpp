@@ -314,8 +314,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A state of its own for each input, as ours has.
     lua_State* state = debian().newstate();
     debian().openlibs(state);
-    const std::string theirs =
-        reference::runChunk(debian(), state, c.chunk, c.arguments.data(), c.arguments.size());
+    const std::string theirs = reference::asTheBuiltLuaSays(
+        reference::runChunk(debian(), state, c.chunk, c.arguments.data(), c.arguments.size()));
     debian().close(state);
     if (ours != theirs) {
         print(c);

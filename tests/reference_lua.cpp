@@ -188,6 +188,20 @@ std::string runChunk(const LuaApi& lua, lua_State* state, const std::string& chu
     return out;
 }
 
+std::string asTheBuiltLuaSays(std::string described) {
+    for (const char* name : {"'table.remove'", "'remove'"}) {
+        const std::string before =
+            std::string("bad argument #1 to ") + name + " (position out of bounds)";
+        const std::string after =
+            std::string("bad argument #2 to ") + name + " (position out of bounds)";
+        for (std::size_t at = described.find(before); at != std::string::npos;
+             at = described.find(before, at + after.size())) {
+            described.replace(at, before.size(), after);
+        }
+    }
+    return described;
+}
+
 namespace {
 
 struct InSandbox {

@@ -74,6 +74,12 @@ struct Argument {
 std::string runChunk(const LuaApi& lua, lua_State* state, const std::string& chunk,
                      const Argument* arguments, std::size_t count);
 
+// What Debian's library said, as the release of Lua the program is built
+// on says it: each Debian has its own release of 5.4, and they differ in a
+// message or two (5.4.4, on Debian 12, blames table.remove's first argument
+// for a position out of bounds, 5.4.7, on Debian 13, its second).
+std::string asTheBuiltLuaSays(std::string described);
+
 // The same in a script's sandbox, within `budget`: what a script's own code
 // would get. A limit reached, or any failure of the sandbox, is "failed
 // <its line>".

@@ -113,8 +113,7 @@ int removeFrom(lua_State* lua) {
     const lua_Integer size = lengthOf(lua, 1, reads | writes);
     lua_Integer position = luaL_optinteger(lua, 2, size);
     if (position != size) {
-        // Lua 5.4.4 blames its first argument here.
-        luaL_argcheck(lua, asUnsigned(position) - 1u <= asUnsigned(size), 1,
+        luaL_argcheck(lua, asUnsigned(position) - 1u <= asUnsigned(size), 2,
                       "position out of bounds");
     }
     const Unsigned shifted = position < size ? asUnsigned(size) - asUnsigned(position) : 0;
