@@ -403,16 +403,13 @@ check $? "--series, --passengers, --trace and the scores through links: each lin
 # report, no temporary file left, the files it was to replace as they were;
 # a second Ctrl-C ends it at once. The trace, written as the runs end,
 # holds after either whole lines of the runs from the first, in order.
-# (timeout in the foreground passes each signal on once; in its own process
-# group it would pass it to the group too, a second Ctrl-C.)
 for signals in INT TERM "INT INT"; do
     echo kept >"$work/ser.csv"
     echo kept >"$work/log.csv"
     rm -f "$work/trace.jsonl"
-    timeout --foreground -k 5 "$bound" "$program" --batch --duration 5m --runs 100000 --jobs 1 \
+    started "$program" --batch --duration 5m --runs 100000 --jobs 1 \
         --operator operators/nearest.lua --series "$work/ser.csv" --passengers "$work/log.csv" \
-        --trace "$work/trace.jsonl" >"$work/out" 2>"$work/err" &
-    pid=$!
+        --trace "$work/trace.jsonl" >"$work/out" 2>"$work/err"
     tries=0
     until [ -s "$work/trace.jsonl" ] || ! running $pid || [ $tries -ge 1000 ]; do
         sleep 0.01
@@ -421,7 +418,7 @@ for signals in INT TERM "INT INT"; do
     for signal in $signals; do
         kill -s "$signal" $pid
     done
-    wait $pid
+    stopped
     status=$?
     if [ $status -eq 124 ]; then
         printf 'HUNG past %s s after SIG%s\n' "$bound" "$signals" >&3
@@ -451,9 +448,8 @@ printf 'function decide(s)\n  if s.tick == 0 then print("run", s.context.run) en
     >"$work/told.lua"
 for signal in INT TERM; do
     rm -f "$work/err"
-    timeout --foreground -k 5 "$bound" "$program" --batch --challenge "$work/long.challenge" --operator "$work/told.lua" \
-        --jobs 1 >"$work/out" 2>"$work/err" &
-    pid=$!
+    started "$program" --batch --challenge "$work/long.challenge" --operator "$work/told.lua" \
+        --jobs 1 >"$work/out" 2>"$work/err"
     tries=0
     # Its first run has ended, and told what it printed.
     until grep -q 'run	1$' "$work/err" 2>/dev/null || ! running $pid || [ $tries -ge 1000 ]; do
@@ -461,7 +457,7 @@ for signal in INT TERM; do
         tries=$((tries + 1))
     done
     kill -s "$signal" $pid
-    wait $pid
+    stopped
     status=$?
     if [ $status -eq 124 ]; then
         printf 'HUNG past %s s after SIG%s\n' "$bound" "$signal" >&3

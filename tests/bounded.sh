@@ -17,6 +17,30 @@ bounded() {
     fi
     return $bounded_status
 }
+# `started COMMAND...` starts it in the background, as its own process (so
+# that a signal sent to $pid reaches it, not a timeout's), and ends it past
+# the bound; `stopped` then waits for it and gives its status, 124 if the
+# bound ended it.
+started() {
+    "$@" &
+    pid=$!
+    (
+        tenths=$((bound * 10))
+        while [ $tenths -gt 0 ] && running $pid; do
+            sleep 0.1
+            tenths=$((tenths - 1))
+        done
+        running $pid && kill -KILL $pid
+    ) >/dev/null 2>&1 &
+    watcher=$!
+}
+stopped() {
+    wait $pid
+    stopped_status=$?
+    wait $watcher
+    [ $stopped_status -eq 137 ] && stopped_status=124
+    return $stopped_status
+}
 # Whether the process `$1` still runs, for a test waiting on one it started:
 # one that has ended is a zombie until waited for, which kill -0 still finds.
 running() {

@@ -23,10 +23,9 @@ for name in session.rec log.csv trace.jsonl; do
     [ -z "$owner" ] || chown "$owner" "$work/$name"
     ln -s "$name" "$work/$name.link"
 done
-timeout --foreground -k 5 "$bound" "$program" --operator operators/nearest.lua --traffic busy --speed 8 \
+started "$program" --operator operators/nearest.lua --traffic busy --speed 8 \
     --record "$work/session.rec.link" --passengers "$work/log.csv.link" --trace "$work/trace.jsonl.link" \
-    2>"$work/err" &
-pid=$!
+    2>"$work/err"
 # A second of the session recorded: its checksum line of frame step 30.
 tries=0
 until grep -q '^h 30 ' "$work/session.rec" 2>/dev/null || ! running $pid || [ $tries -ge 500 ]; do
@@ -34,7 +33,7 @@ until grep -q '^h 30 ' "$work/session.rec" 2>/dev/null || ! running $pid || [ $t
     tries=$((tries + 1))
 done
 kill -TERM $pid
-wait $pid
+stopped
 status=$?
 if [ $status -eq 124 ]; then
     printf 'HUNG past %s s after SIGTERM\n' "$bound" >&3

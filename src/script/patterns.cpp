@@ -291,7 +291,7 @@ class Compiler {
     bool single();
     bool classEnd(std::size_t from, std::size_t& end);
     CharSet classAt(std::size_t from, std::size_t end) const;
-    CharSet bracket(std::size_t open, std::size_t close) const;
+    CharSet bracket(std::size_t opening, std::size_t closing) const;
     std::uint32_t intern(const CharSet& set);
     void emit(Op op, Repeat repeat, int first, int second, std::uint32_t set);
     bool fault(Fault why, int digit = 0) {
@@ -489,18 +489,18 @@ CharSet Compiler::classAt(std::size_t from, std::size_t end) const {
 // The set between `open`'s '[' and `close`'s ']': a '-' between two of its
 // characters (not last) makes a range, and "%x" stands for what it does
 // outside a set.
-CharSet Compiler::bracket(std::size_t open, std::size_t close) const {
+CharSet Compiler::bracket(std::size_t opening, std::size_t closing) const {
     CharSet set{};
-    std::size_t i = open;
+    std::size_t i = opening;
     const bool complement = text[i + 1] == '^';
     if (complement) {
         ++i;
     }
-    while (++i < close) {
+    while (++i < closing) {
         if (text[i] == '%') {
             ++i;
             set.merge(escaped(text[i]));
-        } else if (text[i + 1] == '-' && i + 2 < close) {
+        } else if (text[i + 1] == '-' && i + 2 < closing) {
             set.addRange(text[i], text[i + 2]);
             i += 2;
         } else {
