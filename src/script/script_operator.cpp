@@ -375,9 +375,9 @@ const char* Operator::shown(lua_State* lua, int index) {
 }
 
 // Why decide(state)'s value is not a list of floors, told at the line it
-// returned from; `what` has one %s, for `shown`.
-int Operator::wrongValue(lua_State* lua, const char* what, const char* shown) {
-    lua_pushfstring(lua, what, shown);
+// returned from; `what` has one %s, for `value`.
+int Operator::wrongValue(lua_State* lua, const char* what, const char* value) {
+    lua_pushfstring(lua, what, value);
     return 1;
 }
 

@@ -121,7 +121,7 @@ class Operator : public UserOperator {
 
     static int load(lua_State* lua);
     static int decide(lua_State* lua);
-    static int wrongValue(lua_State* lua, const char* what, const char* shown);
+    static int wrongValue(lua_State* lua, const char* what, const char* value);
     static const char* shown(lua_State* lua, int index);
     bool call(const Model& model, std::vector<int>& presses);
     void pushState(lua_State* state, const Model& model);
