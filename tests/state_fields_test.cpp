@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -459,6 +461,58 @@ TEST(StateFields, ACarsLoadAndRidersAtAKnownFloor) {
         SCOPED_TRACE(std::to_string(riders) + " riders");
         ASSERT_EQ(w.calls.size(), 2u);
         w.expectState(60, expected);
+    }
+}
+
+// A rider gets out wherever the car is level with their floor in a pace
+// tick, one in ten: at a floor the car serves, and as it passes one nobody
+// pressed. Sent up to 5 with a rider bound for 3, the car is level with 3
+// in one tick; whether that tick is a pace tick decides where the rider
+// gets out, as the trace shows.
+TEST(StateFields, ARiderGetsOutAsTheCarPassesTheirFloorInAPaceTick) {
+    const char* const upToFive = R"(
+local sent = false
+function decide(s)
+  dump(s)
+  if #s.riders > 0 and not sent then sent = true return {5} end
+  return {}
+end)";
+    struct Passing {
+        std::int64_t created;
+        std::int64_t alightedBy;  // the call that tells of it, or -1: rides on
+    };
+    // Created at 12, it boards at 56; the car leaves in 57 and is level
+    // with 3 after 75 ticks, in the pace tick 130. Created at 9, it is
+    // level with 3 in 127, between pace ticks.
+    for (const Passing& c : {Passing{12, 131}, Passing{9, -1}}) {
+        SCOPED_TRACE("created at tick " + std::to_string(c.created));
+        Watched w(upToFive, offWith({{c.created, 0, 3}}));
+        w.runTo(200);
+        const Call* told = nullptr;
+        for (const Call& call : w.calls) {
+            for (const json& e : call.traced["state"]["events"]) {
+                if (e["kind"] == "alighted") {
+                    told = &call;
+                }
+            }
+        }
+        if (c.alightedBy < 0) {
+            EXPECT_EQ(told, nullptr);
+            const auto atFive = std::find_if(w.calls.begin(), w.calls.end(), [](const Call& call) {
+                return call.traced["state"]["car"]["serving"] == 5;
+            });
+            ASSERT_NE(atFive, w.calls.end());
+            EXPECT_EQ(atFive->traced["state"]["riders"], json::array({3}));
+            continue;
+        }
+        ASSERT_NE(told, nullptr);
+        EXPECT_EQ(told->traced["tick"], c.alightedBy);
+        const json& car = told->traced["state"]["car"];
+        EXPECT_EQ(car["position"], 3.0);
+        EXPECT_EQ(car["serving"], nullptr);
+        EXPECT_EQ(car["heading"], 5);
+        EXPECT_EQ(car["moving"], true);
+        EXPECT_EQ(told->traced["state"]["riders"], json::array());
     }
 }
 
