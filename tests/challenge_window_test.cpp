@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "batch/batch.h"
 #include "challenge/challenge.h"
 #include "challenge/scores.h"
 #include "recording/recording.h"
@@ -98,7 +100,8 @@ TEST(ChallengeWindow, PlayedByHandFromTheGoalsToTheStarsKept) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("tak  delivered >= 3  (3.00)"), std::string::npos) << text;
-    EXPECT_NE(text.find("nie  time_s <= 3  (3.70, brakuje 0.70)"), std::string::npos) << text;
+    // The third alighted at tick 110, not 111.
+    EXPECT_NE(text.find("nie  time_s <= 3  (3.67, brakuje 0.67)"), std::string::npos) << text;
     // The stars kept, under the hand's name; the window stays the user's.
     std::string told;
     const auto scores = challenge::Scores::load(challenge::scoresPath(), told);
@@ -182,4 +185,13 @@ TEST(ChallengeWindow, ItEndsAtItsTickWhateverTheSpeed) {
     EXPECT_EQ(r.stars, 2);
     EXPECT_DOUBLE_EQ(r.goals[0].value, 20);
     EXPECT_DOUBLE_EQ(r.goals[1].value, r.goals[1].target) << "the same time as the batch's run";
+    // That time is the tick of the 20th alighting: a run of the ticks up to
+    // it has 19 delivered, and one of a tick more 20.
+    batch::Plan plan;
+    plan.options = options;
+    plan.options.operatorOn = true;
+    plan.durationTicks = static_cast<std::int64_t>(std::lround(r.goals[1].value * ticksPerSecond));
+    EXPECT_EQ(batch::runOne(plan, 0).figures[report::delivered], 19);
+    ++plan.durationTicks;
+    EXPECT_EQ(batch::runOne(plan, 0).figures[report::delivered], 20);
 }

@@ -553,7 +553,11 @@ Figures figuresOf(const std::vector<report::RunFigures>& runs, const std::vector
     Figures figures;
     const auto spread = report::summarise(runs);
     for (std::size_t i = 0; i < report::figureCount; ++i) {
-        figures[report::figureDescriptions()[i].key] = spread[i].mean;
+        const report::FigureDescription& d = report::figureDescriptions()[i];
+        using Across = report::FigureDescription::Across;
+        figures[d.key] = d.across == Across::largest    ? spread[i].max
+                         : d.across == Across::smallest ? spread[i].min
+                                                        : spread[i].mean;
     }
     figures[timeFigure] = seconds.empty() ? report::none
                                           : std::accumulate(seconds.begin(), seconds.end(), 0.0) /

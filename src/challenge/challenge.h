@@ -92,8 +92,9 @@ std::string shippedScript(const std::string& name);
 // the user's hand in the window.
 std::string playerOf(bool operatorOn, const std::string& script);
 
-// The figures of a challenge's runs: the mean over the runs of each of the
-// report's, and the mean time the runs took.
+// The figures of a challenge's runs: of each of the report's, what the runs
+// together make of it (its Across: the largest of a run's largest, else the
+// mean), and the mean time the runs took.
 using Figures = std::map<std::string, double>;
 Figures figuresOf(const std::vector<report::RunFigures>& runs, const std::vector<double>& seconds);
 

@@ -53,7 +53,7 @@ int listChallenges() {
 challenge::Figures figuresOf(const std::vector<batch::Run>& runs) {
     std::vector<double> seconds(runs.size());
     std::transform(runs.begin(), runs.end(), seconds.begin(),
-                   [](const batch::Run& run) { return secondsOf(run.ticks); });
+                   [](const batch::Run& run) { return secondsOf(run.took()); });
     return challenge::figuresOf(batch::figuresOfRuns(runs), seconds);
 }
 

@@ -41,7 +41,7 @@ std::optional<challenge::Figures> baselineRun(const challenge::Challenge& c,
         error = run.error;
         return std::nullopt;
     }
-    return figuresOf(run.figures, run.ticks);
+    return figuresOf(run.figures, run.took());
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ std::optional<std::string> ChallengePlay::after(const Model& model, const FrameI
 
 void ChallengePlay::refresh(const Model& model) {
     const challenge::Figures now =
-        figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.ran(model.ticks()));
+        figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.took(model.ticks()));
     for (ChallengeCard::Goal& g : shown.goals) {
         const auto found = now.find(g.figure);
         g.known = found != now.end() && report::known(found->second);
@@ -125,7 +125,7 @@ void ChallengePlay::refresh(const Model& model) {
 
 const challenge::Result& ChallengePlay::finish(const Model& model, const std::string& script) {
     const challenge::Figures ours =
-        figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.ran(model.ticks()));
+        figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.took(model.ticks()));
     std::map<challenge::Baseline, challenge::Figures> theirs;
     std::string error;
     for (std::size_t b = 0; b < challenge::baselineCount; ++b) {
