@@ -297,6 +297,22 @@ assert doc["goals"][0]["met"] == doc["passed"] and doc["runs"] == 2, doc
     esac
     check $? "--challenge $1: status $2 ($status: $(head -c 200 "$work/err"))"
 done
+# Where nobody comes by themselves only a hand brings anyone: a batch says
+# so in a line, with status 2; a list of arrivals is carried.
+printf 'name: Mine\nabout: Mine.\ntraffic: off\nduration: 1m\ngoal: delivered >= 1\n' >"$work/mine.challenge"
+printf 'created,start,destination\n1,0,3\n' >"$work/one.csv"
+printf 'name: Listed\nabout: One.\narrivals: one.csv\noperator: off\nduration: 1m\nruns: 1\ngoal: delivered >= 1\n' >"$work/listed.challenge"
+for c in "by-hand 2" "$work/mine.challenge 2" "$work/listed.challenge 0"; do
+    set -- $c
+    bounded "$program" --batch --challenge "$1" >"$work/c.txt" 2>"$work/err"
+    status=$?
+    case $2 in
+        2) [ $status -eq 2 ] && [ ! -s "$work/c.txt" ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
+               grep -q "^elevator: $1: played by hand in the window, where the panel adds its passengers: elevator --challenge $1\$" "$work/err" ;;
+        *) [ $status -eq 0 ] && grep -q '^Passed: 1 of 1 stars$' "$work/c.txt" ;;
+    esac
+    check $? "--batch --challenge $(basename "$1"): status $2, played by hand only without traffic ($status: $(cat "$work/err"))"
+done
 bounded "$program" --batch --challenge "$work/hard.challenge" >"$work/c.txt" 2>/dev/null
 grep -q '^  \*     wait_max_s <= 0.1 .* no, by ' "$work/c.txt" && grep -q '^Failed: 0 of 1 stars$' "$work/c.txt"
 check $? "a missed goal says by how much, and the stars ($(tail -n 1 "$work/c.txt"))"

@@ -393,6 +393,10 @@ bool Challenge::needs(Baseline baseline) const {
     });
 }
 
+bool Challenge::byHandOnly() const {
+    return options.traffic == Traffic::Level::off && arrivalsFile.empty() && profileFile.empty();
+}
+
 bool isFigure(const std::string& key) {
     return kindOf(key).found;
 }

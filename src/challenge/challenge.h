@@ -51,6 +51,9 @@ struct Challenge {
     std::map<std::string, int> measured;
     int mostStars() const;
     bool needs(Baseline baseline) const;
+    // Nobody comes by themselves (traffic off, no list, no profile): only a
+    // hand on the panel brings anyone, so only the window can play it.
+    bool byHandOnly() const;
 };
 
 // The figures a goal may name: the report's keys, and "time", the seconds

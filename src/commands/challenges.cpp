@@ -131,6 +131,13 @@ int challenge(const cli::CommandLine& line) {
     if (!c) {
         return endWith(refused, error);
     }
+    if (c->byHandOnly()) {
+        // A batch would carry nobody and call it a failure.
+        return endWith(refused, printable(line.challenge) +
+                                    ": played by hand in the window, where the panel adds its "
+                                    "passengers: elevator --challenge " +
+                                    printable(line.challenge));
+    }
     batch::Plan player = challengePlan(*c, line.options.operatorOn, line.jobs);
     if (!line.files.operatorScript.empty() && line.options.operatorOn &&
         !loadScript(line.files.operatorScript, player, error)) {
