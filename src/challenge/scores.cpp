@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "challenge/challenge.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 
@@ -95,7 +96,12 @@ Scores Scores::load(const std::string& path, std::string& told) {
     int bad = 0;
     const auto read = file ? parse(file.get(), bad) : std::nullopt;
     if (read) {
-        scores.stars = *read;
+        // Kept under a shipped one's path before: under its name now, the
+        // best of the two where both are.
+        for (const auto& [key, most] : *read) {
+            int& kept = scores.stars[{keyNow(key.first), key.second}];
+            kept = std::max(kept, most);
+        }
         return scores;
     }
     if (!file) {

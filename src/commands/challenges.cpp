@@ -133,10 +133,10 @@ int challenge(const cli::CommandLine& line) {
     }
     if (c->byHandOnly()) {
         // A batch would carry nobody and call it a failure.
-        return endWith(refused, printable(line.challenge) +
+        return endWith(refused, line.challenge +
                                     ": played by hand in the window, where the panel adds its "
                                     "passengers: elevator --challenge " +
-                                    printable(line.challenge));
+                                    line.challenge);
     }
     batch::Plan player = challengePlan(*c, line.options.operatorOn, line.jobs);
     if (!line.files.operatorScript.empty() && line.options.operatorOn &&
@@ -153,8 +153,11 @@ int challenge(const cli::CommandLine& line) {
     const std::string name = challenge::playerOf(player.options.operatorOn, player.script.name);
     std::fputs(challenge::format(line.format, *c, name, *result).c_str(), stdout);
     challenge::Scores scores = loadScores();
+    const int before = scores.best(c->key, name);
     if (!scores.record(c->key, name, result->stars, error)) {
         tell(error + "; the stars are not kept");
+    } else if (scores.keeps()) {
+        tell(c->name + " by " + name + ": " + challenge::standing(result->stars, before));
     }
     return result->passed() ? succeeded : failed;
 }

@@ -110,7 +110,8 @@ std::optional<std::string> ChallengePlay::after(const Model& model, const FrameI
     const challenge::Result& r = finish(model, script);
     return "challenge " + c.name + " over: " + (r.passed() ? "passed, " : "failed, ") +
            std::to_string(r.stars) + " of " + std::to_string(c.mostStars()) + " stars, " +
-           (shown.player.empty() ? "played by hand" : "played by " + shown.player);
+           (shown.player.empty() ? "played by hand" : "played by " + shown.player) +
+           (shown.bestBefore >= 0 ? "; " + challenge::standing(r.stars, shown.bestBefore) : "");
 }
 
 void ChallengePlay::refresh(const Model& model) {
@@ -159,8 +160,11 @@ const challenge::Result& ChallengePlay::finish(const Model& model, const std::st
             tell(told);
         }
         const std::string player = shown.player.empty() ? "by hand" : shown.player;
+        const int before = scores.best(c.key, player);
         if (!scores.record(c.key, player, judged.stars, error)) {
             tell(error + "; the stars are not kept");
+        } else if (scores.keeps()) {
+            shown.bestBefore = before;
         }
     }
     return judged;
