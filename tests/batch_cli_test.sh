@@ -297,6 +297,22 @@ assert doc["goals"][0]["met"] == doc["passed"] and doc["runs"] == 2, doc
     esac
     check $? "--challenge $1: status $2 ($status: $(head -c 200 "$work/err"))"
 done
+# Where nobody comes by themselves only a hand brings anyone: a batch says
+# so in a line, with status 2; a list of arrivals is carried.
+printf 'name: Mine\nabout: Mine.\ntraffic: off\nduration: 1m\ngoal: delivered >= 1\n' >"$work/mine.challenge"
+printf 'created,start,destination\n1,0,3\n' >"$work/one.csv"
+printf 'name: Listed\nabout: One.\narrivals: one.csv\noperator: off\nduration: 1m\nruns: 1\ngoal: delivered >= 1\n' >"$work/listed.challenge"
+for c in "by-hand 2" "$work/mine.challenge 2" "$work/listed.challenge 0"; do
+    set -- $c
+    bounded "$program" --batch --challenge "$1" >"$work/c.txt" 2>"$work/err"
+    status=$?
+    case $2 in
+        2) [ $status -eq 2 ] && [ ! -s "$work/c.txt" ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
+               grep -q "^elevator: $1: played by hand in the window, where the panel adds its passengers: elevator --challenge $1\$" "$work/err" ;;
+        *) [ $status -eq 0 ] && grep -q '^Passed: 1 of 1 stars$' "$work/c.txt" ;;
+    esac
+    check $? "--batch --challenge $(basename "$1"): status $2, played by hand only without traffic ($status: $(cat "$work/err"))"
+done
 bounded "$program" --batch --challenge "$work/hard.challenge" >"$work/c.txt" 2>/dev/null
 grep -q '^  \*     wait_max_s <= 0.1 .* no, by ' "$work/c.txt" && grep -q '^Failed: 0 of 1 stars$' "$work/c.txt"
 check $? "a missed goal says by how much, and the stars ($(tail -n 1 "$work/c.txt"))"
@@ -329,6 +345,39 @@ printf 'name: Long\nabout: %s\ntraffic: light\nduration: 5m\ngoal: refused <= 0\
 bounded "$work/alone/elevator" --challenge list >"$work/list" 2>"$work/err"
 [ $? -eq 0 ] && [ "$(cat "$work/list")" = "long             $about" ]
 check $? "--challenge list writes a long text whole ($(wc -c <"$work/list") bytes)"
+# A shipped challenge's stars are kept by its name: those won from a build
+# are there once the program is installed elsewhere, and said as the best
+# so far; a user's own file's by its whole path, run from where it lies.
+built="$(cd "$(dirname "$program")" && pwd)"
+mkdir -p "$work/installed" "$work/named/elevator"
+cp "$program" "$work/installed/elevator"
+cp -r "$built/challenges" "$built/operators" "$work/installed/"
+XDG_STATE_HOME="$work/named" bounded "$program" --batch --challenge first-ride >/dev/null 2>"$work/err"
+grep -qx 'elevator: First ride by builtin: new best' "$work/err" &&
+    grep -qx 'first-ride	builtin	3' "$work/named/elevator/scores"
+check $? "a shipped challenge's stars are kept by its name, a new best ($(cat "$work/err"))"
+XDG_STATE_HOME="$work/named" bounded "$work/installed/elevator" --challenge list >"$work/list" 2>"$work/err"
+grep -A1 '^first-ride ' "$work/list" | grep -qx '                   best of builtin: \*\*\*'
+check $? "the stars won from a build are listed by the program installed elsewhere"
+XDG_STATE_HOME="$work/named" bounded "$work/installed/elevator" --batch --challenge first-ride >/dev/null 2>"$work/err"
+grep -qx 'elevator: First ride by builtin: best so far: \*\*\*' "$work/err"
+check $? "played again where it is installed, the best so far ($(cat "$work/err"))"
+(cd "$work" && XDG_STATE_HOME="$work/named" bounded "$built/$(basename "$program")" --batch \
+    --challenge ./easy.challenge) >/dev/null 2>&1
+grep -qx "$work/easy.challenge	builtin	1" "$work/named/elevator/scores"
+check $? "a user's own challenge's stars are kept by its file's whole path"
+# Kept by a shipped one's path before: under its name when that file is the
+# shipped one's text or is gone; a user's own of another text stays its own.
+mkdir -p "$work/mine/challenges"
+printf 'name: Mine\nabout: Mine.\ntraffic: light\nduration: 5m\ngoal: refused <= 0\n' >"$work/mine/challenges/interfloor.challenge"
+printf '# elevator challenge scores, version 1\n%s\tnearest.lua\t1\n%s\tbuiltin\t2\n%s\tbuiltin\t3\n' \
+    "$built/challenges/lunch.challenge" "$work/gone/challenges/evening-rush.challenge" \
+    "$work/mine/challenges/interfloor.challenge" >"$work/named/elevator/scores"
+XDG_STATE_HOME="$work/named" bounded "$work/installed/elevator" --challenge list >"$work/list" 2>"$work/err"
+grep -A1 '^lunch ' "$work/list" | grep -qx '                   best of nearest.lua: \*' &&
+    grep -A1 '^evening-rush ' "$work/list" | grep -qx '                   best of builtin: \*\*' &&
+    ! grep -A1 '^interfloor ' "$work/list" | grep -q 'best of' && [ ! -s "$work/err" ]
+check $? "a scores file that kept shipped ones by their paths is read by their names"
 printf 'not scores\n' >"$work/state/elevator/scores"
 bounded "$program" --batch --challenge "$work/easy.challenge" >/dev/null 2>"$work/err"
 status=$?

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,17 @@ std::string withHead(const std::string& body) {
 
 std::optional<challenge::Challenge> parsed(const std::string& text, std::string& error) {
     return challenge::parse(text, "t.challenge", error, true);
+}
+
+// The figures that are a run's largest, judged over the runs by the largest.
+bool largestOfAnyRun(const std::string& key) {
+    for (const char* largest : {"waiting_at_end_longest_s", "wait_max_s", "to_destination_max_s",
+                                "worst_5min_wait_mean_s", "delivered_per_5min_peak"}) {
+        if (key == largest) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The stars a batch keeps go to a directory of the test's own
@@ -346,6 +358,47 @@ TEST(ChallengeGoals, AreJudgedAtTheirEdgesAndStarsNeedTheStarsBelow) {
     EXPECT_DOUBLE_EQ(r.goals[4].target, 5);
 }
 
+// Over the runs, a figure that is a run's largest is the largest of any run,
+// so that "at most" means nobody in any run; the others are the means of
+// the runs, the time too.
+TEST(ChallengeFigures, ARunsLargestIsTheLargestOfAnyRunTheRestTheirMean) {
+    std::vector<report::RunFigures> runs(3);
+    for (std::size_t f = 0; f < report::figureCount; ++f) {
+        runs[0][f] = 1;
+        runs[1][f] = 6;
+        runs[2][f] = 2;
+    }
+    runs[1][report::toDestinationMax] = report::none;  // a run with nobody delivered
+    runs[1][report::saturated] = 100;                  // a run's is all or nothing
+    runs[0][report::saturated] = runs[2][report::saturated] = 0;
+    const challenge::Figures figures = challenge::figuresOf(runs, {100, 110, 126});
+    for (const report::FigureDescription& d : report::figureDescriptions()) {
+        const std::string key = d.key;
+        const double expected = key == "to_destination_max_s" ? 2
+                                : key == "saturated_pct"      ? 100.0 / 3
+                                : largestOfAnyRun(key)        ? 6
+                                                              : 3;
+        EXPECT_DOUBLE_EQ(figures.at(d.key), expected) << d.key;
+    }
+    EXPECT_DOUBLE_EQ(figures.at("time_s"), 112);
+
+    // Two runs of three had somebody wait 17 s: "nobody over 16 s" is missed
+    // by a second, though the runs' mean is 16.33.
+    std::string error;
+    const auto c = parsed(withHead("goal: wait_max_s <= 16\ngoal: wait_mean_s <= 5\n"), error);
+    ASSERT_TRUE(c) << error;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        runs[r][report::waitMax] = r == 0 ? 15 : 17;
+        runs[r][report::waitMean] = r == 0 ? 4 : 5.5;
+    }
+    const challenge::Result judged = challenge::judge(*c, challenge::figuresOf(runs, {}), {});
+    EXPECT_EQ(judged.stars, 0);
+    EXPECT_DOUBLE_EQ(judged.goals[0].value, 17);
+    EXPECT_DOUBLE_EQ(judged.goals[0].missedBy, 1);
+    EXPECT_DOUBLE_EQ(judged.goals[1].value, 5) << "the mean of the runs' means";
+    EXPECT_TRUE(judged.goals[1].met);
+}
+
 // Each is run once with each shipped operator, and judged as each player
 // against both.
 TEST_F(FromAUsersDirectory, EachShippedChallengeGivesTheStarsItsFileSays) {
@@ -382,7 +435,7 @@ TEST_F(FromAUsersDirectory, EachShippedChallengeGivesTheStarsItsFileSays) {
             std::vector<double> seconds;
             for (const batch::Run& run : played) {
                 ASSERT_EQ(run.error, "");
-                seconds.push_back(secondsOf(run.ticks));
+                seconds.push_back(secondsOf(run.took()));
             }
             figures[baseline] = challenge::figuresOf(batch::figuresOfRuns(played), seconds);
         }
@@ -426,6 +479,42 @@ TEST(ChallengeRuns, EndAtTheNumberDelivered) {
     shorter.untilDelivered = 0;
     shorter.durationTicks = run.ticks - 1;
     EXPECT_EQ(batch::runOne(shorter, 0).figures[report::delivered], 24);
+}
+
+// A challenge's time is the tick at which its last delivery asked for
+// alighted, as the passenger log of the same runs has it, not the tick
+// after it.
+TEST(ChallengeRuns, TakeTheTimeOfTheirLastAlighting) {
+    const StateHome home;
+    const std::string file = uniqueTempFile("race.challenge");
+    std::ofstream(file) << "name: Race\nabout: Twenty-five.\ntraffic: busy 200\nduration: 10m\n"
+                           "until: 25 delivered\nruns: 2\nseed: 7\ngoal: time_s <= 600\n";
+    const CommandRun played = runCommand({"--batch", "--challenge", file, "--format", "json"});
+    ASSERT_EQ(played.status, 0) << played.err;
+    const double took = nlohmann::json::parse(played.out)["goals"][0]["value"].get<double>();
+
+    const std::string log = uniqueTempFile("race.csv");
+    const CommandRun ran =
+        runCommand({"--batch", "--traffic", "busy", "--rate", "200", "--duration", "10m", "--runs",
+                    "2", "--seed", "7", "--passengers", log});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    std::map<std::string, std::vector<double>> alighted;  // by run
+    const std::vector<std::string> rows = linesOf(textOf(log));
+    ASSERT_GT(rows.size(), 50u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::vector<std::string> row = csvFields(rows[i]);
+        if (!row[6].empty()) {
+            alighted[row[0]].push_back(std::stod(row[6]));
+        }
+    }
+    ASSERT_EQ(alighted.size(), 2u);
+    double sum = 0;
+    for (auto& [run, times] : alighted) {
+        ASSERT_GE(times.size(), 25u) << run;
+        std::sort(times.begin(), times.end());
+        sum += times[24];
+    }
+    EXPECT_NEAR(took, sum / 2, 0.001) << "the mean of the runs' 25th alightings";
 }
 
 TEST(Scores, KeepTheBestAndPutADamagedFileAside) {
@@ -476,7 +565,8 @@ TEST(Scores, KeepTheBestAndPutADamagedFileAside) {
 
 namespace {
 
-// A figure's mean over the runs that have it, as a challenge counts it.
+// A figure over the runs that have it, as a challenge counts it: the
+// largest of a run's largest, else the mean.
 using Means = std::map<std::string, double>;
 Means meansApart(bool operatorOn, const std::string& script) {
     batch::Plan plan;
@@ -493,15 +583,18 @@ Means meansApart(bool operatorOn, const std::string& script) {
     Means means;
     for (std::size_t f = 0; f < report::figureCount; ++f) {
         double sum = 0;
+        double most = report::none;
         int have = 0;
         for (const batch::Run& run : runs) {
             EXPECT_EQ(run.error, "");
             if (report::known(run.figures[f])) {
                 sum += run.figures[f];
+                most = have == 0 ? run.figures[f] : std::max(most, run.figures[f]);
                 ++have;
             }
         }
-        means[report::figureDescriptions()[f].key] = have > 0 ? sum / have : report::none;
+        const char* key = report::figureDescriptions()[f].key;
+        means[key] = largestOfAnyRun(key) ? most : have > 0 ? sum / have : report::none;
     }
     means["time_s"] = 180;  // no run ends before its duration
     return means;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "batch/batch.h"
 #include "challenge/challenge.h"
 #include "challenge/scores.h"
 #include "recording/recording.h"
@@ -90,7 +92,8 @@ TEST(ChallengeWindow, PlayedByHandFromTheGoalsToTheStarsKept) {
     ASSERT_TRUE(s.sim.challengePlayed()->over()) << "3 delivered by step " << step;
     EXPECT_EQ(s.probe.statistics().delivered(), 3);
     EXPECT_EQ(said,
-              "elevator: challenge Three by hand over: passed, 2 of 3 stars, played by hand\n");
+              "elevator: challenge Three by hand over: passed, 2 of 3 stars, played by hand; new "
+              "best\n");
     EXPECT_TRUE(o.challengeBoxShown()) << "the result, until the next click";
     const std::string text = o.challengeText();
     EXPECT_NE(text.find("Wyzwanie: Three by hand   koniec"), std::string::npos) << text;
@@ -98,7 +101,8 @@ TEST(ChallengeWindow, PlayedByHandFromTheGoalsToTheStarsKept) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("tak  delivered >= 3  (3.00)"), std::string::npos) << text;
-    EXPECT_NE(text.find("nie  time_s <= 3  (3.70, brakuje 0.70)"), std::string::npos) << text;
+    // The third alighted at tick 110, not 111.
+    EXPECT_NE(text.find("nie  time_s <= 3  (3.67, brakuje 0.67)"), std::string::npos) << text;
     // The stars kept, under the hand's name; the window stays the user's.
     std::string told;
     const auto scores = challenge::Scores::load(challenge::scoresPath(), told);
@@ -148,7 +152,11 @@ TEST(ChallengeWindow, ARecordedOneReplaysToTheSameResult) {
     s.sim.playChallenge(std::move(*again));
     testing::internal::CaptureStderr();
     s.runUntil(300);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), played);
+    // The same line, but for the stars kept, which a replay keeps not.
+    const std::string over =
+        "elevator: challenge Three by hand over: passed, 2 of 3 stars, played by hand";
+    EXPECT_EQ(played, over + "; new best\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), over + "\n");
     ASSERT_TRUE(s.sim.challengePlayed()->over());
     EXPECT_EQ(s.sim.challengePlayed()->outcome()->stars, 2);
     EXPECT_FALSE(std::filesystem::exists(home.dir)) << "a replay keeps no stars";
@@ -182,4 +190,54 @@ TEST(ChallengeWindow, ItEndsAtItsTickWhateverTheSpeed) {
     EXPECT_EQ(r.stars, 2);
     EXPECT_DOUBLE_EQ(r.goals[0].value, 20);
     EXPECT_DOUBLE_EQ(r.goals[1].value, r.goals[1].target) << "the same time as the batch's run";
+    // That time is the tick of the 20th alighting: a run of the ticks up to
+    // it has 19 delivered, and one of a tick more 20.
+    batch::Plan plan;
+    plan.options = options;
+    plan.options.operatorOn = true;
+    plan.durationTicks = static_cast<std::int64_t>(std::lround(r.goals[1].value * ticksPerSecond));
+    EXPECT_EQ(batch::runOne(plan, 0).figures[report::delivered], 19);
+    ++plan.durationTicks;
+    EXPECT_EQ(batch::runOne(plan, 0).figures[report::delivered], 20);
+}
+
+// The result says how its stars stand against the player's best before:
+// a new best, or the best so far, in the window's language, and on stderr.
+TEST(ChallengeWindow, TheResultSaysANewBestOrTheBestSoFar) {
+    const StateHome home;
+    const struct {
+        Language language;
+        const char* box;  // the line under the stars and the player
+        const char* said;
+    } rounds[] = {
+        {Language::pl, "gracz: recznie\nnowy rekord\n", "new best"},
+        {Language::pl, "gracz: recznie\nnajlepszy dotad: **\n", "best so far: **"},
+        {Language::en, "player: by hand\nbest so far: **\n", "best so far: **"},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.box);
+        ScriptedInput input;
+        Elevator sim(input, Options{}, round.language);
+        const ElevatorProbe probe(sim);
+        sim.playChallenge(parsedByHand());
+        int step = 0;
+        for (const screen::Box& box :
+             {screen::endUp, screen::addButton, screen::addButton, screen::addButton}) {
+            input.from(++step, {box.centre(), false, false});
+            input.buttonReads(step, {true});
+        }
+        input.from(++step, {screen::callButton(1).centre(), false, false});
+        input.buttonReads(step, {true});
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 1800 && !sim.challengePlayed()->over(); ++i) {
+            sim.pollEvents();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(sim.challengePlayed()->over());
+        EXPECT_NE(probe.overlay().challengeText().find(round.box), std::string::npos)
+            << probe.overlay().challengeText();
+        EXPECT_EQ(said, std::string("elevator: challenge Three by hand over: passed, 2 of 3 "
+                                    "stars, played by hand; ") +
+                            round.said + "\n");
+    }
 }

@@ -96,7 +96,9 @@ std::set<std::string> polishWords() {
                              pl.challengeNotMet,
                              pl.challengeMissedBy,
                              pl.challengePlayer,
-                             pl.byHand}) {
+                             pl.byHand,
+                             pl.challengeNewBest,
+                             pl.challengeBestSoFar}) {
         all += std::string(text) + " ";
     }
     for (const char* level : pl.levels) {

@@ -243,6 +243,11 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     PeriodTallies byPeriod(plan, model);
     run.interrupted = !runTicks(plan, model, tally, byPeriod, progress);
     run.ticks = model.ticks();
+    if (plan.untilDelivered > 0 && tally.delivered() >= plan.untilDelivered) {
+        // Such a run goes a tick at a time and stops after the one whose
+        // alighting made the number: the tick that was.
+        run.deliveredAt = model.ticks() - 1;
+    }
     if (progress) {
         ++progress->runs;
     }

@@ -123,6 +123,11 @@ struct Run {
     std::vector<std::string> printed;  // the script's print() lines, each naming the run's seed
     bool interrupted = false;          // stopped by Ctrl-C before its end
     std::int64_t ticks = 0;            // the simulated time it ran, the warm-up's included
+    // With Plan::untilDelivered, the tick at which the last one asked for
+    // alighted (the run stops after it); -1 when the run did not get there.
+    std::int64_t deliveredAt = -1;
+    // The time it took: to that alighting, else all it ran.
+    std::int64_t took() const { return deliveredAt >= 0 ? deliveredAt : ticks; }
 };
 // The first failure of the runs, in run order, or empty.
 std::string firstError(const std::vector<Run>& runs);

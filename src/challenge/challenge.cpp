@@ -393,6 +393,10 @@ bool Challenge::needs(Baseline baseline) const {
     });
 }
 
+bool Challenge::byHandOnly() const {
+    return options.traffic == Traffic::Level::off && arrivalsFile.empty() && profileFile.empty();
+}
+
 bool isFigure(const std::string& key) {
     return kindOf(key).found;
 }
@@ -400,7 +404,56 @@ bool isFigure(const std::string& key) {
 std::string keyOf(const std::string& path) {
     std::error_code failed;
     const fs::path whole = fs::weakly_canonical(path, failed);
-    return failed ? path : whole.string();
+    if (failed) {
+        return path;
+    }
+    const std::string directory = shippedDirectory();
+    std::error_code elsewhere;
+    const fs::path shippedHere =
+        directory.empty() ? fs::path()
+                          : fs::weakly_canonical(fs::path(directory).parent_path(), elsewhere);
+    if (!directory.empty() && !elsewhere && whole.extension() == ".challenge" &&
+        whole.parent_path() == shippedHere) {
+        return whole.stem().string();
+    }
+    return whole.string();
+}
+
+namespace {
+
+// The text of a regular file of at most a challenge's size, or nothing.
+std::optional<std::string> smallText(const fs::path& path) {
+    std::error_code failed;
+    if (!fs::is_regular_file(path, failed)) {
+        return std::nullopt;
+    }
+    const files::File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text(longestFile + 1, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file.get()));
+    return std::ferror(file.get()) != 0 || text.size() > longestFile ? std::nullopt
+                                                                     : std::make_optional(text);
+}
+
+}  // namespace
+
+std::string keyNow(const std::string& kept) {
+    const fs::path path(kept);
+    const std::string directory = shippedDirectory();
+    if (directory.empty() || !path.is_absolute() || path.extension() != ".challenge" ||
+        path.parent_path().filename() != "challenges") {
+        return kept;
+    }
+    const fs::path ours = fs::path(directory) / path.filename();
+    const std::optional<std::string> shippedText = smallText(ours);
+    if (!shippedText) {
+        return kept;
+    }
+    std::error_code failed;
+    const bool gone = !fs::exists(path, failed) && !failed;
+    return gone || smallText(path) == shippedText ? path.stem().string() : kept;
 }
 
 std::optional<Challenge> parse(const std::string& text, const std::string& path, std::string& error,
@@ -541,6 +594,14 @@ std::string playerOf(bool operatorOn, const std::string& script) {
     return operatorOn ? "builtin" : "none";
 }
 
+std::string standing(int won, int bestBefore) {
+    if (won > bestBefore) {
+        return "new best";
+    }
+    return "best so far: " +
+           (bestBefore > 0 ? std::string(static_cast<std::size_t>(bestBefore), '*') : "none");
+}
+
 std::string resolve(const std::string& nameOrFile) {
     if (nameOrFile.find_first_of("/.") != std::string::npos) {
         return nameOrFile;
@@ -553,7 +614,11 @@ Figures figuresOf(const std::vector<report::RunFigures>& runs, const std::vector
     Figures figures;
     const auto spread = report::summarise(runs);
     for (std::size_t i = 0; i < report::figureCount; ++i) {
-        figures[report::figureDescriptions()[i].key] = spread[i].mean;
+        const report::FigureDescription& d = report::figureDescriptions()[i];
+        using Across = report::FigureDescription::Across;
+        figures[d.key] = d.across == Across::largest    ? spread[i].max
+                         : d.across == Across::smallest ? spread[i].min
+                                                        : spread[i].mean;
     }
     figures[timeFigure] = seconds.empty() ? report::none
                                           : std::accumulate(seconds.begin(), seconds.end(), 0.0) /

@@ -34,7 +34,7 @@ struct Goal {
 
 struct Challenge {
     std::string file;  // as named, for messages
-    std::string key;   // what its scores are kept under: its file's whole path
+    std::string key;   // what its scores are kept under: keyOf its file
     std::string text;  // the file as read, for a recording
     std::string name;
     std::string about;         // one line: what to do
@@ -51,6 +51,9 @@ struct Challenge {
     std::map<std::string, int> measured;
     int mostStars() const;
     bool needs(Baseline baseline) const;
+    // Nobody comes by themselves (traffic off, no list, no profile): only a
+    // hand on the panel brings anyone, so only the window can play it.
+    bool byHandOnly() const;
 };
 
 // The figures a goal may name: the report's keys, and "time", the seconds
@@ -72,8 +75,14 @@ std::optional<Challenge> parse(const std::string& text, const std::string& path,
 // where it is installed, never the working directory; "" when neither
 // holds any.
 std::string shippedDirectory();
-// The key of the challenge in the file at `path`.
+// What the stars won on the challenge in the file at `path` are kept under:
+// a shipped one's name ("lunch"), so that those won from a build are there
+// once the program is installed; else the file's whole path.
 std::string keyOf(const std::string& path);
+// The key a score was kept under before shipped ones were kept by name, as
+// it is now: the path of a shipped one's file (".../challenges/lunch.challenge",
+// gone or holding the same text as the shipped one's) is its name.
+std::string keyNow(const std::string& kept);
 // A challenge by its file, or by the name of a shipped one ("morning-peak").
 std::string resolve(const std::string& nameOrFile);
 struct Shipped {
@@ -91,9 +100,13 @@ std::string shippedScript(const std::string& name);
 // Who plays: a script by its file's name, the built-in operator, nobody, or
 // the user's hand in the window.
 std::string playerOf(bool operatorOn, const std::string& script);
+// How `won` stands against the player's best before it: "new best", or
+// "best so far: ***" ("best so far: none").
+std::string standing(int won, int bestBefore);
 
-// The figures of a challenge's runs: the mean over the runs of each of the
-// report's, and the mean time the runs took.
+// The figures of a challenge's runs: of each of the report's, what the runs
+// together make of it (its Across: the largest of a run's largest, else the
+// mean), and the mean time the runs took.
 using Figures = std::map<std::string, double>;
 Figures figuresOf(const std::vector<report::RunFigures>& runs, const std::vector<double>& seconds);
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "challenge/challenge.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 
@@ -93,9 +94,14 @@ Scores Scores::load(const std::string& path, std::string& told) {
     std::string error;
     const files::File file(files::openRegularFile(path, "a scores file", error));
     int bad = 0;
-    const auto read = file ? parse(file.get(), bad) : std::nullopt;
-    if (read) {
-        scores.stars = *read;
+    const auto fromFile = file ? parse(file.get(), bad) : std::nullopt;
+    if (fromFile) {
+        // Kept under a shipped one's path before: under its name now, the
+        // best of the two where both are.
+        for (const auto& [key, most] : *fromFile) {
+            int& kept = scores.stars[{keyNow(key.first), key.second}];
+            kept = std::max(kept, most);
+        }
         return scores;
     }
     if (!file) {

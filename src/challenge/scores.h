@@ -20,6 +20,9 @@ class Scores {
     // `told` says so.
     static Scores load(const std::string& path, std::string& told);
 
+    // Whether stars won are kept: false without a place for the file, or
+    // with one that cannot be read.
+    bool keeps() const { return !path.empty(); }
     int best(const std::string& challenge, const std::string& player) const;
     // Every player's best on `challenge`, by player.
     std::map<std::string, int> of(const std::string& challenge) const;

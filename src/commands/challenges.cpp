@@ -53,7 +53,7 @@ int listChallenges() {
 challenge::Figures figuresOf(const std::vector<batch::Run>& runs) {
     std::vector<double> seconds(runs.size());
     std::transform(runs.begin(), runs.end(), seconds.begin(),
-                   [](const batch::Run& run) { return secondsOf(run.ticks); });
+                   [](const batch::Run& run) { return secondsOf(run.took()); });
     return challenge::figuresOf(batch::figuresOfRuns(runs), seconds);
 }
 
@@ -131,6 +131,13 @@ int challenge(const cli::CommandLine& line) {
     if (!c) {
         return endWith(refused, error);
     }
+    if (c->byHandOnly()) {
+        // A batch would carry nobody and call it a failure.
+        return endWith(refused, line.challenge +
+                                    ": played by hand in the window, where the panel adds its "
+                                    "passengers: elevator --challenge " +
+                                    line.challenge);
+    }
     batch::Plan player = challengePlan(*c, line.options.operatorOn, line.jobs);
     if (!line.files.operatorScript.empty() && line.options.operatorOn &&
         !loadScript(line.files.operatorScript, player, error)) {
@@ -146,8 +153,11 @@ int challenge(const cli::CommandLine& line) {
     const std::string name = challenge::playerOf(player.options.operatorOn, player.script.name);
     std::fputs(challenge::format(line.format, *c, name, *result).c_str(), stdout);
     challenge::Scores scores = loadScores();
+    const int before = scores.best(c->key, name);
     if (!scores.record(c->key, name, result->stars, error)) {
         tell(error + "; the stars are not kept");
+    } else if (scores.keeps()) {
+        tell(c->name + " by " + name + ": " + challenge::standing(result->stars, before));
     }
     return result->passed() ? succeeded : failed;
 }

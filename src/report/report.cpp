@@ -16,30 +16,35 @@ namespace report {
 namespace {
 
 using B = FigureDescription::Better;
+using A = FigureDescription::Across;
 // The label of the refused, with the limit that refuses them.
 const std::string refusedLabel = "Refused at the limit of " + std::to_string(layout::maxWaiting);
 const auto table = tableOf<figureCount, FigureDescription>({
-    {"arrived", "Arrived", true, false, B::neither},
-    {"delivered", "Delivered", true, false, B::higher},
-    {"refused", refusedLabel.c_str(), true, false, B::lower},
-    {"waiting_at_end", "Still waiting at the end", true, false, B::lower},
-    {"waiting_at_end_longest_s", "Still waiting, longest so far (s)", false, false, B::lower},
-    {"riding_at_end", "Still riding at the end", true, false, B::neither},
-    {"wait_mean_s", "Waiting time, mean (s)", false, false, B::lower},
-    {"shaft_wait_mean_s", "Wait at the shaft, mean (s)", false, false, B::lower},
-    {"wait_median_s", "Waiting time, median (s)", false, false, B::lower},
-    {"wait_p90_s", "Waiting time, 90th percentile (s)", false, false, B::lower},
-    {"wait_p95_s", "Waiting time, 95th percentile (s)", false, false, B::lower},
-    {"wait_max_s", "Waiting time, maximum (s)", false, false, B::lower},
-    {"wait_over_30s_pct", "Waiting longer than 30 s (%)", false, true, B::lower},
-    {"wait_over_60s_pct", "Waiting longer than 60 s (%)", false, true, B::lower},
-    {"transit_mean_s", "Transit time, mean (s)", false, false, B::lower},
-    {"to_destination_mean_s", "Time to destination, mean (s)", false, false, B::lower},
-    {"to_destination_max_s", "Time to destination, maximum (s)", false, false, B::lower},
-    {"worst_5min_wait_mean_s", "Worst 5 minutes, mean waiting time (s)", false, false, B::lower},
-    {"delivered_per_5min_mean", "Delivered per 5 minutes, mean", false, false, B::higher},
-    {"delivered_per_5min_peak", "Delivered per 5 minutes, peak", true, false, B::higher},
-    {"saturated_pct", "Saturated, did not keep up (% of runs)", false, true, B::lower},
+    {"arrived", "Arrived", true, false, B::neither, A::mean},
+    {"delivered", "Delivered", true, false, B::higher, A::mean},
+    {"refused", refusedLabel.c_str(), true, false, B::lower, A::mean},
+    {"waiting_at_end", "Still waiting at the end", true, false, B::lower, A::mean},
+    {"waiting_at_end_longest_s", "Still waiting, longest so far (s)", false, false, B::lower,
+     A::largest},
+    {"riding_at_end", "Still riding at the end", true, false, B::neither, A::mean},
+    {"wait_mean_s", "Waiting time, mean (s)", false, false, B::lower, A::mean},
+    {"shaft_wait_mean_s", "Wait at the shaft, mean (s)", false, false, B::lower, A::mean},
+    {"wait_median_s", "Waiting time, median (s)", false, false, B::lower, A::mean},
+    {"wait_p90_s", "Waiting time, 90th percentile (s)", false, false, B::lower, A::mean},
+    {"wait_p95_s", "Waiting time, 95th percentile (s)", false, false, B::lower, A::mean},
+    {"wait_max_s", "Waiting time, maximum (s)", false, false, B::lower, A::largest},
+    {"wait_over_30s_pct", "Waiting longer than 30 s (%)", false, true, B::lower, A::mean},
+    {"wait_over_60s_pct", "Waiting longer than 60 s (%)", false, true, B::lower, A::mean},
+    {"transit_mean_s", "Transit time, mean (s)", false, false, B::lower, A::mean},
+    {"to_destination_mean_s", "Time to destination, mean (s)", false, false, B::lower, A::mean},
+    {"to_destination_max_s", "Time to destination, maximum (s)", false, false, B::lower,
+     A::largest},
+    {"worst_5min_wait_mean_s", "Worst 5 minutes, mean waiting time (s)", false, false, B::lower,
+     A::largest},
+    {"delivered_per_5min_mean", "Delivered per 5 minutes, mean", false, false, B::higher, A::mean},
+    {"delivered_per_5min_peak", "Delivered per 5 minutes, peak", true, false, B::higher,
+     A::largest},
+    {"saturated_pct", "Saturated, did not keep up (% of runs)", false, true, B::lower, A::mean},
 });
 
 double ratio(double part, double whole) {

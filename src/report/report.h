@@ -25,6 +25,11 @@ struct FigureDescription {
     // Which way an operator does better on it: fewer waiting, more delivered;
     // neither for what the traffic alone decides.
     enum class Better : std::uint8_t { lower, higher, neither } better;
+    // What runs together make of it, as a challenge's goal judges it: a
+    // run's largest (the longest wait) is the largest of any run, so that
+    // "at most" means nobody in any run; a smallest the smallest; any other
+    // the mean of the runs.
+    enum class Across : std::uint8_t { mean, largest, smallest } across;
 };
 
 enum Figure : std::uint8_t {

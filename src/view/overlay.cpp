@@ -290,6 +290,14 @@ void Overlay::refreshChallenge(const ChallengeCard& card) {
         body = card.name + "\n" + w.challengeStars + std::to_string(card.stars) + w.challengeOf +
                std::to_string(card.mostStars) + "   " + w.challengePlayer +
                (card.player.empty() ? std::string(w.byHand) : card.player) + "\n";
+        if (card.bestBefore >= 0) {  // the font has no star of its own: '*' as in the goals
+            body += (card.stars > card.bestBefore
+                         ? std::string(w.challengeNewBest)
+                         : w.challengeBestSoFar +
+                               std::string(static_cast<std::size_t>(card.bestBefore), '*') +
+                               (card.bestBefore == 0 ? "-" : "")) +
+                    "\n";
+        }
         for (const ChallengeCard::Goal& g : card.goals) {
             body += "\n" + std::string(g.met ? w.challengeMet : w.challengeNotMet) + "  " + g.text +
                     "  (" + (g.known ? figureText(g.value) : "-");

@@ -57,7 +57,8 @@ struct ChallengeCard {
     std::vector<Goal> goals;
     int stars = 0;  // once over
     int mostStars = 0;
-    std::string player;  // "" for a hand's
+    std::string player;   // "" for a hand's
+    int bestBefore = -1;  // once over, the player's best before it; -1 when no stars are kept
 };
 
 // What the program shows beyond its panel, each only while it is wanted: a

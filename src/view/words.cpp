@@ -94,6 +94,8 @@ const Words polish{
     "brakuje ",
     "gracz: ",
     "recznie",
+    "nowy rekord",
+    "najlepszy dotad: ",
 };
 
 const Words english{
@@ -162,6 +164,8 @@ const Words english{
     "missed by ",
     "player: ",
     "by hand",
+    "new best",
+    "best so far: ",
 };
 
 const auto languages = tableOf<countOf<Language>, const Words*>({&polish, &english});

@@ -73,6 +73,8 @@ struct Words {
     const char* challengeMissedBy = nullptr;
     const char* challengePlayer = nullptr;
     const char* byHand = nullptr;
+    const char* challengeNewBest = nullptr;
+    const char* challengeBestSoFar = nullptr;  // before the stars
 };
 
 const Words& wordsOf(Language language);

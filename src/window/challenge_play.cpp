@@ -41,7 +41,7 @@ std::optional<challenge::Figures> baselineRun(const challenge::Challenge& c,
         error = run.error;
         return std::nullopt;
     }
-    return figuresOf(run.figures, run.ticks);
+    return figuresOf(run.figures, run.took());
 }
 
 }  // namespace
@@ -110,12 +110,13 @@ std::optional<std::string> ChallengePlay::after(const Model& model, const FrameI
     const challenge::Result& r = finish(model, script);
     return "challenge " + c.name + " over: " + (r.passed() ? "passed, " : "failed, ") +
            std::to_string(r.stars) + " of " + std::to_string(c.mostStars()) + " stars, " +
-           (shown.player.empty() ? "played by hand" : "played by " + shown.player);
+           (shown.player.empty() ? "played by hand" : "played by " + shown.player) +
+           (shown.bestBefore >= 0 ? "; " + challenge::standing(r.stars, shown.bestBefore) : "");
 }
 
 void ChallengePlay::refresh(const Model& model) {
     const challenge::Figures now =
-        figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.ran(model.ticks()));
+        figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.took(model.ticks()));
     for (ChallengeCard::Goal& g : shown.goals) {
         const auto found = now.find(g.figure);
         g.known = found != now.end() && report::known(found->second);
@@ -125,7 +126,7 @@ void ChallengePlay::refresh(const Model& model) {
 
 const challenge::Result& ChallengePlay::finish(const Model& model, const std::string& script) {
     const challenge::Figures ours =
-        figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.ran(model.ticks()));
+        figuresOf(report::measureRun(counted, report::atEndOf(model)), gate.took(model.ticks()));
     std::map<challenge::Baseline, challenge::Figures> theirs;
     std::string error;
     for (std::size_t b = 0; b < challenge::baselineCount; ++b) {
@@ -159,8 +160,11 @@ const challenge::Result& ChallengePlay::finish(const Model& model, const std::st
             tell(told);
         }
         const std::string player = shown.player.empty() ? "by hand" : shown.player;
+        const int before = scores.best(c.key, player);
         if (!scores.record(c.key, player, judged.stars, error)) {
             tell(error + "; the stars are not kept");
+        } else if (scores.keeps()) {
+            shown.bestBefore = before;
         }
     }
     return judged;

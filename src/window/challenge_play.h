@@ -45,6 +45,11 @@ class ChallengePlay {
         void alighted(const human& passenger, std::int64_t now) override;
         // The ticks the challenge ran: to its end, or so far.
         std::int64_t ran(std::int64_t ticks) const;
+        // Its time, as a batch run's: to the tick of the last delivery asked
+        // for, not the tick after it.
+        std::int64_t took(std::int64_t ticks) const {
+            return lastTick >= 0 ? lastTick : ran(ticks);
+        }
         bool over(std::int64_t ticks) const { return lastTick >= 0 || ticks >= c.durationTicks; }
 
       private:
