@@ -11,6 +11,7 @@
 #include "view/text_style.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,7 @@ using namespace layout;
 const sf::Color guideFill{0, 0, 0, 255};          // opaque: no slab shows through its rows
 const sf::Color reasonColor{255, 120, 120, 255};  // on the building's black
 const sf::Color barColor{0, 70, 140, 255};
+constexpr float boxMargin = 20;  // between a box's text and its right edge
 
 void place(sf::Text& text, unsigned size, sf::Color colour, sf::Vector2f position,
            const std::string& string = "") {
@@ -75,13 +77,14 @@ void Overlay::build(bool loaded) {
               i == 0 ? challengeNamePosition : challengeFiguresPosition);
     }
     challengeBoxShape.setPosition(guidePosition);
-    challengeBoxShape.setSize(boxSize);
+    challengeBoxShape.setSize(guideSize);
     challengeBoxShape.setFillColor(guideFill);
     challengeBoxShape.setOutlineColor(sf::Color::White);
     challengeBoxShape.setOutlineThickness(guideOutline);
     place(challengeTitle, guideTitleSize, sf::Color::White, guideTitlePosition);
     challengeTitle.setStyle(sf::Text::Bold);
     place(challengeBody, challengeBoxSize, sf::Color::White, challengeBodyPosition);
+    place(measure, challengeBoxSize, sf::Color::White, challengeBodyPosition);
 
     place(counts, statisticsSize, sf::Color::Black, countsPosition);
     place(times, statisticsSize, sf::Color::Black, timesPosition);
@@ -211,12 +214,6 @@ void Overlay::refreshPanel(const OperatorPanel& p) {
 
 namespace {
 
-std::string figureText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
 // `text` in lines of at most `width` characters, broken between words.
 std::string wrapped(const std::string& text, std::size_t width) {
     std::string out;
@@ -239,6 +236,89 @@ std::string wrapped(const std::string& text, std::size_t width) {
     return out;
 }
 
+// A bound as a person writes it: at most two decimals, none that are zeros.
+std::string plainNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string number = text;
+    while (number.back() == '0') {
+        number.pop_back();
+    }
+    if (number.back() == '.') {
+        number.pop_back();
+    }
+    return number;
+}
+
+// A time on a clock: m:ss, or h:mm:ss from an hour on; with its tenths of a
+// second where asked, else the whole seconds begun.
+std::string clockText(double seconds, bool tenths) {
+    const long long inTenths =
+        tenths ? std::llround(seconds * 10) : 10 * static_cast<long long>(std::floor(seconds));
+    const long long whole = inTenths / 10;
+    char text[48];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    }
+    std::string clock = text;
+    if (tenths) {
+        clock += "." + std::to_string(inTenths % 10);
+    }
+    return clock;
+}
+
+// A figure's value beside its goal, rounded as the statistics panel rounds.
+std::string valueText(FigureUnit unit, double value) {
+    char text[32];
+    switch (unit) {
+        case FigureUnit::count:
+            std::snprintf(text, sizeof text, "%.0f", value);
+            return text;
+        case FigureUnit::percent:
+            std::snprintf(text, sizeof text, "%.1f %%", value);
+            return text;
+        case FigureUnit::number:
+            std::snprintf(text, sizeof text, "%.1f", value);
+            return text;
+        case FigureUnit::clock:
+            return clockText(value, true);
+        case FigureUnit::seconds:
+            break;
+    }
+    return secondsText(value, true);
+}
+
+// A goal's bound, or a beat's margin, which is a difference: never on a clock.
+std::string boundText(FigureUnit unit, double bound, bool margin) {
+    switch (unit) {
+        case FigureUnit::count:
+        case FigureUnit::number:
+            return plainNumber(bound);
+        case FigureUnit::percent:
+            return plainNumber(bound) + " %";
+        case FigureUnit::clock:
+            if (!margin) {
+                return clockText(bound, bound != std::floor(bound));
+            }
+            break;
+        case FigureUnit::seconds:
+            break;
+    }
+    return plainNumber(bound) + " s";
+}
+
+// How far a goal was missed: a difference, as its figure is rounded.
+std::string missedText(FigureUnit unit, double by) {
+    return valueText(unit == FigureUnit::clock ? FigureUnit::seconds : unit, by);
+}
+
+std::string starsOf(int stars) {
+    return std::string(static_cast<std::size_t>(std::max(stars, 0)), '*');
+}
+
 }  // namespace
 
 // Cut at the end, with "..", to the width over the building; measured
@@ -254,17 +334,90 @@ void Overlay::fit(sf::Text& text, const std::string& wanted, bool measured) {
     }
 }
 
+const FigureWords* Overlay::figureOf(const ChallengeCard::Goal& g) {
+    return figureWordsOf(g.figure);
+}
+
+std::string Overlay::figureName(const ChallengeCard::Goal& g) const {
+    const FigureWords* f = figureOf(g);
+    return f != nullptr ? f->names[static_cast<std::size_t>(words.language)] : g.figure;
+}
+
+std::string Overlay::goalText(const ChallengeCard::Goal& g) const {
+    const Words& w = words;
+    const FigureWords* f = figureOf(g);
+    const FigureUnit unit = f != nullptr ? f->unit : FigureUnit::number;
+    const std::string name = figureName(g);
+    using C = ChallengeCard::Goal::Compare;
+    if (g.compare == C::beats) {
+        const std::string other = w.operators[std::min(g.against, w.operators.size() - 1)];
+        if (g.bound == 0) {
+            return name + ": " + w.noWorseThan + " " + other;
+        }
+        return name + ": " + w.beats + " " + other + " " + w.beatsBy + " " +
+               boundText(unit, g.bound, true);
+    }
+    const char* relation = g.compare == C::atMost    ? w.atMost
+                           : g.compare == C::below   ? w.below
+                           : g.compare == C::atLeast ? w.atLeast
+                                                     : w.above;
+    return name + " " + relation + " " + boundText(unit, g.bound, false);
+}
+
+std::string Overlay::valueOf(const ChallengeCard::Goal& g) const {
+    if (!g.known) {
+        return "-";
+    }
+    const FigureWords* f = figureOf(g);
+    return valueText(f != nullptr ? f->unit : FigureUnit::number, g.value);
+}
+
+// The time it has run, against the tightest time a goal still allows, and
+// its duration as the cap where it may end before it. Over, the time it took.
+std::string Overlay::challengeClock(const ChallengeCard& card) const {
+    const Words& w = words;
+    const double ran = secondsOf(card.ticksRun);
+    const std::string used = std::string(w.challengeTime) + clockText(ran, false);
+    if (card.over) {
+        return std::string(w.challengeOver) + "   " + used;
+    }
+    const ChallengeCard::Goal* next = nullptr;
+    int timeBounds = 0;
+    using C = ChallengeCard::Goal::Compare;
+    for (const ChallengeCard::Goal& g : card.goals) {
+        if (g.figure != timeFigureKey || (g.compare != C::atMost && g.compare != C::below)) {
+            continue;
+        }
+        ++timeBounds;
+        const bool missed = g.compare == C::atMost ? ran > g.bound : ran >= g.bound;
+        if (!missed && (next == nullptr || g.bound < next->bound)) {
+            next = &g;
+        }
+    }
+    const std::string cap = clockText(secondsOf(card.capTicks), false);
+    if (!card.endsEarly) {
+        return used + w.challengeTimeOf + cap;
+    }
+    std::string clock = used;
+    if (next != nullptr) {
+        clock += w.challengeTimeOf + clockText(next->bound, next->bound != std::floor(next->bound));
+        if (timeBounds > 1) {
+            clock += " (" + starsOf(next->stars) + ")";
+        }
+    }
+    return clock + "   " + w.challengeCap + cap;
+}
+
 void Overlay::refreshChallenge(const ChallengeCard& card) {
     const Words& w = words;
-    std::string first = w.challenge + card.name + "   ";
-    first += card.over ? w.challengeOver : w.challengeLeft + clockOf(card.ticksLeft);
+    const std::string first = w.challenge + card.name + "   " + challengeClock(card);
+    // The time is the first line's; the others, each once.
     std::string figures;
-    std::vector<std::string> named;
+    std::vector<std::string> named{timeFigureKey};
     for (const ChallengeCard::Goal& g : card.goals) {
         if (std::find(named.begin(), named.end(), g.figure) == named.end()) {
             named.push_back(g.figure);
-            figures += (figures.empty() ? "" : "   ") + g.figure + " " +
-                       (g.known ? figureText(g.value) : "-");
+            figures += (figures.empty() ? "" : "   ") + figureName(g) + " " + valueOf(g);
         }
     }
     // Cut lines are rewritten only when what they are cut from changed.
@@ -279,33 +432,75 @@ void Overlay::refreshChallenge(const ChallengeCard& card) {
         return;
     }
     std::string title = card.name;
-    std::string body;
+    std::vector<std::string> lines;
     if (!card.over) {
-        body = wrapped(card.about, 52) + "\n\n" + w.challengeGoals;
+        lines.push_back(wrapped(card.about, 52));
+        lines.emplace_back();
+        lines.emplace_back(w.challengeGoals);
         for (const ChallengeCard::Goal& g : card.goals) {
-            body += "\n" + std::string(static_cast<std::size_t>(g.stars), '*') + "  " + g.text;
+            lines.push_back(starsOf(g.stars) + "  " + goalText(g));
         }
     } else {
         title = card.stars > 0 ? w.challengePassed : w.challengeFailed;
-        body = card.name + "\n" + w.challengeStars + std::to_string(card.stars) + w.challengeOf +
-               std::to_string(card.mostStars) + "   " + w.challengePlayer +
-               (card.player.empty() ? std::string(w.byHand) : card.player) + "\n";
+        lines.push_back(card.name);
+        lines.push_back(w.challengeStars + std::to_string(card.stars) + w.challengeOf +
+                        std::to_string(card.mostStars) + "   " + w.challengePlayer +
+                        (card.player.empty() ? std::string(w.byHand) : card.player));
+        lines.push_back(w.challengeOneRun + std::to_string(card.seed));
+        lines.push_back(w.challengeAllRuns + ("(" + std::to_string(card.runs) + "): --batch " +
+                                              "--challenge " + card.batchName));
+        lines.emplace_back();
         for (const ChallengeCard::Goal& g : card.goals) {
-            body += "\n" + std::string(g.met ? w.challengeMet : w.challengeNotMet) + "  " + g.text +
-                    "  (" + (g.known ? figureText(g.value) : "-");
+            std::string line = std::string(g.met ? w.challengeMet : w.challengeNotMet) + "  " +
+                               goalText(g) + "  (" + valueOf(g);
             if (!g.met && g.missedKnown) {
-                body += std::string(", ") + w.challengeMissedBy + figureText(g.missedBy);
+                const FigureWords* f = figureOf(g);
+                line += std::string(", ") + w.challengeMissedBy +
+                        missedText(f != nullptr ? f->unit : FigureUnit::number, g.missedBy);
             }
-            body += ")";
+            lines.push_back(line + ")");
         }
     }
-    body += std::string("\n\n") + w.challengeHide;
+    lines.emplace_back();
+    lines.emplace_back(w.challengeHide);
+    std::string body;
+    for (const std::string& line : lines) {
+        body += (body.empty() ? "" : "\n") + fitted(line);
+    }
     if (sfml::string(challengeTitle.getString()) != title) {
         challengeTitle.setString(title);
     }
     if (sfml::string(challengeBody.getString()) != body) {
         challengeBody.setString(body);
     }
+}
+
+// A line of the box broken between words where it would pass the box's
+// right edge, the rest indented under it; measured only with the font.
+std::string Overlay::fitted(const std::string& line) {
+    if (!fontLoaded || line.find('\n') != std::string::npos) {
+        return line;
+    }
+    const float width = guidePosition.x + guideSize.x - challengeBodyPosition.x - boxMargin;
+    const auto fits = [this, width](const std::string& text) {
+        measure.setString(text);
+        return sfml::right(measure.getLocalBounds()) <= width;
+    };
+    std::string out;
+    std::string rest = line;
+    const std::string indent = "     ";
+    while (!fits(rest)) {
+        std::size_t cut = rest.rfind(' ');
+        while (cut != std::string::npos && cut > indent.size() && !fits(rest.substr(0, cut))) {
+            cut = rest.rfind(' ', cut - 1);
+        }
+        if (cut == std::string::npos || cut <= indent.size()) {
+            break;  // one word wider than the box: it stays whole
+        }
+        out += rest.substr(0, cut) + "\n";
+        rest = indent + rest.substr(rest.find_first_not_of(' ', cut));
+    }
+    return out + rest;
 }
 
 std::string Overlay::challengeText() const {
