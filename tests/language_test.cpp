@@ -14,6 +14,7 @@
 
 #include "challenge/challenge.h"
 #include "probe.h"
+#include "report/report.h"
 #include "screen.h"
 #include "scripted_input.h"
 
@@ -413,5 +414,36 @@ TEST(KeyGuide, ListsEveryKeyOfTheReadme) {
         EXPECT_EQ(static_cast<std::size_t>(std::count(actions.begin(), actions.end(), '\n')) + 1,
                   keys.size())
             << actions;
+    }
+}
+
+// Every figure a goal may name, the report's and the time, has its name in
+// both languages, in plain ASCII, and no two figures share one.
+TEST(FigureNames, EveryFigureHasItsNameInBothLanguages) {
+    std::vector<std::string> keys{challenge::timeFigure};
+    for (const report::FigureDescription& d : report::figureDescriptions()) {
+        keys.emplace_back(d.key);
+    }
+    EXPECT_EQ(std::string(timeFigureKey), challenge::timeFigure);
+    EXPECT_EQ(figureWords().size(), keys.size()) << "a row of no figure, or one twice";
+    for (const std::string& key : keys) {
+        EXPECT_TRUE(challenge::isFigure(key)) << key;
+        const FigureWords* row = figureWordsOf(key);
+        ASSERT_NE(row, nullptr) << key << " has no row";
+        for (const char* name : row->names) {
+            ASSERT_NE(name, nullptr) << key;
+            const std::string text = name;
+            EXPECT_FALSE(text.empty()) << key;
+            EXPECT_TRUE(std::all_of(text.begin(), text.end(),
+                                    [](unsigned char c) { return c >= 0x20 && c < 0x7f; }))
+                << key << ": " << text;
+        }
+    }
+    for (const Language language : {Language::pl, Language::en}) {
+        std::set<std::string> names;
+        for (const FigureWords& row : figureWords()) {
+            EXPECT_TRUE(names.insert(row.names[static_cast<std::size_t>(language)]).second)
+                << row.names[static_cast<std::size_t>(language)];
+        }
     }
 }

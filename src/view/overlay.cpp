@@ -22,7 +22,8 @@ using namespace layout;
 const sf::Color guideFill{0, 0, 0, 255};          // opaque: no slab shows through its rows
 const sf::Color reasonColor{255, 120, 120, 255};  // on the building's black
 const sf::Color barColor{0, 70, 140, 255};
-constexpr float boxMargin = 20;  // between a box's text and its right edge
+constexpr float boxMargin = 20;  // between a box's text and its right or bottom edge
+constexpr unsigned smallestBoxSize = 11;
 
 void place(sf::Text& text, unsigned size, sf::Color colour, sf::Vector2f position,
            const std::string& string = "") {
@@ -49,6 +50,7 @@ Overlay::Overlay(const sf::Font& font, const Words& words) : font(font), words(w
 
 void Overlay::build(bool loaded) {
     fontLoaded = loaded;
+    challengeBodyWanted.clear();  // broken to fit only with the font
     place(statusLine, statusSize, sf::Color::Black, {statusRight, statusY});
     place(reasonLine, reasonSize, reasonColor, reasonPosition);
 
@@ -463,20 +465,41 @@ void Overlay::refreshChallenge(const ChallengeCard& card) {
     }
     lines.emplace_back();
     lines.emplace_back(w.challengeHide);
-    std::string body;
-    for (const std::string& line : lines) {
-        body += (body.empty() ? "" : "\n") + fitted(line);
-    }
     if (sfml::string(challengeTitle.getString()) != title) {
         challengeTitle.setString(title);
     }
-    if (sfml::string(challengeBody.getString()) != body) {
-        challengeBody.setString(body);
+    std::string wanted;
+    for (const std::string& line : lines) {
+        wanted += line + "\n";
+    }
+    if (wanted != challengeBodyWanted) {
+        challengeBodyWanted = wanted;
+        writeBody(lines);
     }
 }
 
-// A line of the box broken between words where it would pass the box's
-// right edge, the rest indented under it; measured only with the font.
+// The box's lines, each broken to its width; in smaller letters while
+// they would run past its bottom (a file may have many goals).
+void Overlay::writeBody(const std::vector<std::string>& lines) {
+    const float bottom = guidePosition.y + guideSize.y - boxMargin;
+    for (unsigned size = challengeBoxSize;; --size) {
+        measure.setCharacterSize(size);
+        challengeBody.setCharacterSize(size);
+        std::string body;
+        for (const std::string& line : lines) {
+            body += (body.empty() ? "" : "\n") + fitted(line);
+        }
+        challengeBody.setString(body);
+        const sfml::Box shown = sfml::box(challengeBody.getGlobalBounds());
+        if (!fontLoaded || size <= smallestBoxSize || shown.top + shown.height <= bottom) {
+            return;
+        }
+    }
+}
+
+// A line of the box broken where it would pass the box's right edge, the
+// rest indented under it: between its parts (two spaces) where one fits,
+// else between words; measured only with the font.
 std::string Overlay::fitted(const std::string& line) {
     if (!fontLoaded || line.find('\n') != std::string::npos) {
         return line;
@@ -486,19 +509,28 @@ std::string Overlay::fitted(const std::string& line) {
         measure.setString(text);
         return sfml::right(measure.getLocalBounds()) <= width;
     };
+    const std::string indent = "     ";
+    // Where `rest` is cut at the last `gap` that leaves a head that fits.
+    const auto cutAt = [&fits, &indent](const std::string& rest, const char* gap) {
+        for (std::size_t cut = rest.rfind(gap); cut != std::string::npos && cut > indent.size();
+             cut = rest.rfind(gap, cut - 1)) {
+            if (fits(rest.substr(0, cut))) {
+                return cut;
+            }
+        }
+        return std::string::npos;
+    };
     std::string out;
     std::string rest = line;
-    const std::string indent = "     ";
     while (!fits(rest)) {
-        std::size_t cut = rest.rfind(' ');
-        while (cut != std::string::npos && cut > indent.size() && !fits(rest.substr(0, cut))) {
-            cut = rest.rfind(' ', cut - 1);
-        }
-        if (cut == std::string::npos || cut <= indent.size()) {
-            break;  // one word wider than the box: it stays whole
+        std::size_t cut = cutAt(rest, "  ");
+        cut = cut != std::string::npos ? cut : cutAt(rest, " ");
+        const std::size_t next = cut == std::string::npos ? cut : rest.find_first_not_of(' ', cut);
+        if (next == std::string::npos) {
+            break;  // no break that fits: it stays whole
         }
         out += rest.substr(0, cut) + "\n";
-        rest = indent + rest.substr(rest.find_first_not_of(' ', cut));
+        rest = indent + rest.substr(next);
     }
     return out + rest;
 }

@@ -120,6 +120,7 @@ class Overlay : public sf::Drawable {
     std::string valueOf(const ChallengeCard::Goal& g) const;
     std::string challengeClock(const ChallengeCard& card) const;
     std::string fitted(const std::string& line);
+    void writeBody(const std::vector<std::string>& lines);
     static void fit(sf::Text& text, const std::string& wanted, bool measured);
     std::string levelName(Traffic::Level level) const;
 
@@ -152,6 +153,7 @@ class Overlay : public sf::Drawable {
     sf::RectangleShape challengeBoxShape;
     sf::Text challengeTitle = sfml::text(font);
     sf::Text challengeBody = sfml::text(font);
+    std::string challengeBodyWanted;      // its lines as asked, before they were broken to fit
     sf::Text measure = sfml::text(font);  // a line of the box, measured before it is written
 
     sf::Text counts = sfml::text(font);
