@@ -60,6 +60,23 @@ std::string batchNameOf(const std::string& file) {
     return file;
 }
 
+ChallengeCard::Goal::Compare shownAs(challenge::Goal::Compare compare) {
+    using C = ChallengeCard::Goal::Compare;
+    switch (compare) {
+        case challenge::Goal::Compare::atMost:
+            return C::atMost;
+        case challenge::Goal::Compare::below:
+            return C::below;
+        case challenge::Goal::Compare::atLeast:
+            return C::atLeast;
+        case challenge::Goal::Compare::above:
+            return C::above;
+        case challenge::Goal::Compare::beats:
+            break;
+    }
+    return C::beats;
+}
+
 }  // namespace
 
 void ChallengePlay::Gate::created(const human& passenger, std::int64_t now) {
@@ -105,7 +122,7 @@ ChallengePlay::ChallengePlay(challenge::Challenge played, bool replayed)
         ChallengeCard::Goal goal;
         goal.stars = g.stars;
         goal.figure = g.figure;
-        goal.compare = static_cast<ChallengeCard::Goal::Compare>(g.compare);
+        goal.compare = shownAs(g.compare);
         goal.bound = g.value;
         goal.against = static_cast<std::size_t>(g.baseline);
         shown.goals.push_back(goal);
