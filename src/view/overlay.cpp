@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -433,36 +434,10 @@ void Overlay::refreshChallenge(const ChallengeCard& card) {
     if (!challengeBox) {
         return;
     }
-    std::string title = card.name;
-    std::vector<std::string> lines;
-    if (!card.over) {
-        lines.push_back(wrapped(card.about, 52));
-        lines.emplace_back();
-        lines.emplace_back(w.challengeGoals);
-        for (const ChallengeCard::Goal& g : card.goals) {
-            lines.push_back(starsOf(g.stars) + "  " + goalText(g));
-        }
-    } else {
-        title = card.stars > 0 ? w.challengePassed : w.challengeFailed;
-        lines.push_back(card.name);
-        lines.push_back(w.challengeStars + std::to_string(card.stars) + w.challengeOf +
-                        std::to_string(card.mostStars) + "   " + w.challengePlayer +
-                        (card.player.empty() ? std::string(w.byHand) : card.player));
-        lines.push_back(w.challengeOneRun + std::to_string(card.seed));
-        lines.push_back(w.challengeAllRuns + ("(" + std::to_string(card.runs) + "): --batch " +
-                                              "--challenge " + card.batchName));
-        lines.emplace_back();
-        for (const ChallengeCard::Goal& g : card.goals) {
-            std::string line = std::string(g.met ? w.challengeMet : w.challengeNotMet) + "  " +
-                               goalText(g) + "  (" + valueOf(g);
-            if (!g.met && g.missedKnown) {
-                const FigureWords* f = figureOf(g);
-                line += std::string(", ") + w.challengeMissedBy +
-                        missedText(f != nullptr ? f->unit : FigureUnit::number, g.missedBy);
-            }
-            lines.push_back(line + ")");
-        }
-    }
+    std::vector<std::string> lines = card.over ? resultLines(card) : goalLines(card);
+    const std::string title = !card.over       ? card.name
+                              : card.stars > 0 ? w.challengePassed
+                                               : w.challengeFailed;
     lines.emplace_back();
     lines.emplace_back(w.challengeHide);
     if (sfml::string(challengeTitle.getString()) != title) {
@@ -476,6 +451,41 @@ void Overlay::refreshChallenge(const ChallengeCard& card) {
         challengeBodyWanted = wanted;
         writeBody(lines);
     }
+}
+
+// The goals' box: what to do, and the goals by stars.
+std::vector<std::string> Overlay::goalLines(const ChallengeCard& card) const {
+    std::vector<std::string> lines{wrapped(card.about, 52), "", words.challengeGoals};
+    std::transform(
+        card.goals.begin(), card.goals.end(), std::back_inserter(lines),
+        [this](const ChallengeCard::Goal& g) { return starsOf(g.stars) + "  " + goalText(g); });
+    return lines;
+}
+
+// The result's box: the stars, who played, the one run the window played
+// and the command that judges them all, and each goal met or missed by how much.
+std::vector<std::string> Overlay::resultLines(const ChallengeCard& card) const {
+    const Words& w = words;
+    std::vector<std::string> lines{
+        card.name,
+        w.challengeStars + std::to_string(card.stars) + w.challengeOf +
+            std::to_string(card.mostStars) + "   " + w.challengePlayer +
+            (card.player.empty() ? std::string(w.byHand) : card.player),
+        w.challengeOneRun + std::to_string(card.seed),
+        w.challengeAllRuns + ("(" + std::to_string(card.runs) + "): --batch --challenge ") +
+            card.batchName,
+        ""};
+    for (const ChallengeCard::Goal& g : card.goals) {
+        std::string line = std::string(g.met ? w.challengeMet : w.challengeNotMet) + "  " +
+                           goalText(g) + "  (" + valueOf(g);
+        if (!g.met && g.missedKnown) {
+            const FigureWords* f = figureOf(g);
+            line += std::string(", ") + w.challengeMissedBy +
+                    missedText(f != nullptr ? f->unit : FigureUnit::number, g.missedBy);
+        }
+        lines.push_back(line + ")");
+    }
+    return lines;
 }
 
 // The box's lines, each broken to its width; in smaller letters while
@@ -529,8 +539,9 @@ std::string Overlay::fitted(const std::string& line) {
         if (next == std::string::npos) {
             break;  // no break that fits: it stays whole
         }
-        out += rest.substr(0, cut) + "\n";
-        rest = indent + rest.substr(next);
+        out += rest.substr(0, cut);
+        out += "\n";
+        rest.replace(0, next, indent);
     }
     return out + rest;
 }

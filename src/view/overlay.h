@@ -121,6 +121,8 @@ class Overlay : public sf::Drawable {
     std::string challengeClock(const ChallengeCard& card) const;
     std::string fitted(const std::string& line);
     void writeBody(const std::vector<std::string>& lines);
+    std::vector<std::string> goalLines(const ChallengeCard& card) const;
+    std::vector<std::string> resultLines(const ChallengeCard& card) const;
     static void fit(sf::Text& text, const std::string& wanted, bool measured);
     std::string levelName(Traffic::Level level) const;
 

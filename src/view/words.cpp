@@ -1,5 +1,6 @@
 #include "view/words.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "model/model.h"
@@ -235,12 +236,9 @@ const std::vector<FigureWords>& figureWords() {
 }
 
 const FigureWords* figureWordsOf(const std::string& key) {
-    for (const FigureWords& row : figures) {
-        if (key == row.key) {
-            return &row;
-        }
-    }
-    return nullptr;
+    const auto row = std::find_if(figures.begin(), figures.end(),
+                                  [&key](const FigureWords& f) { return key == f.key; });
+    return row == figures.end() ? nullptr : &*row;
 }
 
 const Words& wordsOf(Language language) {
