@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -45,12 +46,12 @@ challenge::Challenge parsedByHand() {
 
 // The user's clicks: the destination one floor up, three passengers added on
 // floor 0, and the car sent to floor 1 once they are in.
-void playByHand(Scenario& s) {
-    s.click(1, screen::endUp);
-    s.click(2, screen::addButton);
-    s.click(3, screen::addButton);
-    s.click(4, screen::addButton);
-    s.call(5, 1);
+void playByHand(Scenario& s, int from) {
+    s.click(from, screen::endUp);
+    s.click(from + 1, screen::addButton);
+    s.click(from + 2, screen::addButton);
+    s.click(from + 3, screen::addButton);
+    s.call(from + 4, 1);
 }
 
 // The state directory, a fresh one of this test's, for the scores.
@@ -75,16 +76,31 @@ TEST(ChallengeWindow, PlayedByHandFromTheGoalsToTheStarsKept) {
     const Overlay& o = s.probe.overlay();
     ASSERT_TRUE(o.challengeShown());
     EXPECT_TRUE(o.challengeBoxShown()) << "its text and goals before the first click";
-    EXPECT_NE(o.challengeText().find("Wyzwanie: Three by hand   zostalo 00:01:00"),
+    s.runUntil(20);
+    EXPECT_TRUE(o.challengeBoxShown());
+    EXPECT_TRUE(s.probe.clock().paused()) << "the game waits while the goals are read";
+    EXPECT_EQ(s.probe.ticks(), 0);
+    EXPECT_NE(o.statusText().find("PAUZA"), std::string::npos) << o.statusText();
+    EXPECT_EQ(o.challengeText().rfind(
+                  "Wyzwanie: Three by hand   czas 0:00 z 0:03 (***)   limit 1:00\n", 0),
+              0u)
+        << o.challengeText();
+    EXPECT_NE(o.challengeText().find("Cele:\n*  dowiezieni co najmniej 3\n"
+                                     "**  czas najwyzej 0:20\n***  czas najwyzej 0:03\n"),
               std::string::npos)
         << o.challengeText();
-    EXPECT_NE(o.challengeText().find("*  delivered >= 3\n**  time_s <= 20"), std::string::npos)
-        << o.challengeText();
-    playByHand(s);
-    s.runUntil(1);
+    // The click that hides the goals starts the game and presses nothing.
+    s.click(21, screen::addButton);
+    s.runUntil(21);
     EXPECT_FALSE(o.challengeBoxShown()) << "the first click hides it";
+    EXPECT_FALSE(s.probe.clock().paused());
+    EXPECT_TRUE(s.probe.waiting().empty()) << "the hiding click adds nobody";
+    playByHand(s, 22);
+    s.runUntil(25 + ticksPerSecond);
+    EXPECT_NE(o.challengeText().find("czas 0:01 z 0:03 (***)"), std::string::npos)
+        << o.challengeText();
     testing::internal::CaptureStderr();
-    int step = 1;
+    int step = 25 + ticksPerSecond;
     while (!s.sim.challengePlayed()->over() && step < 1800) {
         s.runUntil(++step);
     }
@@ -96,13 +112,16 @@ TEST(ChallengeWindow, PlayedByHandFromTheGoalsToTheStarsKept) {
               "best\n");
     EXPECT_TRUE(o.challengeBoxShown()) << "the result, until the next click";
     const std::string text = o.challengeText();
-    EXPECT_NE(text.find("Wyzwanie: Three by hand   koniec"), std::string::npos) << text;
-    EXPECT_NE(text.find("ZALICZONE\nThree by hand\ngwiazdki: 2 z 3   gracz: recznie"),
+    EXPECT_NE(text.find("Wyzwanie: Three by hand   koniec   czas 0:03"), std::string::npos) << text;
+    EXPECT_NE(text.find("ZALICZONE\nThree by hand\ngwiazdki: 2 z 3   gracz: recznie\n"
+                        "nowy rekord\njeden przebieg: ziarno 20261221\n"
+                        "wszystkie przebiegi (1): --batch --challenge three.challenge\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("tak  delivered >= 3  (3.00)"), std::string::npos) << text;
-    // The third alighted at tick 110, not 111.
-    EXPECT_NE(text.find("nie  time_s <= 3  (3.67, brakuje 0.67)"), std::string::npos) << text;
+    EXPECT_NE(text.find("tak  dowiezieni co najmniej 3  (3)"), std::string::npos) << text;
+    // The third alighted at tick 110, not 111: 3.67 s.
+    EXPECT_NE(text.find("nie  czas najwyzej 0:03  (0:03.7, brakuje 0.7 s)"), std::string::npos)
+        << text;
     // The stars kept, under the hand's name; the window stays the user's.
     std::string told;
     const auto scores = challenge::Scores::load(challenge::scoresPath(), told);
@@ -112,16 +131,136 @@ TEST(ChallengeWindow, PlayedByHandFromTheGoalsToTheStarsKept) {
     s.runUntil(step + 2);
     EXPECT_FALSE(o.challengeBoxShown());
     EXPECT_TRUE(s.running());
+    EXPECT_EQ(s.probe.waiting().size() + s.probe.riding().size(), 0u)
+        << "the click that hides the result adds nobody";
+    s.click(step + 3, screen::addButton);
+    s.runUntil(step + 4);
     EXPECT_EQ(s.probe.waiting().size() + s.probe.riding().size(), 1u)
         << "a click after is the user's";
 }
 
-// The recording keeps the challenge's file; its replay shows the same lines
-// and ends in the same result, and keeps no stars of its own.
+namespace {
+
+// How a box is hidden: in frame step `step`, the pointer at `where`.
+using Hide = std::function<void(Scenario&, int step, sf::Vector2i where)>;
+
+// The state some frame steps after the by-hand challenge's box, its goals'
+// or (with `result`) its result's, was hidden by `hide`, the pointer at
+// `where` from the step before on; and what the session recorded.
+struct HiddenBy {
+    std::uint64_t checksum = 0;
+    bool paused = true;
+    bool boxShown = true;
+    std::string recorded;
+};
+
+HiddenBy hiddenBy(const Hide& hide, sf::Vector2i where, bool result) {
+    const StateHome home;
+    const std::string file = uniqueTempFile("hidden.rec");
+    Scenario s;
+    std::string text = byHand;
+    if (result) {
+        // Over a second after its goals are hidden in step 2: the result's
+        // box is up from step 31.
+        text.replace(text.find("duration: 1m"), 12, "duration: 1s");
+        s.key(2, sf::Keyboard::Key::Q);
+    }
+    std::string error;
+    recording::Header header{"test", Options{}};
+    header.challengeName = "three.challenge";
+    header.challengeText = text;
+    auto writer = recording::Writer::create(file, header, error);
+    EXPECT_TRUE(writer) << error;
+    s.sim.record(*writer);
+    auto c = challenge::parse(text, "three.challenge", error, false);
+    EXPECT_TRUE(c) << error;
+    s.sim.playChallenge(std::move(*c));
+    const int at = result ? 40 : 5;
+    s.point(at - 1, where);
+    hide(s, at, where);
+    testing::internal::CaptureStderr();
+    s.runUntil(at - 1);
+    EXPECT_TRUE(s.probe.overlay().challengeBoxShown());
+    EXPECT_EQ(s.sim.challengePlayed()->over(), result);
+    s.runUntil(at + 30);
+    testing::internal::GetCapturedStderr();
+    s.sim.finish();
+    HiddenBy h{s.probe.e.simulation().checksum(), s.probe.clock().paused(),
+               s.probe.overlay().challengeBoxShown(), ""};
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        h.recorded += line + "\n";
+    }
+    std::filesystem::remove(file);
+    return h;
+}
+
+}  // namespace
+
+// The click or key that hides a box, the goals' or the result's, does
+// nothing else: the session goes on as if a key of no meaning had hidden it,
+// pressed nothing beneath, switched nothing; the goals' box let the game go.
+TEST(ChallengeWindow, WhatHidesABoxDoesNothingElse) {
+    using K = sf::Keyboard::Key;
+    const sf::Vector2i add = screen::addButton.centre();
+    const sf::Vector2i arrow = screen::endUp.centre();
+    const sf::Vector2i call = screen::callButton(3).centre();
+    const auto key = [](K code) -> Hide {
+        return [code](Scenario& s, int step, sf::Vector2i /*where*/) { s.key(step, code); };
+    };
+    const Hide click = [](Scenario& s, int step, sf::Vector2i where) { s.click(step, where); };
+    // Held for seven steps: the whole press is the box's.
+    const Hide held = [](Scenario& s, int step, sf::Vector2i where) {
+        s.press(step, where);
+        s.release(step + 7, where);
+    };
+    const struct {
+        const char* what;
+        Hide hide;
+        sf::Vector2i where;
+    } cases[] = {
+        {"A, the operator's key", key(K::A), add},
+        {"Space, the pause", key(K::Space), add},
+        {"N, one tick", key(K::N), add},
+        {"4, the speed", key(K::Num4), add},
+        {"T, the traffic", key(K::T), add},
+        {"S, the statistics", key(K::S), add},
+        {"H, the guide", key(K::H), add},
+        {"D, the operator's panel", key(K::D), add},
+        {"G, to a decision", key(K::G), add},
+        {"a click on the add button", click, add},
+        {"a click on an arrow", click, arrow},
+        {"a click on a call button", click, call},
+        {"a press held on the add button", held, add},
+        {"a press held on an arrow", held, arrow},
+    };
+    for (const bool result : {false, true}) {
+        const std::string box = result ? "the result's box: " : "the goals' box: ";
+        for (const sf::Vector2i where : {add, arrow, call}) {
+            const HiddenBy plain = hiddenBy(key(K::Q), where, result);
+            EXPECT_FALSE(plain.boxShown) << box;
+            EXPECT_FALSE(plain.paused) << box << "hidden, the game goes on";
+            for (const auto& c : cases) {
+                if (c.where != where) {
+                    continue;
+                }
+                const HiddenBy by = hiddenBy(c.hide, c.where, result);
+                EXPECT_FALSE(by.boxShown) << box << c.what;
+                EXPECT_EQ(by.checksum, plain.checksum) << box << c.what << " does more than hide";
+                EXPECT_EQ(by.recorded, plain.recorded) << box << c.what;
+            }
+        }
+    }
+}
+
+// The recording keeps the challenge's file and the steps that paused and
+// let go of the game; its replay, in the window and in a batch, shows the
+// same and ends in the same result, and keeps no stars of its own.
 TEST(ChallengeWindow, ARecordedOneReplaysToTheSameResult) {
     const StateHome home;
     const std::string file = uniqueTempFile("challenge.rec");
     std::string played;
+    std::uint64_t end = 0;
     {
         Scenario s;
         recording::Header header{"test", Options{}};
@@ -132,12 +271,19 @@ TEST(ChallengeWindow, ARecordedOneReplaysToTheSameResult) {
         ASSERT_TRUE(writer) << error;
         s.sim.record(*writer);
         s.sim.playChallenge(parsedByHand());
-        playByHand(s);
+        s.press(30, screen::addButton);  // held a while: the box's, all of it
+        s.release(40, screen::addButton);
+        playByHand(s, 41);
         testing::internal::CaptureStderr();
-        s.runUntil(300);
+        s.runUntil(330);
         played = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(s.sim.challengePlayed()->over());
+        s.click(331, screen::addButton);  // hides the result, adds nobody
+        s.click(333, screen::addButton);
+        s.runUntil(340);
+        EXPECT_EQ(s.probe.statistics().delivered() + s.probe.waiting().size(), 4u);
         s.sim.finish();
+        end = s.probe.e.simulation().checksum();
     }
     std::filesystem::remove_all(home.dir);
     std::string error;
@@ -145,13 +291,18 @@ TEST(ChallengeWindow, ARecordedOneReplaysToTheSameResult) {
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->header.challengeName, "three.challenge");
     EXPECT_EQ(r->header.challengeText, byHand);
+    // The batch knows nothing of challenges: the pause is in the steps.
+    const batch::Replayed batchRun = batch::playThrough(*r, file);
+    EXPECT_FALSE(batchRun.diverged);
+    EXPECT_EQ(batchRun.said, std::vector<std::string>{});
+    EXPECT_EQ(batchRun.steps, 340);
     auto again = challenge::parse(r->header.challengeText, r->header.challengeName, error, false);
     ASSERT_TRUE(again) << error;
     Scenario s;
     s.sim.play(*r, file);
     s.sim.playChallenge(std::move(*again));
     testing::internal::CaptureStderr();
-    s.runUntil(300);
+    s.runUntil(340);
     // The same line, but for the stars kept, which a replay keeps not.
     const std::string over =
         "elevator: challenge Three by hand over: passed, 2 of 3 stars, played by hand";
@@ -159,6 +310,8 @@ TEST(ChallengeWindow, ARecordedOneReplaysToTheSameResult) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), over + "\n");
     ASSERT_TRUE(s.sim.challengePlayed()->over());
     EXPECT_EQ(s.sim.challengePlayed()->outcome()->stars, 2);
+    EXPECT_EQ(s.probe.e.simulation().checksum(), end);
+    EXPECT_EQ(s.sim.exitStatus(), 0) << "no divergence";
     EXPECT_FALSE(std::filesystem::exists(home.dir)) << "a replay keeps no stars";
 }
 
@@ -178,6 +331,7 @@ TEST(ChallengeWindow, ItEndsAtItsTickWhateverTheSpeed) {
     Options options = c->options;
     options.speed = 8;
     ScriptedInput input;
+    input.eventAt(2, {WindowEvent::keyPressed, sf::Keyboard::Key::Q});  // the goals read
     Elevator sim(input, options);
     sim.playChallenge(std::move(*c));
     testing::internal::CaptureStderr();
@@ -211,8 +365,8 @@ TEST(ChallengeWindow, TheResultSaysANewBestOrTheBestSoFar) {
         const char* said;
     } rounds[] = {
         {Language::pl, "gracz: recznie\nnowy rekord\n", "new best"},
-        {Language::pl, "gracz: recznie\nnajlepszy dotad: **\n", "best so far: **"},
-        {Language::en, "player: by hand\nbest so far: **\n", "best so far: **"},
+        {Language::pl, "gracz: recznie\nnajlepszy dotad: ***\n", "best so far: ***"},
+        {Language::en, "player: by hand\nbest so far: ***\n", "best so far: ***"},
     };
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.box);
@@ -220,7 +374,10 @@ TEST(ChallengeWindow, TheResultSaysANewBestOrTheBestSoFar) {
         Elevator sim(input, Options{}, round.language);
         const ElevatorProbe probe(sim);
         sim.playChallenge(parsedByHand());
-        int step = 0;
+        // A click hides the goals; the button is let go before the next.
+        input.from(1, {screen::addButton.centre(), false, false});
+        input.buttonReads(1, {true});
+        int step = 2;
         for (const screen::Box& box :
              {screen::endUp, screen::addButton, screen::addButton, screen::addButton}) {
             input.from(++step, {box.centre(), false, false});
@@ -236,7 +393,7 @@ TEST(ChallengeWindow, TheResultSaysANewBestOrTheBestSoFar) {
         ASSERT_TRUE(sim.challengePlayed()->over());
         EXPECT_NE(probe.overlay().challengeText().find(round.box), std::string::npos)
             << probe.overlay().challengeText();
-        EXPECT_EQ(said, std::string("elevator: challenge Three by hand over: passed, 2 of 3 "
+        EXPECT_EQ(said, std::string("elevator: challenge Three by hand over: passed, 3 of 3 "
                                     "stars, played by hand; ") +
                             round.said + "\n");
     }

@@ -3,7 +3,8 @@
 Escape, and with the window's close button (a WM_DELETE_WINDOW request). Also
 starts it beside missing and broken assets, presses Escape in another window
 that has the focus, piles up pointer motion ahead of a key, and fixes a
-failing operator script on disk and reloads it with R. Run it under tools/with-xvfb.sh:
+failing operator script on disk and reloads it with R, and plays a challenge
+and records it. Run it under tools/with-xvfb.sh:
 the server must be its own, so that no other test's window or key press
 interferes.
 
@@ -282,6 +283,63 @@ def walking_script_replays():
     shutil.rmtree(where)
 
 
+def box_shown(d):
+    """Whether a box stands over the building: its white left edge."""
+    return pixel(d, 48, 250) == (255, 255, 255)
+
+
+def challenge_played_through(d, w):
+    """A challenge's goals hold the game paused until a key hides them, and
+    that key (A) does nothing else; its result's box is hidden by a click on
+    the add button, which adds nobody; the next click does."""
+    check(wait_until(lambda: box_shown(d) and status_line_inked(d), timeout=10),
+          "a challenge: its goals' box, the game paused")
+    time.sleep(0.5)
+    check(box_shown(d) and status_line_inked(d), "a challenge: still paused while they show")
+    tap(d, "a")
+    check(wait_until(lambda: not box_shown(d), timeout=5), "a challenge: A hides the goals")
+    time.sleep(0.3)
+    check(not status_line_inked(d),
+          "a challenge: the game goes on, and A has not switched the operator on")
+    check(wait_until(lambda: any("over:" in line for line in said), timeout=20),
+          "a challenge: it ends two seconds later")
+    check(wait_until(lambda: box_shown(d), timeout=5), "a challenge: its result's box")
+    point(d, 1155, 45)
+    time.sleep(0.2)
+    from xdriver import click
+    click(d, 1155, 45)
+    check(wait_until(lambda: not box_shown(d), timeout=5), "a challenge: a click hides the result")
+    time.sleep(0.5)
+    check(not passenger_shown(d), "a challenge: the click that hides it adds nobody")
+    click(d, 1155, 45)
+    check(wait_until(lambda: passenger_shown(d), timeout=5), "a challenge: the next click adds one")
+    return press_escape(d)
+
+
+def challenge_recorded():
+    """A challenge played in the real window, recorded; the recording
+    replays without a window to the same end: the pause is in its steps."""
+    where = tempfile.mkdtemp(prefix="elevator-challenge-")
+    path = os.path.join(where, "two.challenge")
+    with open(path, "w") as f:
+        f.write("name: Two seconds\nabout: Wait two seconds.\ntraffic: off\noperator: off\n"
+                "duration: 2s\nruns: 1\ngoal: delivered >= 1\n")
+    session = os.path.join(where, "challenge.rec")
+    os.environ["XDG_STATE_HOME"] = os.path.join(where, "state")
+    try:
+        run("a challenge", REPO, challenge_played_through,
+            args=("--challenge", path, "--record", session))
+    finally:
+        del os.environ["XDG_STATE_HOME"]
+    done = replay_batch(session)
+    arrived = [line for line in done.stdout.splitlines() if line.startswith("Arrived")]
+    check(done.returncode == 0 and done.stderr == "" and arrived
+          and arrived[0].split()[-1] == "1",
+          f"the challenge's recording replays in batch to its one passenger "
+          f"(status {done.returncode}, {done.stderr.strip()}, {arrived})")
+    shutil.rmtree(where)
+
+
 def broken_assets(damage, broken):
     root = tempfile.mkdtemp(prefix="elevator-e2e-")
     for sub in ("Fonts", "Images"):
@@ -482,6 +540,7 @@ elif LAUNCHER_ONLY:
     check(err is not None and "Failed to load" not in err, "it finds every asset")
 elif GROUP == "record":
     record_and_replay()
+    challenge_recorded()
     walking_script_replays()
     passenger_lists_in_the_window()
 elif GROUP == "window":

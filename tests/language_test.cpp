@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -14,6 +15,7 @@
 
 #include "challenge/challenge.h"
 #include "probe.h"
+#include "report/report.h"
 #include "screen.h"
 #include "scripted_input.h"
 
@@ -84,7 +86,9 @@ std::set<std::string> polishWords() {
                              pl.panelWake,
                              pl.panelLog,
                              pl.challenge,
-                             pl.challengeLeft,
+                             pl.challengeTime,
+                             pl.challengeTimeOf,
+                             pl.challengeCap,
                              pl.challengeOver,
                              pl.challengeGoals,
                              pl.challengeHide,
@@ -98,8 +102,23 @@ std::set<std::string> polishWords() {
                              pl.challengePlayer,
                              pl.byHand,
                              pl.challengeNewBest,
-                             pl.challengeBestSoFar}) {
+                             pl.challengeBestSoFar,
+                             pl.challengeOneRun,
+                             pl.challengeAllRuns,
+                             pl.atMost,
+                             pl.below,
+                             pl.atLeast,
+                             pl.above,
+                             pl.beats,
+                             pl.beatsBy,
+                             pl.noWorseThan}) {
         all += std::string(text) + " ";
+    }
+    for (const char* text : pl.operators) {
+        all += std::string(text) + " ";
+    }
+    for (const FigureWords& figure : figureWords()) {
+        all += std::string(figure.names[static_cast<std::size_t>(Language::pl)]) + " ";
     }
     for (const char* level : pl.levels) {
         all += std::string(level) + " ";
@@ -107,7 +126,7 @@ std::set<std::string> polishWords() {
     all += pl.startFloor(1) + " " + pl.endFloor(2) + " " + pl.load(70) + " " + pl.riders({3});
     std::set<std::string> polish = wordsIn(all);
     // The words both languages use.
-    for (const char* shared : {"operator", "esc", "min"}) {
+    for (const char* shared : {"operator", "esc", "min", "nearest", "lua"}) {
         polish.erase(shared);
     }
     return polish;
@@ -296,33 +315,45 @@ TEST(English, AChallengeIsPlayedInEnglish) {
     ScriptedInput input;
     Elevator sim(input, Options{}, Language::en);
     ElevatorProbe p(sim);
-    setenv("XDG_STATE_HOME", (testing::TempDir() + "english-state").c_str(), 1);
+    // A state of its own, empty, so that its stars are a new best every run.
+    const std::string state = testing::TempDir() + "english-state";
+    std::filesystem::remove_all(state);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     sim.playChallenge(std::move(*c));
+    sim.pollEvents();
     const std::string before = p.overlay().challengeText();
-    EXPECT_EQ(before.rfind("Challenge: Two by hand   left 00:01:00\n", 0), 0u) << before;
-    EXPECT_NE(before.find("Goals:\n*  delivered >= 2\n**  time_s <= 1\n\nclick or a key: hide"),
+    EXPECT_EQ(before.rfind("Challenge: Two by hand   time 0:00 of 0:01   cap 1:00\n", 0), 0u)
+        << before;
+    EXPECT_NE(before.find("Goals:\n*  delivered at least 2\n**  time at most 0:01\n\n"
+                          "click or a key: hide"),
               std::string::npos)
         << before;
+    EXPECT_EQ(p.overlay().statusText(), "PAUSED") << "while the goals are read";
     const auto click = [&input](int step, const screen::Box& box) {
         input.from(step, {box.centre(), false, false});
         input.buttonReads(step, {true});
     };
-    click(1, screen::endUp);
-    click(2, screen::addButton);
-    click(3, screen::addButton);
-    click(4, screen::call1);
+    input.eventAt(2, {WindowEvent::keyPressed, sf::Keyboard::Key::Space});
+    click(3, screen::endUp);
+    click(4, screen::addButton);
+    click(5, screen::addButton);
+    click(6, screen::call1);
     testing::internal::CaptureStderr();
-    for (int step = 1; step < 600 && !sim.challengePlayed()->over(); ++step) {
+    for (int step = 2; step < 600 && !sim.challengePlayed()->over(); ++step) {
         sim.pollEvents();
     }
     testing::internal::GetCapturedStderr();
     unsetenv("XDG_STATE_HOME");
+    std::filesystem::remove_all(state);
     const std::string after = p.overlay().challengeText();
-    EXPECT_NE(after.find("Challenge: Two by hand   over"), std::string::npos) << after;
-    EXPECT_NE(after.find("PASSED\nTwo by hand\nstars: 1 of 2   player: by hand"), std::string::npos)
+    EXPECT_NE(after.find("Challenge: Two by hand   over   time 0:"), std::string::npos) << after;
+    EXPECT_NE(after.find("PASSED\nTwo by hand\nstars: 1 of 2   player: by hand\nnew best\n"
+                         "one run: seed 20261221\n"
+                         "all runs (10): --batch --challenge two.challenge\n"),
+              std::string::npos)
         << after;
-    EXPECT_NE(after.find("yes  delivered >= 2"), std::string::npos) << after;
-    EXPECT_NE(after.find("no  time_s <= 1  ("), std::string::npos) << after;
+    EXPECT_NE(after.find("yes  delivered at least 2  (2)"), std::string::npos) << after;
+    EXPECT_NE(after.find("no  time at most 0:01  (0:"), std::string::npos) << after;
     EXPECT_NE(after.find(", missed by "), std::string::npos) << after;
     // Each in its place: the lines over the building, the box where the guide's is.
     const screen::Box building{"the building", 0, 0, 499, 599};
@@ -390,5 +421,36 @@ TEST(KeyGuide, ListsEveryKeyOfTheReadme) {
         EXPECT_EQ(static_cast<std::size_t>(std::count(actions.begin(), actions.end(), '\n')) + 1,
                   keys.size())
             << actions;
+    }
+}
+
+// Every figure a goal may name, the report's and the time, has its name in
+// both languages, in plain ASCII, and no two figures share one.
+TEST(FigureNames, EveryFigureHasItsNameInBothLanguages) {
+    std::vector<std::string> keys{challenge::timeFigure};
+    for (const report::FigureDescription& d : report::figureDescriptions()) {
+        keys.emplace_back(d.key);
+    }
+    EXPECT_EQ(std::string(timeFigureKey), challenge::timeFigure);
+    EXPECT_EQ(figureWords().size(), keys.size()) << "a row of no figure, or one twice";
+    for (const std::string& key : keys) {
+        EXPECT_TRUE(challenge::isFigure(key)) << key;
+        const FigureWords* row = figureWordsOf(key);
+        ASSERT_NE(row, nullptr) << key << " has no row";
+        for (const char* name : row->names) {
+            ASSERT_NE(name, nullptr) << key;
+            const std::string text = name;
+            EXPECT_FALSE(text.empty()) << key;
+            EXPECT_TRUE(std::all_of(text.begin(), text.end(),
+                                    [](unsigned char c) { return c >= 0x20 && c < 0x7f; }))
+                << key << ": " << text;
+        }
+    }
+    for (const Language language : {Language::pl, Language::en}) {
+        std::set<std::string> names;
+        for (const FigureWords& row : figureWords()) {
+            EXPECT_TRUE(names.insert(row.names[static_cast<std::size_t>(language)]).second)
+                << row.names[static_cast<std::size_t>(language)];
+        }
     }
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Takes the README's pictures: the start screen, a trip, the key guide,
 the building running itself, the window in English, the operator's panel
-and a failed script, and a challenge's goals and result, in the real program,
-clicked through and keyed in as a person would. Run it under tools/with-xvfb.sh.
+and a failed script, and a challenge's goals and result in Polish and in
+English, in the real program, clicked through and keyed in as a person
+would. Run it under tools/with-xvfb.sh.
 
 usage: screenshots.py PROGRAM REPOSITORY OUTPUT_DIRECTORY"""
 
@@ -144,25 +145,44 @@ finally:
         proc.kill()
     os.unlink(mine.name)
 
-# A challenge: its goals before the first click, and its result at the end
-# (sixty-in-three with the built-in operator at x8, over in some 16 s), its
-# stars kept in a state directory of its own.
-state = tempfile.mkdtemp(prefix="elevator-state-")
-proc = subprocess.Popen([PROGRAM, "--challenge", "sixty-in-three", "--speed", "8"], cwd=REPO,
-                        env=dict(os.environ, DISPLAY=name, XDG_STATE_HOME=state),
-                        stderr=subprocess.DEVNULL)
-try:
-    if find_window(d, proc) is None:
-        sys.exit("the challenge's window did not appear")
-    point(d, 300, 560)
-    time.sleep(2)
-    screenshot(name, os.path.join(OUT, "challenge-goals.png"))
-    time.sleep(20)
-    screenshot(name, os.path.join(OUT, "challenge-result.png"))
-    key = press_escape(d)
-    proc.wait(10)
-    release_key(d, key)
-finally:
-    if proc.poll() is None:
-        proc.kill()
-    subprocess.run(["rm", "-rf", state], check=False)
+# A challenge in each language: its goals, the game paused until they are
+# hidden, and its result at the end (sixty-in-three with the built-in
+# operator at x8, over some 16 s after the goals are hidden), its stars kept
+# in a state directory of its own.
+import threading
+
+
+def challenge_pictures(suffix, language):
+    state = tempfile.mkdtemp(prefix="elevator-state-")
+    proc = subprocess.Popen([PROGRAM, "--challenge", "sixty-in-three", "--speed", "8",
+                             "--lang", language], cwd=REPO,
+                            env=dict(os.environ, DISPLAY=name, XDG_STATE_HOME=state),
+                            stderr=subprocess.PIPE, text=True)
+    said = []
+    reader = threading.Thread(target=lambda: said.extend(proc.stderr), daemon=True)
+    reader.start()
+    try:
+        if find_window(d, proc) is None:
+            sys.exit("the challenge's window did not appear")
+        point(d, 300, 560)
+        time.sleep(2)
+        screenshot(name, os.path.join(OUT, f"challenge-goals{suffix}.png"))
+        tap(d, "space")  # hides the goals, and the game starts
+        deadline = time.monotonic() + 60
+        while not any("over:" in line for line in said) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if not any("over:" in line for line in said):
+            sys.exit("the challenge did not end")
+        time.sleep(0.5)
+        screenshot(name, os.path.join(OUT, f"challenge-result{suffix}.png"))
+        key = press_escape(d)
+        proc.wait(10)
+        release_key(d, key)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        subprocess.run(["rm", "-rf", state], check=False)
+
+
+challenge_pictures("", "pl")
+challenge_pictures("-en", "en")

@@ -11,7 +11,9 @@
 #include "view/text_style.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -21,6 +23,8 @@ using namespace layout;
 const sf::Color guideFill{0, 0, 0, 255};          // opaque: no slab shows through its rows
 const sf::Color reasonColor{255, 120, 120, 255};  // on the building's black
 const sf::Color barColor{0, 70, 140, 255};
+constexpr float boxMargin = 20;  // between a box's text and its right or bottom edge
+constexpr unsigned smallestBoxSize = 11;
 
 void place(sf::Text& text, unsigned size, sf::Color colour, sf::Vector2f position,
            const std::string& string = "") {
@@ -47,6 +51,7 @@ Overlay::Overlay(const sf::Font& font, const Words& words) : font(font), words(w
 
 void Overlay::build(bool loaded) {
     fontLoaded = loaded;
+    challengeBodyWanted.clear();  // broken to fit only with the font
     place(statusLine, statusSize, sf::Color::Black, {statusRight, statusY});
     place(reasonLine, reasonSize, reasonColor, reasonPosition);
 
@@ -75,13 +80,14 @@ void Overlay::build(bool loaded) {
               i == 0 ? challengeNamePosition : challengeFiguresPosition);
     }
     challengeBoxShape.setPosition(guidePosition);
-    challengeBoxShape.setSize(boxSize);
+    challengeBoxShape.setSize(guideSize);
     challengeBoxShape.setFillColor(guideFill);
     challengeBoxShape.setOutlineColor(sf::Color::White);
     challengeBoxShape.setOutlineThickness(guideOutline);
     place(challengeTitle, guideTitleSize, sf::Color::White, guideTitlePosition);
     challengeTitle.setStyle(sf::Text::Bold);
     place(challengeBody, challengeBoxSize, sf::Color::White, challengeBodyPosition);
+    place(measure, challengeBoxSize, sf::Color::White, challengeBodyPosition);
 
     place(counts, statisticsSize, sf::Color::Black, countsPosition);
     place(times, statisticsSize, sf::Color::Black, timesPosition);
@@ -211,12 +217,6 @@ void Overlay::refreshPanel(const OperatorPanel& p) {
 
 namespace {
 
-std::string figureText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
 // `text` in lines of at most `width` characters, broken between words.
 std::string wrapped(const std::string& text, std::size_t width) {
     std::string out;
@@ -239,6 +239,89 @@ std::string wrapped(const std::string& text, std::size_t width) {
     return out;
 }
 
+// A bound as a person writes it: at most two decimals, none that are zeros.
+std::string plainNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string number = text;
+    while (number.back() == '0') {
+        number.pop_back();
+    }
+    if (number.back() == '.') {
+        number.pop_back();
+    }
+    return number;
+}
+
+// A time on a clock: m:ss, or h:mm:ss from an hour on; with its tenths of a
+// second where asked, else the whole seconds begun.
+std::string clockText(double seconds, bool tenths) {
+    const long long inTenths =
+        tenths ? std::llround(seconds * 10) : 10 * static_cast<long long>(std::floor(seconds));
+    const long long whole = inTenths / 10;
+    char text[48];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    }
+    std::string clock = text;
+    if (tenths) {
+        clock += "." + std::to_string(inTenths % 10);
+    }
+    return clock;
+}
+
+// A figure's value beside its goal, rounded as the statistics panel rounds.
+std::string valueText(FigureUnit unit, double value) {
+    char text[32];
+    switch (unit) {
+        case FigureUnit::count:
+            std::snprintf(text, sizeof text, "%.0f", value);
+            return text;
+        case FigureUnit::percent:
+            std::snprintf(text, sizeof text, "%.1f %%", value);
+            return text;
+        case FigureUnit::number:
+            std::snprintf(text, sizeof text, "%.1f", value);
+            return text;
+        case FigureUnit::clock:
+            return clockText(value, true);
+        case FigureUnit::seconds:
+            break;
+    }
+    return secondsText(value, true);
+}
+
+// A goal's bound, or a beat's margin, which is a difference: never on a clock.
+std::string boundText(FigureUnit unit, double bound, bool margin) {
+    switch (unit) {
+        case FigureUnit::count:
+        case FigureUnit::number:
+            return plainNumber(bound);
+        case FigureUnit::percent:
+            return plainNumber(bound) + " %";
+        case FigureUnit::clock:
+            if (!margin) {
+                return clockText(bound, bound != std::floor(bound));
+            }
+            break;
+        case FigureUnit::seconds:
+            break;
+    }
+    return plainNumber(bound) + " s";
+}
+
+// How far a goal was missed: a difference, as its figure is rounded.
+std::string missedText(FigureUnit unit, double by) {
+    return valueText(unit == FigureUnit::clock ? FigureUnit::seconds : unit, by);
+}
+
+std::string starsOf(int stars) {
+    return std::string(static_cast<std::size_t>(std::max(stars, 0)), '*');
+}
+
 }  // namespace
 
 // Cut at the end, with "..", to the width over the building; measured
@@ -254,17 +337,90 @@ void Overlay::fit(sf::Text& text, const std::string& wanted, bool measured) {
     }
 }
 
+const FigureWords* Overlay::figureOf(const ChallengeCard::Goal& g) {
+    return figureWordsOf(g.figure);
+}
+
+std::string Overlay::figureName(const ChallengeCard::Goal& g) const {
+    const FigureWords* f = figureOf(g);
+    return f != nullptr ? f->names[static_cast<std::size_t>(words.language)] : g.figure;
+}
+
+std::string Overlay::goalText(const ChallengeCard::Goal& g) const {
+    const Words& w = words;
+    const FigureWords* f = figureOf(g);
+    const FigureUnit unit = f != nullptr ? f->unit : FigureUnit::number;
+    const std::string name = figureName(g);
+    using C = ChallengeCard::Goal::Compare;
+    if (g.compare == C::beats) {
+        const std::string other = w.operators[std::min(g.against, w.operators.size() - 1)];
+        if (g.bound == 0) {
+            return name + ": " + w.noWorseThan + " " + other;
+        }
+        return name + ": " + w.beats + " " + other + " " + w.beatsBy + " " +
+               boundText(unit, g.bound, true);
+    }
+    const char* relation = g.compare == C::atMost    ? w.atMost
+                           : g.compare == C::below   ? w.below
+                           : g.compare == C::atLeast ? w.atLeast
+                                                     : w.above;
+    return name + " " + relation + " " + boundText(unit, g.bound, false);
+}
+
+std::string Overlay::valueOf(const ChallengeCard::Goal& g) const {
+    if (!g.known) {
+        return "-";
+    }
+    const FigureWords* f = figureOf(g);
+    return valueText(f != nullptr ? f->unit : FigureUnit::number, g.value);
+}
+
+// The time it has run, against the tightest time a goal still allows, and
+// its duration as the cap where it may end before it. Over, the time it took.
+std::string Overlay::challengeClock(const ChallengeCard& card) const {
+    const Words& w = words;
+    const double ran = secondsOf(card.ticksRun);
+    const std::string used = std::string(w.challengeTime) + clockText(ran, false);
+    if (card.over) {
+        return std::string(w.challengeOver) + "   " + used;
+    }
+    const ChallengeCard::Goal* next = nullptr;
+    int timeBounds = 0;
+    using C = ChallengeCard::Goal::Compare;
+    for (const ChallengeCard::Goal& g : card.goals) {
+        if (g.figure != timeFigureKey || (g.compare != C::atMost && g.compare != C::below)) {
+            continue;
+        }
+        ++timeBounds;
+        const bool missed = g.compare == C::atMost ? ran > g.bound : ran >= g.bound;
+        if (!missed && (next == nullptr || g.bound < next->bound)) {
+            next = &g;
+        }
+    }
+    const std::string cap = clockText(secondsOf(card.capTicks), false);
+    if (!card.endsEarly) {
+        return used + w.challengeTimeOf + cap;
+    }
+    std::string clock = used;
+    if (next != nullptr) {
+        clock += w.challengeTimeOf + clockText(next->bound, next->bound != std::floor(next->bound));
+        if (timeBounds > 1) {
+            clock += " (" + starsOf(next->stars) + ")";
+        }
+    }
+    return clock + "   " + w.challengeCap + cap;
+}
+
 void Overlay::refreshChallenge(const ChallengeCard& card) {
     const Words& w = words;
-    std::string first = w.challenge + card.name + "   ";
-    first += card.over ? w.challengeOver : w.challengeLeft + clockOf(card.ticksLeft);
+    const std::string first = w.challenge + card.name + "   " + challengeClock(card);
+    // The time is the first line's; the others, each once.
     std::string figures;
-    std::vector<std::string> named;
+    std::vector<std::string> named{timeFigureKey};
     for (const ChallengeCard::Goal& g : card.goals) {
         if (std::find(named.begin(), named.end(), g.figure) == named.end()) {
             named.push_back(g.figure);
-            figures += (figures.empty() ? "" : "   ") + g.figure + " " +
-                       (g.known ? figureText(g.value) : "-");
+            figures += (figures.empty() ? "" : "   ") + figureName(g) + " " + valueOf(g);
         }
     }
     // Cut lines are rewritten only when what they are cut from changed.
@@ -278,42 +434,122 @@ void Overlay::refreshChallenge(const ChallengeCard& card) {
     if (!challengeBox) {
         return;
     }
-    std::string title = card.name;
-    std::string body;
-    if (!card.over) {
-        body = wrapped(card.about, 52) + "\n\n" + w.challengeGoals;
-        for (const ChallengeCard::Goal& g : card.goals) {
-            body += "\n" + std::string(static_cast<std::size_t>(g.stars), '*') + "  " + g.text;
-        }
-    } else {
-        title = card.stars > 0 ? w.challengePassed : w.challengeFailed;
-        body = card.name + "\n" + w.challengeStars + std::to_string(card.stars) + w.challengeOf +
-               std::to_string(card.mostStars) + "   " + w.challengePlayer +
-               (card.player.empty() ? std::string(w.byHand) : card.player) + "\n";
-        if (card.bestBefore >= 0) {  // the font has no star of its own: '*' as in the goals
-            body += (card.stars > card.bestBefore
-                         ? std::string(w.challengeNewBest)
-                         : w.challengeBestSoFar +
-                               std::string(static_cast<std::size_t>(card.bestBefore), '*') +
-                               (card.bestBefore == 0 ? "-" : "")) +
-                    "\n";
-        }
-        for (const ChallengeCard::Goal& g : card.goals) {
-            body += "\n" + std::string(g.met ? w.challengeMet : w.challengeNotMet) + "  " + g.text +
-                    "  (" + (g.known ? figureText(g.value) : "-");
-            if (!g.met && g.missedKnown) {
-                body += std::string(", ") + w.challengeMissedBy + figureText(g.missedBy);
-            }
-            body += ")";
-        }
-    }
-    body += std::string("\n\n") + w.challengeHide;
+    std::vector<std::string> lines = card.over ? resultLines(card) : goalLines(card);
+    const std::string title = !card.over       ? card.name
+                              : card.stars > 0 ? w.challengePassed
+                                               : w.challengeFailed;
+    lines.emplace_back();
+    lines.emplace_back(w.challengeHide);
     if (sfml::string(challengeTitle.getString()) != title) {
         challengeTitle.setString(title);
     }
-    if (sfml::string(challengeBody.getString()) != body) {
-        challengeBody.setString(body);
+    std::string wanted;
+    for (const std::string& line : lines) {
+        wanted += line + "\n";
     }
+    if (wanted != challengeBodyWanted) {
+        challengeBodyWanted = wanted;
+        writeBody(lines);
+    }
+}
+
+// The goals' box: what to do, and the goals by stars.
+std::vector<std::string> Overlay::goalLines(const ChallengeCard& card) const {
+    std::vector<std::string> lines{wrapped(card.about, 52), "", words.challengeGoals};
+    std::transform(
+        card.goals.begin(), card.goals.end(), std::back_inserter(lines),
+        [this](const ChallengeCard::Goal& g) { return starsOf(g.stars) + "  " + goalText(g); });
+    return lines;
+}
+
+// The result's box: the stars, who played, the one run the window played
+// and the command that judges them all, and each goal met or missed by how much.
+std::vector<std::string> Overlay::resultLines(const ChallengeCard& card) const {
+    const Words& w = words;
+    std::vector<std::string> lines{card.name,
+                                   w.challengeStars + std::to_string(card.stars) + w.challengeOf +
+                                       std::to_string(card.mostStars) + "   " + w.challengePlayer +
+                                       (card.player.empty() ? std::string(w.byHand) : card.player)};
+    if (card.bestBefore >= 0) {  // the font has no star of its own: '*' as in the goals
+        lines.push_back(card.stars > card.bestBefore
+                            ? std::string(w.challengeNewBest)
+                            : w.challengeBestSoFar +
+                                  std::string(static_cast<std::size_t>(card.bestBefore), '*') +
+                                  (card.bestBefore == 0 ? "-" : ""));
+    }
+    lines.push_back(w.challengeOneRun + std::to_string(card.seed));
+    lines.push_back(w.challengeAllRuns +
+                    ("(" + std::to_string(card.runs) + "): --batch --challenge ") + card.batchName);
+    lines.emplace_back();
+    for (const ChallengeCard::Goal& g : card.goals) {
+        std::string line = std::string(g.met ? w.challengeMet : w.challengeNotMet) + "  " +
+                           goalText(g) + "  (" + valueOf(g);
+        if (!g.met && g.missedKnown) {
+            const FigureWords* f = figureOf(g);
+            line += std::string(", ") + w.challengeMissedBy +
+                    missedText(f != nullptr ? f->unit : FigureUnit::number, g.missedBy);
+        }
+        lines.push_back(line + ")");
+    }
+    return lines;
+}
+
+// The box's lines, each broken to its width; in smaller letters while
+// they would run past its bottom (a file may have many goals).
+void Overlay::writeBody(const std::vector<std::string>& lines) {
+    const float bottom = guidePosition.y + guideSize.y - boxMargin;
+    for (unsigned size = challengeBoxSize;; --size) {
+        measure.setCharacterSize(size);
+        challengeBody.setCharacterSize(size);
+        std::string body;
+        for (const std::string& line : lines) {
+            body += (body.empty() ? "" : "\n") + fitted(line);
+        }
+        challengeBody.setString(body);
+        const sfml::Box shown = sfml::box(challengeBody.getGlobalBounds());
+        if (!fontLoaded || size <= smallestBoxSize || shown.top + shown.height <= bottom) {
+            return;
+        }
+    }
+}
+
+// A line of the box broken where it would pass the box's right edge, the
+// rest indented under it: between its parts (two spaces) where one fits,
+// else between words; measured only with the font.
+std::string Overlay::fitted(const std::string& line) {
+    if (!fontLoaded || line.find('\n') != std::string::npos) {
+        return line;
+    }
+    const float width = guidePosition.x + guideSize.x - challengeBodyPosition.x - boxMargin;
+    const auto fits = [this, width](const std::string& text) {
+        measure.setString(text);
+        return sfml::right(measure.getLocalBounds()) <= width;
+    };
+    const std::string indent = "     ";
+    // Where `rest` is cut at the last `gap` that leaves a head that fits.
+    const auto cutAt = [&fits, &indent](const std::string& rest, const char* gap) {
+        for (std::size_t cut = rest.rfind(gap); cut != std::string::npos && cut > indent.size();
+             cut = rest.rfind(gap, cut - 1)) {
+            if (fits(rest.substr(0, cut))) {
+                return cut;
+            }
+        }
+        return std::string::npos;
+    };
+    std::string out;
+    std::string rest = line;
+    while (!fits(rest)) {
+        std::size_t cut = cutAt(rest, "  ");
+        cut = cut != std::string::npos ? cut : cutAt(rest, " ");
+        const std::size_t next = cut == std::string::npos ? cut : rest.find_first_not_of(' ', cut);
+        if (next == std::string::npos) {
+            break;  // no break that fits: it stays whole
+        }
+        out += rest.substr(0, cut);
+        out += "\n";
+        rest.replace(0, next, indent);
+    }
+    return out + rest;
 }
 
 std::string Overlay::challengeText() const {

@@ -34,20 +34,28 @@ struct OperatorPanel {
     std::vector<std::string> logged;
 };
 
-// A challenge as the window shows it: its name and time left over the
-// building with the figures its goals count, as they go; a box of its text
-// and goals until the user's first click or key, and of its result once it
-// is over, until the next.
+// A challenge as the window shows it: its name, its clock and the figures
+// its goals count over the building, as they go; a box of its text and
+// goals while the game waits for the user's first click or key, and of its
+// result once it is over, until the next.
 struct ChallengeCard {
     std::string name;
     std::string about;
-    std::int64_t ticksLeft = 0;
+    std::int64_t ticksRun = 0;  // its clock
+    std::int64_t capTicks = 0;  // its duration
+    bool endsEarly = false;     // at a number delivered, the duration only its cap
+    std::uint32_t seed = 0;     // the window's one run's
+    int runs = 0;               // a batch's
+    std::string batchName;      // what --batch --challenge takes for it
     bool over = false;
     bool boxShown = false;
     struct Goal {
         int stars = 1;
-        std::string text;
-        std::string figure;
+        std::string figure;  // the report's key, or "time_s"
+        enum class Compare : std::uint8_t { atMost, below, atLeast, above, beats };
+        Compare compare = Compare::atMost;
+        double bound = 0;         // or a beat's margin
+        std::size_t against = 0;  // for a beat: 0 the built-in operator, 1 nearest.lua
         double value = 0;
         bool known = false;  // a value to show yet
         bool met = false;
@@ -107,6 +115,15 @@ class Overlay : public sf::Drawable {
     void refreshReason(const std::string& text);
     void refreshPanel(const OperatorPanel& panel);
     void refreshChallenge(const ChallengeCard& card);
+    static const FigureWords* figureOf(const ChallengeCard::Goal& g);
+    std::string figureName(const ChallengeCard::Goal& g) const;
+    std::string goalText(const ChallengeCard::Goal& g) const;
+    std::string valueOf(const ChallengeCard::Goal& g) const;
+    std::string challengeClock(const ChallengeCard& card) const;
+    std::string fitted(const std::string& line);
+    void writeBody(const std::vector<std::string>& lines);
+    std::vector<std::string> goalLines(const ChallengeCard& card) const;
+    std::vector<std::string> resultLines(const ChallengeCard& card) const;
     static void fit(sf::Text& text, const std::string& wanted, bool measured);
     std::string levelName(Traffic::Level level) const;
 
@@ -139,6 +156,8 @@ class Overlay : public sf::Drawable {
     sf::RectangleShape challengeBoxShape;
     sf::Text challengeTitle = sfml::text(font);
     sf::Text challengeBody = sfml::text(font);
+    std::string challengeBodyWanted;      // its lines as asked, before they were broken to fit
+    sf::Text measure = sfml::text(font);  // a line of the box, measured before it is written
 
     sf::Text counts = sfml::text(font);
     sf::Text times = sfml::text(font);

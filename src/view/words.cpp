@@ -1,5 +1,6 @@
 #include "view/words.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "model/model.h"
@@ -81,7 +82,9 @@ const Words polish{
     tableOf<Traffic::levelCount, const char*>(
         {"brak", "maly", "duzy", "szczyt rano", "wieczor", "obiad", "wewnetrzny"}),
     "Wyzwanie: ",
-    "zostalo ",
+    "czas ",
+    " z ",
+    "limit ",
     "koniec",
     "Cele:",
     "klik lub klawisz: schowaj",
@@ -96,6 +99,17 @@ const Words polish{
     "recznie",
     "nowy rekord",
     "najlepszy dotad: ",
+    "jeden przebieg: ziarno ",
+    "wszystkie przebiegi ",
+    "najwyzej",
+    "ponizej",
+    "co najmniej",
+    "ponad",
+    "lepiej niz",
+    "o",
+    "nie gorzej niz",
+    {"operator wbudowany", "nearest.lua"},
+    Language::pl,
 };
 
 const Words english{
@@ -151,7 +165,9 @@ const Words english{
     tableOf<Traffic::levelCount, const char*>(
         {"off", "light", "busy", "up-peak", "down-peak", "lunch", "interfloor"}),
     "Challenge: ",
-    "left ",
+    "time ",
+    " of ",
+    "cap ",
     "over",
     "Goals:",
     "click or a key: hide",
@@ -166,11 +182,68 @@ const Words english{
     "by hand",
     "new best",
     "best so far: ",
+    "one run: seed ",
+    "all runs ",
+    "at most",
+    "below",
+    "at least",
+    "above",
+    "beats",
+    "by",
+    "no worse than",
+    {"the built-in operator", "nearest.lua"},
+    Language::en,
 };
 
 const auto languages = tableOf<countOf<Language>, const Words*>({&polish, &english});
 
+using U = FigureUnit;
+const std::vector<FigureWords> figures{
+    {"arrived", U::count, {"przybyli", "arrived"}},
+    {"delivered", U::count, {"dowiezieni", "delivered"}},
+    {"refused", U::count, {"odrzuceni", "refused"}},
+    {"waiting_at_end", U::count, {"czekajacy na koncu", "waiting at the end"}},
+    {"waiting_at_end_longest_s",
+     U::seconds,
+     {"najdluzej czekajacy na koncu", "longest still waiting at the end"}},
+    {"riding_at_end", U::count, {"jadacy na koncu", "riding at the end"}},
+    {"wait_mean_s", U::seconds, {"srednie czekanie", "mean wait"}},
+    {"shaft_wait_mean_s", U::seconds, {"srednie czekanie przy szybie", "mean wait at the shaft"}},
+    {"wait_median_s", U::seconds, {"polowa czeka", "half wait"}},
+    {"wait_p90_s", U::seconds, {"90 % czeka", "90 % wait"}},
+    {"wait_p95_s", U::seconds, {"95 % czeka", "95 % wait"}},
+    {"wait_max_s", U::seconds, {"najdluzsze czekanie", "longest wait"}},
+    {"wait_over_30s_pct", U::percent, {"czekajacy ponad 30 s", "waiting over 30 s"}},
+    {"wait_over_60s_pct", U::percent, {"czekajacy ponad 60 s", "waiting over 60 s"}},
+    {"transit_mean_s", U::seconds, {"srednia jazda", "mean ride"}},
+    {"to_destination_mean_s", U::seconds, {"sredni czas do celu", "mean time to destination"}},
+    {"to_destination_max_s",
+     U::seconds,
+     {"najdluzszy czas do celu", "longest time to destination"}},
+    {"worst_5min_wait_mean_s",
+     U::seconds,
+     {"srednie czekanie w najgorszych 5 min", "mean wait in the worst 5 min"}},
+    {"delivered_per_5min_mean",
+     U::number,
+     {"dowiezieni na 5 min, srednio", "delivered per 5 min, mean"}},
+    {"delivered_per_5min_peak",
+     U::count,
+     {"dowiezieni na 5 min, najwiecej", "delivered per 5 min, peak"}},
+    {"saturated_pct", U::percent, {"przebiegi, ktore nie nadazyly", "runs that did not keep up"}},
+    {"time_s", U::clock, {"czas", "time"}},
+};
+
 }  // namespace
+
+const std::vector<FigureWords>& figureWords() {
+    return figures;
+}
+
+const FigureWords* figureWordsOf(const std::string& key) {
+    const auto row = std::find_if(figures.begin(), figures.end(),
+                                  [&key](const FigureWords& f) { return key == f.key; });
+    return row == figures.end() ? nullptr : &*row;
+}
 
 const Words& wordsOf(Language language) {
     return *languages[static_cast<std::size_t>(language)];

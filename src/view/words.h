@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,10 @@ struct Words {
     const char* chartTitle = nullptr;
     std::array<const char*, Traffic::levelCount> levels{};
     // A challenge: its lines over the building, its box of goals and result.
-    const char* challenge = nullptr;  // before its name
-    const char* challengeLeft = nullptr;
+    const char* challenge = nullptr;        // before its name
+    const char* challengeTime = nullptr;    // before the time it has run
+    const char* challengeTimeOf = nullptr;  // between that and a goal's time
+    const char* challengeCap = nullptr;     // before the time it ends at, at the latest
     const char* challengeOver = nullptr;
     const char* challengeGoals = nullptr;
     const char* challengeHide = nullptr;
@@ -75,6 +78,35 @@ struct Words {
     const char* byHand = nullptr;
     const char* challengeNewBest = nullptr;
     const char* challengeBestSoFar = nullptr;  // before the stars
+    const char* challengeOneRun = nullptr;     // before the window's run's seed
+    const char* challengeAllRuns = nullptr;    // before their number and the batch's command
+    // A goal in words: its figure's name (figureWords), how it compares, the bound.
+    const char* atMost = nullptr;
+    const char* below = nullptr;
+    const char* atLeast = nullptr;
+    const char* above = nullptr;
+    const char* beats = nullptr;             // then an operator's name
+    const char* beatsBy = nullptr;           // then the margin
+    const char* noWorseThan = nullptr;       // a beat by nothing, then an operator's name
+    std::array<const char*, 2> operators{};  // the built-in one and nearest.lua
+    Language language = Language::pl;        // its column of figureWords' names
 };
 
 const Words& wordsOf(Language language);
+
+// How a goal's figure and the values beside it are written.
+enum class FigureUnit : std::uint8_t { count, seconds, percent, number, clock };
+
+// The name of a figure a challenge's goal may name, in each language: one
+// row each, so that a new figure is one row (a test holds every figure of
+// the report, and the time, to having its row).
+struct FigureWords {
+    const char* key;  // the report's, or "time_s"
+    FigureUnit unit;
+    std::array<const char*, countOf<Language>> names;  // in the languages' order
+};
+const std::vector<FigureWords>& figureWords();
+// The time a challenge ran, which a goal may name beside the report's figures.
+constexpr const char* timeFigureKey = "time_s";
+// The row of `key`, or nullptr for a figure of no row.
+const FigureWords* figureWordsOf(const std::string& key);

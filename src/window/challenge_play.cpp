@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <tuple>
 
 #include "base/terminal.h"
 #include "batch/batch.h"
@@ -44,6 +47,36 @@ std::optional<challenge::Figures> baselineRun(const challenge::Challenge& c,
     return figuresOf(run.figures, run.took());
 }
 
+// What `--batch --challenge` takes for the challenge in `file`: a shipped
+// one's name, else the file as named.
+std::string batchNameOf(const std::string& file) {
+    const std::filesystem::path path(file);
+    const std::string shipped = challenge::shippedDirectory();
+    std::error_code failed;
+    if (!shipped.empty() && path.extension() == ".challenge" &&
+        std::filesystem::equivalent(path.parent_path(), shipped, failed)) {
+        return path.stem().string();
+    }
+    return file;
+}
+
+ChallengeCard::Goal::Compare shownAs(challenge::Goal::Compare compare) {
+    using C = ChallengeCard::Goal::Compare;
+    switch (compare) {
+        case challenge::Goal::Compare::atMost:
+            return C::atMost;
+        case challenge::Goal::Compare::below:
+            return C::below;
+        case challenge::Goal::Compare::atLeast:
+            return C::atLeast;
+        case challenge::Goal::Compare::above:
+            return C::above;
+        case challenge::Goal::Compare::beats:
+            break;
+    }
+    return C::beats;
+}
+
 }  // namespace
 
 void ChallengePlay::Gate::created(const human& passenger, std::int64_t now) {
@@ -78,27 +111,64 @@ ChallengePlay::ChallengePlay(challenge::Challenge played, bool replayed)
     shown.about = c.about;
     shown.boxShown = true;
     shown.mostStars = c.mostStars();
+    shown.capTicks = c.durationTicks;
+    shown.endsEarly = c.untilDelivered > 0;
+    shown.seed = c.options.seed;
+    shown.runs = c.runs;
+    shown.batchName = batchNameOf(c.file);
+    static_assert(challenge::baselineCount == std::tuple_size_v<decltype(Words::operators)>,
+                  "the window names every operator a goal may beat");
     for (const challenge::Goal& g : c.goals) {
         ChallengeCard::Goal goal;
         goal.stars = g.stars;
-        goal.text = g.text;
         goal.figure = g.figure;
+        goal.compare = shownAs(g.compare);
+        goal.bound = g.value;
+        goal.against = static_cast<std::size_t>(g.baseline);
         shown.goals.push_back(goal);
     }
-    shown.ticksLeft = c.durationTicks;
 }
 
-std::optional<std::string> ChallengePlay::after(const Model& model, const FrameInput& input,
-                                                const std::string& script) {
-    const bool touched = input.leftFirst || input.event == FrameInput::Event::key;
+// While a box is shown every click and key is the box's: the first that
+// comes hides it and does nothing else, and its button is the box's until it
+// is up again. The goals' box holds the game, paused, from the first step
+// until it is hidden: the step that pauses and the one that hides it press
+// Space, so that a recording keeps both and every replay of it, the batch's
+// too, runs the same. Given a step it made, it gives the same step back.
+FrameInput ChallengePlay::before(FrameInput frame, bool paused) {
+    const bool first = stepsSeen++ == 0;
+    // A button held from before the box came is no click on it.
+    const bool pressed =
+        frame.event == FrameInput::Event::key || (frame.focus && frame.leftFirst && !wasDown);
+    wasDown = frame.focus && frame.leftLater;
+    bool swallowed = clickHeld && frame.leftFirst;
+    clickHeld = swallowed && frame.leftLater;
+    if (shown.boxShown && frame.event != FrameInput::Event::closed && (first || pressed)) {
+        frame.event = FrameInput::Event::key;
+        if (first) {
+            frame.key = paused ? Key::other : Key::space;
+        } else {
+            shown.boxShown = false;
+            frame.key = !shown.over && paused ? Key::space : Key::other;
+        }
+        swallowed = true;
+        clickHeld = frame.leftLater;
+    }
+    if (swallowed) {
+        frame.leftFirst = false;
+        frame.leftLater = false;
+    }
+    return frame;
+}
+
+std::optional<std::string> ChallengePlay::after(const Model& model, const std::string& script) {
     counted.advance(gate.ran(model.ticks()), static_cast<std::int64_t>(model.waiting().size()));
-    shown.boxShown = shown.boxShown && !touched;
     if (result) {
         return std::nullopt;
     }
     builtinUsed = builtinUsed || (model.operatorOn() && script.empty());
     const bool ended = gate.over(model.ticks());
-    shown.ticksLeft = std::max<std::int64_t>(0, c.durationTicks - gate.ran(model.ticks()));
+    shown.ticksRun = gate.ran(model.ticks());
     if (!ended) {
         // The figures once a second: enough to watch, and cheap.
         if (model.ticks() / ticksPerSecond != lastSeen / ticksPerSecond) {
@@ -142,6 +212,7 @@ const challenge::Result& ChallengePlay::finish(const Model& model, const std::st
     const challenge::Result& judged = result.emplace(challenge::judge(c, ours, theirs));
     shown.over = true;
     shown.boxShown = true;
+    shown.ticksRun = gate.ran(model.ticks());
     shown.stars = judged.stars;
     shown.player = !script.empty() ? script::scriptLabel(script) : builtinUsed ? "builtin" : "";
     for (std::size_t i = 0; i < shown.goals.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "challenge/challenge.h"
+#include "model/frame_input.h"
 #include "model/model.h"
 #include "report/tally.h"
 #include "view/overlay.h"
@@ -25,11 +26,13 @@ class ChallengePlay {
     PassengerObserver& observer() { return gate; }
     const challenge::Challenge& challenge() const { return c; }
 
-    // After each frame step: `input` was the step's, `script` the script
-    // operating (empty for the built-in one or none). Returns what the user
-    // is told when it ended in this step.
-    std::optional<std::string> after(const Model& model, const FrameInput& input,
-                                     const std::string& script);
+    // Before each frame step, live or replayed: the step's input as the
+    // model is to take it, and is recorded; `paused` is the clock's.
+    FrameInput before(FrameInput frame, bool paused);
+    // After each frame step: `script` is the script operating (empty for
+    // the built-in one or none). Returns what the user is told when it
+    // ended in this step.
+    std::optional<std::string> after(const Model& model, const std::string& script);
     bool over() const { return result.has_value(); }
     const challenge::Result* outcome() const { return result ? &*result : nullptr; }
     const ChallengeCard& card() const { return shown; }
@@ -70,6 +73,9 @@ class ChallengePlay {
     Gate gate{counted, c};
     bool builtinUsed = false;
     std::int64_t lastSeen = 0;  // the tick the figures were last shown at
+    std::int64_t stepsSeen = 0;
+    bool clickHeld = false;  // the press that hid a box was still down at the last step's end
+    bool wasDown = false;    // the button at the last step's end
     std::optional<challenge::Result> result;
     ChallengeCard shown;
 };

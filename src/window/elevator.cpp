@@ -77,6 +77,9 @@ void Elevator::pollEvents() {
     if (!script && frame.key == Key::r) {
         frame.key = Key::other;
     }
+    if (challenge) {
+        frame = challenge->before(frame, model.clock().paused());
+    }
     stepModel(frame, played);
     ++steps;
     if (played) {
@@ -96,7 +99,7 @@ void Elevator::pollEvents() {
         } else if (script && model.operatorOn()) {
             operating = scriptPath;
         }
-        if (const auto said = challenge->after(model, frame, operating)) {
+        if (const auto said = challenge->after(model, operating)) {
             tell(*said);
         }
     }
