@@ -10,6 +10,8 @@ usage: screenshots.py PROGRAM REPOSITORY OUTPUT_DIRECTORY"""
 import os
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 
 from Xlib import display
@@ -124,7 +126,6 @@ finally:
 
 # A script that fails: the operator goes off, and the reason stands over the
 # building until R reloads the script.
-import tempfile
 with tempfile.NamedTemporaryFile("w", suffix=".lua", prefix="mine-", delete=False) as mine:
     mine.write("function decide(state)\n  local presses = {}\n"
                "  for _, p in ipairs(state.waiting) do\n"
@@ -149,9 +150,6 @@ finally:
 # hidden, and its result at the end (sixty-in-three with the built-in
 # operator at x8, over some 16 s after the goals are hidden), its stars kept
 # in a state directory of its own.
-import threading
-
-
 def challenge_pictures(suffix, language):
     state = tempfile.mkdtemp(prefix="elevator-state-")
     proc = subprocess.Popen([PROGRAM, "--challenge", "sixty-in-three", "--speed", "8",
