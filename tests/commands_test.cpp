@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -102,17 +103,17 @@ const struct {
                       {"down-peak", 100}, {"lunch", 100}, {"interfloor", 100}};
 
 // The columns a line takes on a terminal, a UTF-8 sequence one of them.
-std::size_t columnsOf(const std::string& line) {
+std::size_t terminalColumns(const std::string& line) {
     return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char ch) {
         return (static_cast<unsigned char>(ch) & 0xc0) != 0x80;
     }));
 }
 
 // The widest line of a table the terminal is given.
-std::size_t widest(const std::string& text) {
+std::size_t widestLine(const std::string& text) {
     std::size_t most = 0;
     for (const std::string& line : linesOf(text)) {
-        most = std::max(most, columnsOf(line));
+        most = std::max(most, terminalColumns(line));
     }
     return most;
 }
@@ -257,7 +258,7 @@ TEST(League, EachColumnIsItsOperatorsFiguresAgainstRunsMadeApart) {
     // under its name, "+difference ±half" beside each other's; no wider
     // than a terminal of 100 columns.
     const std::string text = withFormat("table");
-    EXPECT_LE(widest(text), 100u) << text;
+    EXPECT_LE(widestLine(text), 100u) << text;
     const std::vector<std::string> table = linesOf(text);
     EXPECT_EQ(table[0],
               "League: nearest.lua against builtin and home-ground.lua, on every pattern at its "
@@ -291,6 +292,165 @@ TEST(League, EachColumnIsItsOperatorsFiguresAgainstRunsMadeApart) {
                 // Above 0 it says so; what rounds to nothing is 0.00.
                 EXPECT_EQ(difference[0] == '+', h.difference >= 0.005) << row;
                 expectPrinted(m[6 + 3 * other].str(), h.half, row);
+            }
+        }
+    }
+}
+
+// A script is not played against itself, whatever its file is called: the
+// shipped nearest.lua under another name, or --compare naming the script's
+// own file by a link, leaves that column out and says so in one line (on
+// stderr too for a document); --compare builtin is the built-in operator,
+// there already; none is another operator.
+TEST(League, AScriptIsNotComparedWithItself) {
+    const std::string dir = testing::TempDir() + "league_itself";
+    std::filesystem::create_directories(dir);
+    const std::string copy = dir + "/mine.lua";
+    const std::string link = dir + "/link.lua";
+    std::filesystem::copy_file(operatorPath("nearest.lua"), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(operatorPath("home-ground.lua"), link);
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> others;
+        std::string said;  // the line that says what was left out, or ""
+    } cases[] = {
+        {{"--operator", copy},
+         {"builtin"},
+         copy + " is nearest.lua itself: not compared with itself (--compare names another)"},
+        {{"--operator", operatorPath("home-ground.lua"), "--compare", link},
+         {"builtin"},
+         "--compare " + link + " is the script itself: not compared with itself"},
+        {{"--operator", copy, "--compare", "builtin"},
+         {"builtin"},
+         "--compare builtin is the built-in operator, in the league already"},
+        {{"--operator", copy, "--compare", "none"}, {"builtin", "none"}, ""},
+        {{"--operator", copy, "--compare", operatorPath("home-ground.lua")},
+         {"builtin", "home-ground.lua"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--batch", "--league", "--runs", "2", "--duration", "1m"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string what = c.args.back();
+        std::vector<std::string> asJson = args;
+        asJson.insert(asJson.end(), {"--format", "json"});
+        const CommandRun ran = runCommand(asJson);
+        ASSERT_EQ(ran.status, 0) << what << ": " << ran.err;
+        const json doc = json::parse(ran.out);
+        EXPECT_EQ(doc["others"], json(c.others)) << what;
+        EXPECT_EQ(doc.value("left_out", ""), c.said) << what;
+        EXPECT_EQ(ran.err, c.said.empty() ? "" : "elevator: " + c.said + "\n") << what;
+        for (const json& row : doc["rows"]) {
+            EXPECT_EQ(row.contains("other2"), c.others.size() == 2) << what;
+        }
+        const CommandRun table = runCommand(args);
+        ASSERT_EQ(table.status, 0) << what << ": " << table.err;
+        const std::vector<std::string> lines = linesOf(table.out);
+        const auto says = [&](const std::string& line) {
+            return c.said.empty() ? line.find("compared with itself") != std::string::npos
+                                  : line == c.said;
+        };
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), says), c.said.empty() ? 0 : 1)
+            << table.out;
+        EXPECT_EQ(table.err, "") << what;
+    }
+}
+
+// The league's JSON has every setting of the batch's that a league takes,
+// the warm-up among them.
+TEST(League, ItsJsonHasEverySettingOfTheBatch) {
+    const CommandRun ran =
+        runCommand({"--batch", "--league", "--operator", operatorPath("home-ground.lua"), "--runs",
+                    "2", "--duration", "1m", "--warmup", "90s", "--seed", "7", "--format", "json"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const json doc = json::parse(ran.out);
+    EXPECT_EQ(doc["warmup_s"], 90);
+    EXPECT_EQ(doc["duration_s"], 60);
+    EXPECT_EQ(doc["seed"], 7);
+    EXPECT_EQ(doc["runs"], 2);
+    EXPECT_EQ(doc["operator_script"], operatorPath("home-ground.lua"));
+    EXPECT_EQ(doc["traffic"],
+              json({"light", "busy", "up-peak", "down-peak", "lunch", "interfloor"}));
+    EXPECT_EQ(doc["rate_per_5min"], json({37.5, 100, 100, 100, 100, 100}));
+    // The batch's own head, for the settings both have.
+    const CommandRun batch =
+        runCommand({"--batch", "--runs", "2", "--duration", "1m", "--warmup", "90s", "--seed", "7",
+                    "--operator", operatorPath("home-ground.lua"), "--format", "json"});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    const json head = json::parse(batch.out);
+    for (const char* key : {"seed", "runs", "warmup_s", "duration_s", "operator_script"}) {
+        EXPECT_EQ(doc[key], head[key]) << key;
+    }
+    for (const auto& [key, value] : head.items()) {
+        if (key != "per_run" && key != "summary" && key != "warnings" && key != "warning" &&
+            key != "operator") {
+            EXPECT_TRUE(doc.contains(key)) << key;
+        }
+    }
+}
+
+// --compare's table: a column an operator, named by it, the difference and
+// the shares beside; no wider than 100 columns; its CSV keeps every figure
+// under the keys it always had.
+TEST(Compare, ItsTableNamesEachOperatorAndFitsATerminal) {
+    const std::vector<std::string> args = {"--batch",
+                                           "--runs",
+                                           "3",
+                                           "--duration",
+                                           "6m",
+                                           "--operator",
+                                           operatorPath("home-ground.lua"),
+                                           "--compare",
+                                           operatorPath("nearest.lua")};
+    const CommandRun table = runCommand(args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_LE(widestLine(table.out), 100u) << table.out;
+    const std::vector<std::string> lines = linesOf(table.out);
+    const auto head = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return std::regex_match(line,
+                                std::regex(" +home-ground\\.lua +nearest\\.lua +difference +better "
+                                           "+tied +worse"));
+    });
+    ASSERT_NE(head, lines.end()) << table.out;
+    const std::regex row(
+        "(.+?) +([0-9.]+) +([0-9.]+) +([-+]?[0-9.]+)(?: \xc2\xb1([0-9.]+))? +"
+        "([0-9]+|-) +([0-9]+|-) +([0-9]+|-)");
+    std::vector<std::string> asCsv = args;
+    asCsv.insert(asCsv.end(), {"--format", "csv"});
+    const CommandRun csv = runCommand(asCsv);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::vector<std::string> rows = linesOf(csv.out);
+    ASSERT_EQ(rows.size(), 1 + report::figureCount);
+    EXPECT_EQ(rows[0],
+              "figure,first_mean,second_mean,difference_mean,difference_ci95_low,"
+              "difference_ci95_high,first_better_pct,tied_pct,first_worse_pct,runs");
+    for (std::size_t f = 0; f < report::figureCount; ++f) {
+        const std::string& line = *(head + 1 + static_cast<long>(f));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, row)) << line;
+        const std::vector<std::string> c = csvFields(rows[1 + f]);
+        ASSERT_EQ(c.size(), 10u) << rows[1 + f];
+        EXPECT_EQ(m[1].str(), report::figureDescriptions()[f].label);
+        EXPECT_EQ(c[0], report::figureDescriptions()[f].key);
+        for (int k = 0; k < 3; ++k) {
+            expectPrinted(m[2 + k].str(), std::strtod(c[1 + k].c_str(), nullptr), line);
+        }
+        const double half =
+            (std::strtod(c[5].c_str(), nullptr) - std::strtod(c[4].c_str(), nullptr)) / 2;
+        if (!c[4].empty()) {
+            expectPrinted(m[5].str(), half, line);
+        } else {
+            EXPECT_FALSE(m[5].matched) << line;
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (c[6 + k].empty()) {
+                EXPECT_EQ(m[6 + k].str(), "-") << line;
+            } else {
+                EXPECT_NEAR(std::strtod(m[6 + k].str().c_str(), nullptr),
+                            std::strtod(c[6 + k].c_str(), nullptr), 0.5 + 1e-9)
+                    << line;
             }
         }
     }
