@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/ticks.h"
 #include "report/table.h"
 
@@ -133,9 +136,8 @@ Json rowJson(const Table& table, const std::vector<Cell>& row, std::size_t from)
 // A table's rows in order, each an object of its columns.
 Json rowsJson(const Table& table) {
     Json all = Json::array();
-    for (const std::vector<Cell>& row : table.rows) {
-        all.push_back(rowJson(table, row, 0));
-    }
+    std::transform(table.rows.begin(), table.rows.end(), std::back_inserter(all),
+                   [&](const std::vector<Cell>& row) { return rowJson(table, row, 0); });
     return all;
 }
 

@@ -535,9 +535,9 @@ void addComparisonRows(Table& out, const std::array<Paired, figureCount>& paired
         row.push_back({"", "", p.firstMean, none, none});
         row.push_back({"", "", p.secondMean, none, none});
         row.push_back({"", "", p.difference, p.low, p.high});
-        for (const double share : {p.firstBetterPercent, p.tiedPercent, p.firstWorsePercent}) {
-            row.push_back({"", "", share, none, none});
-        }
+        row.push_back({"", "", p.firstBetterPercent, none, none});
+        row.push_back({"", "", p.tiedPercent, none, none});
+        row.push_back({"", "", p.firstWorsePercent, none, none});
         row.push_back({"", "", static_cast<double>(p.runs), none, none});
         out.rows.push_back(row);
     }
@@ -660,11 +660,9 @@ std::string comparisonByPeriod(Format form, const Setup& setup, const std::strin
             return tableCsv(all);
         }
         case Format::json: {
-            std::vector<Table> periods;
-            periods.reserve(heads.size());
-            for (const auto& one : byPeriod) {
-                periods.push_back(comparisonOf(setup, secondName, one));
-            }
+            std::vector<Table> periods(byPeriod.size());
+            std::transform(byPeriod.begin(), byPeriod.end(), periods.begin(),
+                           [&](const auto& one) { return comparisonOf(setup, secondName, one); });
             return jsonComparisonByPeriod(setup, secondName,
                                           comparisonOf(setup, secondName, paired), heads, periods);
         }
