@@ -392,8 +392,8 @@ for jobs in 1 3; do
     bounded "$program" --batch --league --operator operators/park.lua --runs 3 --duration 10m --jobs $jobs \
         --format csv >"$work/league.$jobs" 2>"$work/err"
 done
-cmp -s "$work/league.1" "$work/league.3" && [ "$(grep -c ',wait_mean_s,park.lua,' "$work/league.1")" -eq 14 ] &&
-    grep -q '^all,,wait_mean_s,park.lua,.*,builtin,' "$work/league.1"
+cmp -s "$work/league.1" "$work/league.3" && [ "$(grep -c '^wait_mean_s,[a-z-]*,[0-9.]*,park.lua,' "$work/league.1")" -eq 7 ] &&
+    grep -q '^wait_mean_s,all,,park.lua,[0-9.]*,builtin,.*,nearest.lua,' "$work/league.1"
 check $? "--league: a row a pattern and one over all, the same bytes for --jobs 1 and 3"
 cp operators/nearest.lua "$work/near, \"mine\".lua"
 bounded "$program" --batch --league --operator "$work/near, \"mine\".lua" --runs 2 --duration 5m \

@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,10 +26,9 @@ std::string operatorPath(const std::string& name) {
     return std::string(ELEVATOR_SOURCE_DIR) + "/operators/" + name;
 }
 
-// Student's t at 97.5 % for 2 and 17 degrees of freedom: 3 paired runs,
-// and the 18 of six patterns.
+// Student's t at 97.5 % for 2 degrees of freedom: 3 paired runs, or seeds.
 double studentT(std::size_t runs) {
-    return runs == 3 ? 4.302652729911275 : runs == 18 ? 2.109815577833317 : NAN;
+    return runs == 3 ? 4.302652729911275 : NAN;
 }
 
 // Two operators' runs on the same seeds, compared by hand.
@@ -101,46 +102,67 @@ const struct {
 } leaguePatterns[] = {{"light", 37.5},    {"busy", 100},  {"up-peak", 100},
                       {"down-peak", 100}, {"lunch", 100}, {"interfloor", 100}};
 
+// The columns a line takes on a terminal, a UTF-8 sequence one of them.
+std::size_t terminalColumns(const std::string& line) {
+    return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char ch) {
+        return (static_cast<unsigned char>(ch) & 0xc0) != 0x80;
+    }));
+}
+
+// The widest line of a table the terminal is given.
+std::size_t widestLine(const std::string& text) {
+    std::size_t most = 0;
+    for (const std::string& line : linesOf(text)) {
+        most = std::max(most, terminalColumns(line));
+    }
+    return most;
+}
+
 // nearest.lua against the built-in operator and home-ground.lua, 3 runs of
 // 2 minutes of each pattern: the JSON, the CSV and the table, each row and
-// column against the same runs made apart, the row of all pairing all 18.
+// column against the same runs made apart. The row of all pairs the 3 seeds,
+// each operator's figure on a seed the mean of its 6 patterns: pairing its
+// 18 runs as if apart would narrow its interval by a t of 17 degrees.
 TEST(League, EachColumnIsItsOperatorsFiguresAgainstRunsMadeApart) {
     const std::vector<std::string> names = {"nearest.lua", "builtin", "home-ground.lua"};
     const std::vector<std::string> scripts = {operatorPath("nearest.lua"), "",
                                               operatorPath("home-ground.lua")};
     const int runs = 3;
     const std::int64_t ticks = 2 * ticksPerMinute;
-    // expected[row][figure][other]: the row's pattern, or all of them last.
+    // expected[figure][row][other]: the row's pattern, or all of them last.
     const std::size_t rows = std::size(leaguePatterns) + 1;
-    std::vector<std::vector<std::vector<ByHand>>> expected(
-        rows, std::vector<std::vector<ByHand>>(std::size(leagueFigures)));
-    std::vector<std::vector<std::vector<double>>> all(3);  // [operator][figure]: every run
+    std::vector<std::vector<std::vector<ByHand>>> expected(std::size(leagueFigures),
+                                                           std::vector<std::vector<ByHand>>(rows));
+    // bySeed[operator][figure][seed]: the mean over the patterns.
+    std::vector<std::vector<std::vector<double>>> bySeed(
+        3, std::vector<std::vector<double>>(std::size(leagueFigures), std::vector<double>(runs)));
     for (std::size_t p = 0; p < std::size(leaguePatterns); ++p) {
         const Traffic::Level level = *Traffic::named(leaguePatterns[p].pattern);
         std::vector<std::vector<std::vector<double>>> apart(3);
         for (std::size_t o = 0; o < 3; ++o) {
             apart[o] = runsApart(level, scripts[o], true, ticks, runs);
-            all[o].resize(std::size(leagueFigures));
             for (std::size_t f = 0; f < std::size(leagueFigures); ++f) {
-                const std::vector<double>& v = apart[o][leagueFigures[f].figure];
-                all[o][f].insert(all[o][f].end(), v.begin(), v.end());
+                for (int r = 0; r < runs; ++r) {
+                    bySeed[o][f][r] += apart[o][leagueFigures[f].figure][r] /
+                                       static_cast<double>(std::size(leaguePatterns));
+                }
             }
         }
         for (std::size_t f = 0; f < std::size(leagueFigures); ++f) {
             for (std::size_t other = 1; other <= 2; ++other) {
-                expected[p][f].push_back(compared(apart[0][leagueFigures[f].figure],
+                expected[f][p].push_back(compared(apart[0][leagueFigures[f].figure],
                                                   apart[other][leagueFigures[f].figure]));
             }
         }
     }
     for (std::size_t f = 0; f < std::size(leagueFigures); ++f) {
         for (std::size_t other = 1; other <= 2; ++other) {
-            expected[rows - 1][f].push_back(compared(all[0][f], all[other][f]));
+            expected[f][rows - 1].push_back(compared(bySeed[0][f], bySeed[other][f]));
         }
     }
     // The operators differ: a comparison of equals shows nothing.
-    ASSERT_GT(std::fabs(expected[rows - 1][0][0].difference), 0.01);
-    ASSERT_GT(std::fabs(expected[rows - 1][0][1].difference), 0.01);
+    ASSERT_GT(std::fabs(expected[0][rows - 1][0].difference), 0.01);
+    ASSERT_GT(std::fabs(expected[0][rows - 1][1].difference), 0.01);
 
     const std::vector<std::string> league = {"--batch",    "--league", "--operator", scripts[0],
                                              "--compare",  scripts[2], "--runs",     "3",
@@ -152,102 +174,283 @@ TEST(League, EachColumnIsItsOperatorsFiguresAgainstRunsMadeApart) {
         EXPECT_EQ(ran.status, 0) << ran.err;
         return ran.out;
     };
+    // The rows in every format: a figure's, pattern by pattern, then the next figure's.
+    const auto patternOf = [&](std::size_t r) {
+        return r + 1 < rows ? leaguePatterns[r].pattern : "all";
+    };
 
     const json doc = json::parse(withFormat("json"));
     EXPECT_EQ(doc["operator"], names[0]);
     EXPECT_EQ(doc["others"], json({names[1], names[2]}));
+    EXPECT_EQ(doc["compared_with"], json({"builtin", scripts[2]}));
+    EXPECT_EQ(doc["operator_script"], scripts[0]);
     EXPECT_EQ(doc["runs"], runs);
     EXPECT_EQ(doc["seed"], 20261221);
+    EXPECT_EQ(doc["warmup_s"], 0);
     EXPECT_EQ(doc["duration_s"], 120);
-    ASSERT_EQ(doc["rows"].size(), rows);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const json& row = doc["rows"][r];
-        const std::string pattern = r + 1 < rows ? leaguePatterns[r].pattern : "all";
-        EXPECT_EQ(row["pattern"], pattern);
-        if (r + 1 < rows) {
-            EXPECT_EQ(row["rate"], leaguePatterns[r].rate) << pattern;
-        } else {
-            EXPECT_FALSE(row.contains("rate"));
-        }
-        for (std::size_t f = 0; f < std::size(leagueFigures); ++f) {
-            const json& cell = row[leagueFigures[f].key];
-            const std::string at = pattern + " " + leagueFigures[f].key;
-            EXPECT_NEAR(cell["mean"].get<double>(), expected[r][f][0].ours, 1e-6) << at;
+    EXPECT_EQ(doc["traffic"].size(), std::size(leaguePatterns));
+    EXPECT_FALSE(doc.contains("left_out"));
+    ASSERT_EQ(doc["rows"].size(), rows * std::size(leagueFigures));
+    for (std::size_t f = 0; f < std::size(leagueFigures); ++f) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            const json& row = doc["rows"][f * rows + r];
+            const std::string at = std::string(patternOf(r)) + " " + leagueFigures[f].key;
+            EXPECT_EQ(row["figure"], leagueFigures[f].key) << at;
+            EXPECT_EQ(row["pattern"], patternOf(r)) << at;
+            if (r + 1 < rows) {
+                EXPECT_EQ(row["rate"], leaguePatterns[r].rate) << at;
+            } else {
+                EXPECT_TRUE(row["rate"].is_null()) << at;
+            }
+            EXPECT_EQ(row["operator"], names[0]) << at;
+            EXPECT_NEAR(row["mean"].get<double>(), expected[f][r][0].ours, 1e-6) << at;
             for (std::size_t other = 1; other <= 2; ++other) {
-                const ByHand& h = expected[r][f][other - 1];
-                const json& theirs = cell[names[other]];
+                const ByHand& h = expected[f][r][other - 1];
+                const std::string key = "other" + std::to_string(other);
                 const std::string against = at + " against " + names[other];
-                EXPECT_NEAR(theirs["mean"].get<double>(), h.theirs, 1e-6) << against;
-                EXPECT_NEAR(theirs["difference"].get<double>(), h.difference, 1e-6) << against;
-                EXPECT_NEAR(theirs["low"].get<double>(), h.difference - h.half, 1e-6) << against;
-                EXPECT_NEAR(theirs["high"].get<double>(), h.difference + h.half, 1e-6) << against;
+                EXPECT_EQ(row[key], names[other]) << against;
+                EXPECT_NEAR(row[key + "_mean"].get<double>(), h.theirs, 1e-6) << against;
+                EXPECT_NEAR(row[key + "_difference_mean"].get<double>(), h.difference, 1e-6)
+                    << against;
+                EXPECT_NEAR(row[key + "_difference_ci95_low"].get<double>(), h.difference - h.half,
+                            1e-6)
+                    << against;
+                EXPECT_NEAR(row[key + "_difference_ci95_high"].get<double>(), h.difference + h.half,
+                            1e-6)
+                    << against;
             }
         }
     }
 
     const std::vector<std::string> csv = linesOf(withFormat("csv"));
-    ASSERT_EQ(csv.size(), 1 + rows * std::size(leagueFigures) * 2);
-    EXPECT_EQ(csv[0], "pattern,rate,figure,operator,mean,other,other_mean,difference,low,high");
-    std::size_t at = 1;
-    for (std::size_t r = 0; r < rows; ++r) {
-        for (std::size_t f = 0; f < std::size(leagueFigures); ++f) {
+    ASSERT_EQ(csv.size(), 1 + rows * std::size(leagueFigures));
+    EXPECT_EQ(csv[0],
+              "figure,pattern,rate,operator,mean,other1,other1_mean,other1_difference_mean,"
+              "other1_difference_ci95_low,other1_difference_ci95_high,other2,other2_mean,"
+              "other2_difference_mean,other2_difference_ci95_low,other2_difference_ci95_high");
+    for (std::size_t f = 0; f < std::size(leagueFigures); ++f) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::string& line = csv[1 + f * rows + r];
+            const std::vector<std::string> c = csvFields(line);
+            ASSERT_EQ(c.size(), 15u) << line;
+            EXPECT_EQ(c[0], leagueFigures[f].key) << line;
+            EXPECT_EQ(c[1], patternOf(r)) << line;
+            if (r + 1 < rows) {
+                expectPrinted(c[2], leaguePatterns[r].rate, line);
+            } else {
+                EXPECT_EQ(c[2], "") << line;
+            }
+            EXPECT_EQ(c[3], names[0]) << line;
+            expectPrinted(c[4], expected[f][r][0].ours, line);
             for (std::size_t other = 1; other <= 2; ++other) {
-                const std::vector<std::string> c = csvFields(csv[at++]);
-                ASSERT_EQ(c.size(), 10u) << csv[at - 1];
-                const ByHand& h = expected[r][f][other - 1];
-                const std::string what = csv[at - 1];
-                EXPECT_EQ(c[0], r + 1 < rows ? leaguePatterns[r].pattern : "all");
-                if (r + 1 < rows) {
-                    expectPrinted(c[1], leaguePatterns[r].rate, what);
-                } else {
-                    EXPECT_EQ(c[1], "");
-                }
-                EXPECT_EQ(c[2], leagueFigures[f].key);
-                EXPECT_EQ(c[3], names[0]);
-                expectPrinted(c[4], h.ours, what);
-                EXPECT_EQ(c[5], names[other]);
-                expectPrinted(c[6], h.theirs, what);
-                expectPrinted(c[7], h.difference, what);
-                expectPrinted(c[8], h.difference - h.half, what);
-                expectPrinted(c[9], h.difference + h.half, what);
+                const ByHand& h = expected[f][r][other - 1];
+                const std::size_t at = 5 * other;
+                EXPECT_EQ(c[at], names[other]) << line;
+                expectPrinted(c[at + 1], h.theirs, line);
+                expectPrinted(c[at + 2], h.difference, line);
+                expectPrinted(c[at + 3], h.difference - h.half, line);
+                expectPrinted(c[at + 4], h.difference + h.half, line);
             }
         }
     }
 
-    // The table: "ours theirs (+difference ±half) theirs (...)" in each
-    // figure's column, under a head naming the three.
-    const std::vector<std::string> table = linesOf(withFormat("table"));
-    ASSERT_EQ(table.size(), 5 + rows);
+    // The table: a block a figure under its label, a column an operator
+    // under its name, "+difference ±half" beside each other's; no wider
+    // than a terminal of 100 columns.
+    const std::string text = withFormat("table");
+    EXPECT_LE(widestLine(text), 100u) << text;
+    const std::vector<std::string> table = linesOf(text);
     EXPECT_EQ(table[0],
-              "League: nearest.lua against builtin and home-ground.lua on every pattern at its "
-              "own rate, 3 runs each from seed 20261221 (paired), 2.00 min counted");
-    const std::regex cell(
-        " *([0-9.]+) +([0-9.]+) \\(([-+]?[0-9.]+) \xc2\xb1([0-9.]+)\\) +"
-        "([0-9.]+) \\(([-+]?[0-9.]+) \xc2\xb1([0-9.]+)\\) *");
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::string& line = table[5 + r];
-        std::vector<std::string> parts;
-        for (std::size_t from = 0, bar; from != std::string::npos; from = bar) {
-            bar = line.find(" | ", from);
-            parts.push_back(line.substr(from, bar == std::string::npos ? bar : bar - from));
-            bar = bar == std::string::npos ? bar : bar + 3;
+              "League: nearest.lua against builtin and home-ground.lua, on every pattern at its "
+              "own rate");
+    EXPECT_EQ(table[1], "3 runs each from seed 20261221 (paired), 2.00 min counted");
+    const std::regex heads(
+        "pattern +rate +nearest\\.lua +builtin +difference +home-ground\\.lua "
+        "+difference");
+    const std::regex cells(
+        "([a-z-]+) +([0-9.]+|-) +([0-9.]+) +([0-9.]+) +([-+]?[0-9.]+) "
+        "\xc2\xb1([0-9.]+) +([0-9.]+) +([-+]?[0-9.]+) \xc2\xb1([0-9.]+)");
+    std::size_t line = 0;
+    for (std::size_t f = 0; f < std::size(leagueFigures); ++f) {
+        const std::string label = report::figureDescriptions()[leagueFigures[f].figure].label;
+        while (line < table.size() && table[line] != label) {
+            ++line;
         }
-        ASSERT_EQ(parts.size(), 1 + std::size(leagueFigures)) << line;
-        const std::string pattern = r + 1 < rows ? leaguePatterns[r].pattern : "all";
-        EXPECT_EQ(parts[0].substr(0, parts[0].find(' ')), pattern) << line;
-        for (std::size_t f = 0; f < std::size(leagueFigures); ++f) {
+        ASSERT_LT(line + 1 + rows, table.size()) << label << " in\n" << text;
+        EXPECT_TRUE(std::regex_match(table[line + 1], heads)) << table[line + 1];
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::string& row = table[line + 2 + r];
             std::smatch m;
-            ASSERT_TRUE(std::regex_match(parts[f + 1], m, cell)) << parts[f + 1];
-            const std::string what = line + ": " + leagueFigures[f].key;
-            expectPrinted(m[1].str(), expected[r][f][0].ours, what);
+            ASSERT_TRUE(std::regex_match(row, m, cells)) << row;
+            EXPECT_EQ(m[1].str(), patternOf(r)) << row;
+            expectPrinted(m[3].str(), expected[f][r][0].ours, row);
             for (std::size_t other = 0; other < 2; ++other) {
-                const ByHand& h = expected[r][f][other];
-                expectPrinted(m[2 + 3 * other].str(), h.theirs, what);
-                const std::string difference = m[3 + 3 * other].str();
-                expectPrinted(difference, h.difference, what);
+                const ByHand& h = expected[f][r][other];
+                expectPrinted(m[4 + 3 * other].str(), h.theirs, row);
+                const std::string difference = m[5 + 3 * other].str();
+                expectPrinted(difference, h.difference, row);
                 // Above 0 it says so; what rounds to nothing is 0.00.
-                EXPECT_EQ(difference[0] == '+', h.difference >= 0.005) << what;
-                expectPrinted(m[4 + 3 * other].str(), h.half, what);
+                EXPECT_EQ(difference[0] == '+', h.difference >= 0.005) << row;
+                expectPrinted(m[6 + 3 * other].str(), h.half, row);
+            }
+        }
+    }
+}
+
+// A script is not played against itself, whatever its file is called: the
+// shipped nearest.lua under another name, or --compare naming the script's
+// own file by a link, leaves that column out and says so in one line (on
+// stderr too for a document); --compare builtin is the built-in operator,
+// there already; none is another operator.
+TEST(League, AScriptIsNotComparedWithItself) {
+    const std::string dir = testing::TempDir() + "league_itself";
+    std::filesystem::create_directories(dir);
+    const std::string copy = dir + "/mine.lua";
+    const std::string link = dir + "/link.lua";
+    std::filesystem::copy_file(operatorPath("nearest.lua"), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(operatorPath("home-ground.lua"), link);
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> others;
+        std::string said;  // the line that says what was left out, or ""
+    } cases[] = {
+        {{"--operator", copy},
+         {"builtin"},
+         copy + " is nearest.lua itself: not compared with itself (--compare names another)"},
+        {{"--operator", operatorPath("home-ground.lua"), "--compare", link},
+         {"builtin"},
+         "--compare " + link + " is the script itself: not compared with itself"},
+        {{"--operator", copy, "--compare", "builtin"},
+         {"builtin"},
+         "--compare builtin is the built-in operator, in the league already"},
+        {{"--operator", copy, "--compare", "none"}, {"builtin", "none"}, ""},
+        {{"--operator", copy, "--compare", operatorPath("home-ground.lua")},
+         {"builtin", "home-ground.lua"},
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--batch", "--league", "--runs", "2", "--duration", "1m"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string what = c.args.back();
+        std::vector<std::string> asJson = args;
+        asJson.insert(asJson.end(), {"--format", "json"});
+        const CommandRun ran = runCommand(asJson);
+        ASSERT_EQ(ran.status, 0) << what << ": " << ran.err;
+        const json doc = json::parse(ran.out);
+        EXPECT_EQ(doc["others"], json(c.others)) << what;
+        EXPECT_EQ(doc.value("left_out", ""), c.said) << what;
+        EXPECT_EQ(ran.err, c.said.empty() ? "" : "elevator: " + c.said + "\n") << what;
+        for (const json& row : doc["rows"]) {
+            EXPECT_EQ(row.contains("other2"), c.others.size() == 2) << what;
+        }
+        const CommandRun table = runCommand(args);
+        ASSERT_EQ(table.status, 0) << what << ": " << table.err;
+        const std::vector<std::string> lines = linesOf(table.out);
+        const auto says = [&](const std::string& line) {
+            return c.said.empty() ? line.find("compared with itself") != std::string::npos
+                                  : line == c.said;
+        };
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), says), c.said.empty() ? 0 : 1)
+            << table.out;
+        EXPECT_EQ(table.err, "") << what;
+    }
+}
+
+// The league's JSON has every setting of the batch's that a league takes,
+// the warm-up among them.
+TEST(League, ItsJsonHasEverySettingOfTheBatch) {
+    const CommandRun ran =
+        runCommand({"--batch", "--league", "--operator", operatorPath("home-ground.lua"), "--runs",
+                    "2", "--duration", "1m", "--warmup", "90s", "--seed", "7", "--format", "json"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const json doc = json::parse(ran.out);
+    EXPECT_EQ(doc["warmup_s"], 90);
+    EXPECT_EQ(doc["duration_s"], 60);
+    EXPECT_EQ(doc["seed"], 7);
+    EXPECT_EQ(doc["runs"], 2);
+    EXPECT_EQ(doc["operator_script"], operatorPath("home-ground.lua"));
+    EXPECT_EQ(doc["traffic"],
+              json({"light", "busy", "up-peak", "down-peak", "lunch", "interfloor"}));
+    EXPECT_EQ(doc["rate_per_5min"], json({37.5, 100, 100, 100, 100, 100}));
+    // The batch's own head, for the settings both have.
+    const CommandRun batch =
+        runCommand({"--batch", "--runs", "2", "--duration", "1m", "--warmup", "90s", "--seed", "7",
+                    "--operator", operatorPath("home-ground.lua"), "--format", "json"});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    const json head = json::parse(batch.out);
+    for (const char* key : {"seed", "runs", "warmup_s", "duration_s", "operator_script"}) {
+        EXPECT_EQ(doc[key], head[key]) << key;
+    }
+    for (const auto& [key, value] : head.items()) {
+        if (key != "per_run" && key != "summary" && key != "warnings" && key != "warning" &&
+            key != "operator") {
+            EXPECT_TRUE(doc.contains(key)) << key;
+        }
+    }
+}
+
+// --compare's table: a column an operator, named by it, the difference and
+// the shares beside; no wider than 100 columns; its CSV keeps every figure
+// under the keys it always had.
+TEST(Compare, ItsTableNamesEachOperatorAndFitsATerminal) {
+    const std::vector<std::string> args = {"--batch",
+                                           "--runs",
+                                           "3",
+                                           "--duration",
+                                           "6m",
+                                           "--operator",
+                                           operatorPath("home-ground.lua"),
+                                           "--compare",
+                                           operatorPath("nearest.lua")};
+    const CommandRun table = runCommand(args);
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_LE(widestLine(table.out), 100u) << table.out;
+    const std::vector<std::string> lines = linesOf(table.out);
+    const auto head = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return std::regex_match(line,
+                                std::regex(" +home-ground\\.lua +nearest\\.lua +difference +better "
+                                           "+tied +worse"));
+    });
+    ASSERT_NE(head, lines.end()) << table.out;
+    const std::regex row(
+        "(.+?) +([0-9.]+) +([0-9.]+) +([-+]?[0-9.]+)(?: \xc2\xb1([0-9.]+))? +"
+        "([0-9]+|-) +([0-9]+|-) +([0-9]+|-)");
+    std::vector<std::string> asCsv = args;
+    asCsv.insert(asCsv.end(), {"--format", "csv"});
+    const CommandRun csv = runCommand(asCsv);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    const std::vector<std::string> rows = linesOf(csv.out);
+    ASSERT_EQ(rows.size(), 1 + report::figureCount);
+    EXPECT_EQ(rows[0],
+              "figure,first_mean,second_mean,difference_mean,difference_ci95_low,"
+              "difference_ci95_high,first_better_pct,tied_pct,first_worse_pct,runs");
+    for (std::size_t f = 0; f < report::figureCount; ++f) {
+        const std::string& line = *(head + 1 + static_cast<long>(f));
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, row)) << line;
+        const std::vector<std::string> c = csvFields(rows[1 + f]);
+        ASSERT_EQ(c.size(), 10u) << rows[1 + f];
+        EXPECT_EQ(m[1].str(), report::figureDescriptions()[f].label);
+        EXPECT_EQ(c[0], report::figureDescriptions()[f].key);
+        for (int k = 0; k < 3; ++k) {
+            expectPrinted(m[2 + k].str(), std::strtod(c[1 + k].c_str(), nullptr), line);
+        }
+        const double half =
+            (std::strtod(c[5].c_str(), nullptr) - std::strtod(c[4].c_str(), nullptr)) / 2;
+        if (!c[4].empty()) {
+            expectPrinted(m[5].str(), half, line);
+        } else {
+            EXPECT_FALSE(m[5].matched) << line;
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (c[6 + k].empty()) {
+                EXPECT_EQ(m[6 + k].str(), "-") << line;
+            } else {
+                EXPECT_NEAR(std::strtod(m[6 + k].str().c_str(), nullptr),
+                            std::strtod(c[6 + k].c_str(), nullptr), 0.5 + 1e-9)
+                    << line;
             }
         }
     }

@@ -2,13 +2,10 @@
 // pattern at its own rate, paired seeds, one row a pattern and one over all.
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "base/csv.h"
-#include "base/json_writer.h"
 #include "base/terminal.h"
 #include "batch/progress.h"
 #include "challenge/challenge.h"
@@ -19,151 +16,15 @@ namespace commands {
 
 namespace {
 
-constexpr std::array<report::Figure, 3> leagueFigures = {report::waitMean, report::waitP95,
-                                                         report::toDestinationMean};
 constexpr int defaultRuns = 10;
 
-// One row: a pattern's, or all of them; against each of the two others.
-struct Row {
-    std::string pattern;
-    double rate = 0;
-    std::array<std::array<report::Paired, report::figureCount>, 2> against;
-};
-
-std::string fixed(double value, const char* missing = "-") {
-    if (!report::known(value)) {
-        return missing;
-    }
-    char text[48];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    // A difference that rounds to nothing is nothing, not "-0.00".
-    return std::string(text) == "-0.00" ? "0.00" : text;
-}
-
-// "2.60 (+0.10 ±0.02)": the other's mean, then the paired difference and
-// half its interval's width.
-std::string versus(const report::Paired& p) {
-    if (!report::known(p.difference)) {
-        return fixed(p.secondMean);
-    }
-    const std::string sign = p.difference > 0 && fixed(p.difference) != "0.00" ? "+" : "";
-    const std::string half =
-        report::known(p.low) ? " \u00b1" + fixed((p.high - p.low) / 2) : std::string();
-    return fixed(p.secondMean) + " (" + sign + fixed(p.difference) + half + ")";
-}
-
-// `text` right-aligned in `width` characters, a UTF-8 sequence one of them.
-std::string right(const std::string& text, int width) {
-    const auto shown = std::count_if(text.begin(), text.end(), [](char ch) {
-        return (static_cast<unsigned char>(ch) & 0xc0) != 0x80;
-    });
-    return std::string(static_cast<std::size_t>(std::max<long>(0, width - shown)), ' ') + text;
-}
-
-std::string table(const std::vector<Row>& rows, const std::array<std::string, 3>& operators,
-                  const batch::Plan& plan) {
-    // A script's name as the terminal may take it, its control characters escaped.
-    const std::array<std::string, 3> names = {printable(operators[0]), printable(operators[1]),
-                                              printable(operators[2])};
-    std::string out = "League: " + names[0] + " against " + names[1] + " and " + names[2] +
-                      " on every pattern at its own rate, " + std::to_string(plan.runs) +
-                      " runs each from seed " + std::to_string(plan.options.seed) + " (paired), " +
-                      fixed(secondsOf(plan.durationTicks) / 60) + " min counted\n";
-    out += "Each other's mean, then " + names[0] +
-           " minus it on the same seeds with half its 95 % interval: below 0, " + names[0] +
-           " does better\n\n";
-    // Each column as wide as its head, the others' names in it.
-    const int first = std::max<int>(18, static_cast<int>(names[1].size()));
-    const int second = std::max<int>(18, static_cast<int>(names[2].size()));
-    const int ours = std::max<int>(7, static_cast<int>(names[0].size()));
-    const int group = ours + 1 + first + 1 + second;
-    char line[512];
-    std::snprintf(line, sizeof line, "%-13s %6s", "", "");
-    out += line;
-    for (const char* head : {"mean wait (s)", "p95 wait (s)", "to destination (s)"}) {
-        std::snprintf(line, sizeof line, " | %-*s", group, head);
-        out += line;
-    }
-    out.erase(out.find_last_not_of(' ') + 1);
-    out += "\n";
-    std::snprintf(line, sizeof line, "%-13s %6s", "pattern", "rate");
-    out += line;
-    for (std::size_t f = 0; f < leagueFigures.size(); ++f) {
-        out += " | " + right(names[0], ours) + " " + right(names[1], first) + " " +
-               right(names[2], second);
-    }
-    out += "\n";
-    for (const Row& row : rows) {
-        std::snprintf(line, sizeof line, "%-13s %6s", row.pattern.c_str(),
-                      row.rate > 0 ? fixed(row.rate).c_str() : "");
-        out += line;
-        for (const report::Figure f : leagueFigures) {
-            out += " | " + right(fixed(row.against[0][f].firstMean), ours) + " " +
-                   right(versus(row.against[0][f]), first) + " " +
-                   right(versus(row.against[1][f]), second);
-        }
-        out += "\n";
-    }
-    return out;
-}
-
-std::string csv(const std::vector<Row>& rows, const std::array<std::string, 3>& names) {
-    std::string out = "pattern,rate,figure,operator,mean,other,other_mean,difference,low,high\n";
-    for (const Row& row : rows) {
-        for (const report::Figure f : leagueFigures) {
-            for (std::size_t o = 0; o < 2; ++o) {
-                const report::Paired& p = row.against[o][f];
-                out += row.pattern + "," + (row.rate > 0 ? fixed(row.rate) : "") + "," +
-                       report::figureDescriptions()[f].key + "," + csvField(names[0]) + "," +
-                       fixed(p.firstMean, "") + "," + csvField(names[o + 1]) + "," +
-                       fixed(p.secondMean, "") + "," + fixed(p.difference, "") + "," +
-                       fixed(p.low, "") + "," + fixed(p.high, "") + "\n";
-            }
-        }
-    }
-    return out;
-}
-
-std::string json(const std::vector<Row>& rows, const std::array<std::string, 3>& names,
-                 const batch::Plan& plan) {
-    Json j;
-    j.open('{');
-    j.key("operator").string(names[0]);
-    j.key("others").open('[').string(names[1]).string(names[2]).close(']');
-    j.key("runs").integer(plan.runs);
-    j.key("seed").integer(plan.options.seed);
-    j.key("duration_s").number(secondsOf(plan.durationTicks));
-    j.key("rows").open('[');
-    for (const Row& row : rows) {
-        j.open('{');
-        j.key("pattern").string(row.pattern);
-        if (row.rate > 0) {
-            j.key("rate").number(row.rate);
-        }
-        for (const report::Figure f : leagueFigures) {
-            j.key(report::figureDescriptions()[f].key).open('{');
-            j.key("mean").number(row.against[0][f].firstMean);
-            for (std::size_t o = 0; o < 2; ++o) {
-                const report::Paired& p = row.against[o][f];
-                j.key(names[o + 1].c_str()).open('{');
-                j.key("mean").number(p.secondMean);
-                j.key("difference").number(p.difference);
-                j.key("low").number(p.low);
-                j.key("high").number(p.high);
-                j.close('}');
-            }
-            j.close('}');
-        }
-        j.close('}');
-    }
-    j.close(']').close('}');
-    return j.take() + "\n";
-}
-
-// The plans of the three operators: the script's, then the two others'.
-std::string othersOf(const cli::CommandLine& line, std::array<batch::Plan, 3>& three) {
+// The plans of the operators: the script's, the built-in operator's, and the
+// other's, left out where it is one already there; what was left out, and
+// why, in `leftOut`.
+std::string othersOf(const cli::CommandLine& line, std::vector<batch::Plan>& plans,
+                     std::string& leftOut) {
     std::string error;
-    if (!loadScript(line.files.operatorScript, three[0], error)) {
+    if (!loadScript(line.files.operatorScript, plans[0], error)) {
         return error;
     }
     const std::string other =
@@ -171,15 +32,33 @@ std::string othersOf(const cli::CommandLine& line, std::array<batch::Plan, 3>& t
     if (other.empty()) {
         return "no shipped nearest.lua to play against; name one with --compare";
     }
-    three[2].options.operatorOn = other != "none";
-    if (other != "builtin" && other != "none" && !loadScript(other, three[2], error)) {
-        return error;
+    if (other == "builtin") {
+        leftOut = "--compare builtin is the built-in operator, in the league already";
+        return "";
     }
+    batch::Plan third = plans[1];
+    third.options.operatorOn = other != "none";
+    if (other != "none") {
+        if (!loadScript(other, third, error)) {
+            return error;
+        }
+        // A script is itself whatever its file is called: the same text runs the same.
+        if (third.script.text == plans[0].script.text) {
+            leftOut =
+                line.compare.empty()
+                    ? line.files.operatorScript +
+                          " is nearest.lua itself: not compared with itself (--compare "
+                          "names another)"
+                    : "--compare " + other + " is the script itself: not compared with itself";
+            return "";
+        }
+    }
+    plans.push_back(third);
     return "";
 }
 
-// The three operators' plans on every pattern but off, pattern by pattern.
-std::vector<batch::Plan> plansOf(const std::array<batch::Plan, 3>& three,
+// The operators' plans on every pattern but off, pattern by pattern.
+std::vector<batch::Plan> plansOf(const std::vector<batch::Plan>& operators,
                                  std::vector<Traffic::Level>& patterns) {
     std::vector<batch::Plan> plans;
     for (const Traffic::Description& d : Traffic::levels()) {
@@ -187,7 +66,7 @@ std::vector<batch::Plan> plansOf(const std::array<batch::Plan, 3>& three,
             continue;
         }
         patterns.push_back(d.level);
-        for (batch::Plan p : three) {
+        for (batch::Plan p : operators) {
             p.options.traffic = d.level;
             plans.push_back(p);
         }
@@ -196,24 +75,30 @@ std::vector<batch::Plan> plansOf(const std::array<batch::Plan, 3>& three,
 }
 
 // A row a pattern, each of its runs paired with the others' on its seed,
-// and one of every pattern's runs.
-std::vector<Row> rowsOf(const std::vector<Traffic::Level>& patterns,
-                        const std::vector<std::vector<batch::Run>>& runs) {
-    std::vector<Row> rows;
-    std::array<std::vector<report::RunFigures>, 3> all;
+// and the row of all, paired by seed.
+std::vector<report::LeagueRow> rowsOf(const std::vector<Traffic::Level>& patterns,
+                                      std::size_t operators,
+                                      const std::vector<std::vector<batch::Run>>& runs) {
+    std::vector<report::LeagueRow> rows;
+    // byOperator[o][p]: operator o's runs of pattern p.
+    std::vector<std::vector<std::vector<report::RunFigures>>> byOperator(operators);
     for (std::size_t p = 0; p < patterns.size(); ++p) {
-        std::array<std::vector<report::RunFigures>, 3> figures;
-        for (std::size_t o = 0; o < 3; ++o) {
-            figures[o] = batch::figuresOfRuns(runs[3 * p + o]);
-            all[o].insert(all[o].end(), figures[o].begin(), figures[o].end());
+        for (std::size_t o = 0; o < operators; ++o) {
+            byOperator[o].push_back(batch::figuresOfRuns(runs[operators * p + o]));
         }
-        rows.push_back(
-            {Traffic::describe(patterns[p]).keyword,
-             Traffic::describe(patterns[p]).perFiveMinutes,
-             {report::pairRuns(figures[0], figures[1]), report::pairRuns(figures[0], figures[2])}});
+        report::LeagueRow row{Traffic::describe(patterns[p]).keyword,
+                              Traffic::describe(patterns[p]).perFiveMinutes,
+                              {}};
+        for (std::size_t o = 1; o < operators; ++o) {
+            row.against.push_back(report::pairRuns(byOperator[0][p], byOperator[o][p]));
+        }
+        rows.push_back(row);
     }
-    rows.push_back(
-        {"all", 0, {report::pairRuns(all[0], all[1]), report::pairRuns(all[0], all[2])}});
+    report::LeagueRow all{"all", report::none, {}};
+    for (std::size_t o = 1; o < operators; ++o) {
+        all.against.push_back(report::pairBySeed(byOperator[0], byOperator[o]));
+    }
+    rows.push_back(all);
     return rows;
 }
 
@@ -233,18 +118,25 @@ int league(const cli::CommandLine& line) {
     if (line.files.operatorScript.empty()) {
         return endWith(refused, "--league plays a script against the others: --operator FILE.lua");
     }
-    std::array<batch::Plan, 3> three{base, base, base};
-    const std::string error = othersOf(line, three);
+    std::vector<batch::Plan> operators{base, base};
+    report::LeagueHead head;
+    const std::string error = othersOf(line, operators, head.leftOut);
     if (!error.empty()) {
         return endWith(refused, error);
     }
     // Each by its file's name, as a challenge's scores name it.
-    std::array<std::string, 3> names;
-    for (std::size_t o = 0; o < 3; ++o) {
-        names[o] = challenge::playerOf(three[o].options.operatorOn, three[o].script.name);
+    for (const batch::Plan& plan : operators) {
+        head.names.push_back(challenge::playerOf(plan.options.operatorOn, plan.script.name));
+        if (head.names.size() > 1) {
+            head.compared.push_back(nameOf(plan));
+        }
     }
     std::vector<Traffic::Level> patterns;
-    const std::vector<batch::Plan> plans = plansOf(three, patterns);
+    const std::vector<batch::Plan> plans = plansOf(operators, patterns);
+    for (const Traffic::Level level : patterns) {
+        head.patterns.emplace_back(Traffic::describe(level).keyword);
+        head.rates.push_back(Traffic::describe(level).perFiveMinutes);
+    }
     std::vector<std::vector<batch::Run>> runs;
     batch::withProgress(
         [&](batch::Progress& progress) { runs = batch::runPlans(plans, &progress); },
@@ -259,20 +151,18 @@ int league(const cli::CommandLine& line) {
     if (failedRuns != runs.end()) {
         return endWith(failed, batch::firstError(*failedRuns));
     }
-    const std::vector<Row> rows = rowsOf(patterns, runs);
-    std::string out;
-    switch (line.format) {
-        case report::Format::csv:
-            out = csv(rows, names);
-            break;
-        case report::Format::json:
-            out = json(rows, names, base);
-            break;
-        default:
-            out = table(rows, names, base);
-            break;
-    }
+    report::Setup setup;
+    setup.seed = base.options.seed;
+    setup.runs = base.runs;
+    setup.script = line.files.operatorScript;
+    setup.warmupTicks = base.warmupTicks;
+    setup.durationTicks = base.durationTicks;
+    const std::string out =
+        report::league(line.format, setup, head, rowsOf(patterns, operators.size(), runs));
     std::fputs(out.c_str(), stdout);
+    if (!head.leftOut.empty() && line.format != report::Format::table) {
+        tell(head.leftOut);  // the table says it; a document on its way to a file would hide it
+    }
     return succeeded;
 }
 

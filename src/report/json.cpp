@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/ticks.h"
+#include "report/table.h"
 
 namespace report {
 
@@ -105,28 +109,51 @@ Json orNull(double value) {
     return known(value) ? Json(value) : Json(nullptr);
 }
 
-Json comparisonFigures(const std::array<Paired, figureCount>& paired) {
+// A row of a table: each column under its keys, from column `from` on.
+Json rowJson(const Table& table, const std::vector<Cell>& row, std::size_t from) {
+    Json one = Json::object();
+    for (std::size_t c = from; c < table.columns.size(); ++c) {
+        const Column& column = table.columns[c];
+        const Cell& cell = row[c];
+        const std::vector<std::string> keys = keysOf(column);
+        switch (column.kind) {
+            case Column::Kind::text:
+                one[keys[0]] = cell.key.empty() ? cell.text : cell.key;
+                break;
+            case Column::Kind::number:
+                one[keys[0]] = jsonValue(cell.value, column.whole);
+                break;
+            case Column::Kind::paired:
+                one[keys[0]] = orNull(cell.value);
+                one[keys[1]] = orNull(cell.low);
+                one[keys[2]] = orNull(cell.high);
+                break;
+        }
+    }
+    return one;
+}
+
+// A table's rows in order, each an object of its columns.
+Json rowsJson(const Table& table) {
+    Json all = Json::array();
+    std::transform(table.rows.begin(), table.rows.end(), std::back_inserter(all),
+                   [&](const std::vector<Cell>& row) { return rowJson(table, row, 0); });
+    return all;
+}
+
+// A table's rows as one object, each under its first column's key.
+Json keyedJson(const Table& table) {
     Json all = Json::object();
-    for (std::size_t i = 0; i < figureCount; ++i) {
-        const Paired& p = paired[i];
-        all[figures[i].key] = {{"first_mean", orNull(p.firstMean)},
-                               {"second_mean", orNull(p.secondMean)},
-                               {"difference_mean", orNull(p.difference)},
-                               {"difference_ci95_low", orNull(p.low)},
-                               {"difference_ci95_high", orNull(p.high)},
-                               {"first_better_pct", orNull(p.firstBetterPercent)},
-                               {"tied_pct", orNull(p.tiedPercent)},
-                               {"first_worse_pct", orNull(p.firstWorsePercent)},
-                               {"runs", p.runs}};
+    for (const std::vector<Cell>& row : table.rows) {
+        all[row[0].key.empty() ? row[0].text : row[0].key] = rowJson(table, row, 1);
     }
     return all;
 }
 
-Json comparisonDocument(const Setup& setup, const std::string& secondName,
-                        const std::array<Paired, figureCount>& paired) {
+Json comparisonDocument(const Setup& setup, const std::string& secondName, const Table& paired) {
     Json doc = headOf(setup);
     doc["compared_with"] = secondName;
-    doc["comparison"] = comparisonFigures(paired);
+    doc["comparison"] = keyedJson(paired);
     doc["warnings"] = inputWarnings(setup);
     return doc;
 }
@@ -157,20 +184,18 @@ std::string jsonByPeriod(const Setup& setup, const std::vector<RunFigures>& runs
     return written(doc);
 }
 
-std::string jsonComparison(const Setup& setup, const std::string& secondName,
-                           const std::array<Paired, figureCount>& paired) {
+std::string jsonComparison(const Setup& setup, const std::string& secondName, const Table& paired) {
     return written(comparisonDocument(setup, secondName, paired));
 }
 
 std::string jsonComparisonByPeriod(const Setup& setup, const std::string& secondName,
-                                   const std::array<Paired, figureCount>& paired,
-                                   const std::vector<PeriodHead>& heads,
-                                   const std::vector<std::array<Paired, figureCount>>& periods) {
+                                   const Table& paired, const std::vector<PeriodHead>& heads,
+                                   const std::vector<Table>& periods) {
     Json doc = comparisonDocument(setup, secondName, paired);
     Json all = Json::array();
     for (std::size_t p = 0; p < heads.size(); ++p) {
         Json one = periodJson(p, heads[p]);
-        one["comparison"] = comparisonFigures(periods[p]);
+        one["comparison"] = keyedJson(periods[p]);
         all.push_back(one);
     }
     doc["periods"] = all;
@@ -192,6 +217,26 @@ std::string jsonSweep(const Setup& setup, const std::vector<SweepRow>& rows) {
         all.push_back(one);
     }
     doc["sweep"] = all;
+    return written(doc);
+}
+
+std::string jsonLeague(const Setup& setup, const LeagueHead& head, const Table& rows) {
+    Json doc;
+    doc["operator"] = head.names.front();
+    doc["others"] = Json(std::vector<std::string>(head.names.begin() + 1, head.names.end()));
+    doc["operator_script"] = setup.script;
+    doc["compared_with"] = head.compared;
+    if (!head.leftOut.empty()) {
+        doc["left_out"] = head.leftOut;
+    }
+    doc["traffic"] = head.patterns;
+    doc["rate_per_5min"] = head.rates;
+    doc["seed"] = setup.seed;
+    doc["runs"] = setup.runs;
+    doc["warmup_s"] = secondsOf(setup.warmupTicks);
+    doc["duration_s"] = secondsOf(setup.durationTicks);
+    doc["all_row"] = "for each seed, each operator's mean over the patterns, paired seed by seed";
+    doc["rows"] = rowsJson(rows);
     return written(doc);
 }
 

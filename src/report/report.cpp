@@ -4,6 +4,7 @@
 #include "base/terminal.h"
 #include "report/intervals.h"
 #include "report/json.h"
+#include "report/table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -523,68 +524,102 @@ std::array<Paired, figureCount> pairRuns(const std::vector<RunFigures>& first,
 
 namespace {
 
-// The paired figures' rows, for the runs or for one period of them.
-std::string comparisonBody(const std::array<Paired, figureCount>& paired, int runs) {
-    std::string out;
-    char line[256];
-    std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %s\n", "", "first", "second",
-                  "difference", "95 % confidence", "first better /");
-    out += line;
-    std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %s\n", "", "mean", "mean", "mean",
-                  "of the difference", "tied / worse");
-    out += line;
+// The paired figures of two operators as a table: a row a figure, a column
+// for each operator's mean named by it, the difference beside them, then the
+// shares of the runs where the first did better, the same, worse.
+// `period` first, for the CSV of every period, where there is one.
+void addComparisonRows(Table& out, const std::array<Paired, figureCount>& paired,
+                       const std::string& period) {
     for (std::size_t i = 0; i < figureCount; ++i) {
         const Paired& p = paired[i];
-        const std::string interval = known(p.low) ? number(p.low) + " .. " + number(p.high) : "-";
-        const std::string shares = known(p.firstBetterPercent)
-                                       ? number(p.firstBetterPercent, 0) + " / " +
-                                             number(p.tiedPercent, 0) + " / " +
-                                             number(p.firstWorsePercent, 0) + " %"
-                                       : "-";
-        std::snprintf(line, sizeof line, "%-40s %10s %10s %11s  %-23s %s%s\n", table[i].label,
-                      number(p.firstMean).c_str(), number(p.secondMean).c_str(),
-                      number(p.difference).c_str(), interval.c_str(), shares.c_str(),
-                      runsNote(p.runs, static_cast<std::size_t>(runs)).c_str());
-        out += line;
+        std::vector<Cell> row;
+        if (!period.empty()) {
+            row.push_back({period, "", none, none, none});
+        }
+        row.push_back({table[i].label, table[i].key, none, none, none});
+        row.push_back({"", "", p.firstMean, none, none});
+        row.push_back({"", "", p.secondMean, none, none});
+        row.push_back({"", "", p.difference, p.low, p.high});
+        row.push_back({"", "", p.firstBetterPercent, none, none});
+        row.push_back({"", "", p.tiedPercent, none, none});
+        row.push_back({"", "", p.firstWorsePercent, none, none});
+        row.push_back({"", "", static_cast<double>(p.runs), none, none});
+        out.rows.push_back(row);
+    }
+}
+
+Table comparisonColumns(const std::string& firstName, const std::string& secondName,
+                        bool byPeriod) {
+    using K = Column::Kind;
+    Table out;
+    if (byPeriod) {
+        out.columns.push_back({"period", "", K::text, 0, 0, false, false});
+    }
+    const std::vector<Column> columns = {
+        {"figure", "", K::text, 0, 0, true, false},
+        {"first_mean", firstName, K::number, 2, 4, true, false},
+        {"second_mean", secondName, K::number, 2, 4, true, false},
+        {"difference", "difference", K::paired, 2, 4, true, false},
+        {"first_better_pct", "better", K::number, 0, 2, true, false},
+        {"tied_pct", "tied", K::number, 0, 2, true, false},
+        {"first_worse_pct", "worse", K::number, 0, 2, true, false},
+        {"runs", "runs", K::number, 0, 0, false, true},
+    };
+    out.columns.insert(out.columns.end(), columns.begin(), columns.end());
+    return out;
+}
+
+// An operator as a column's head names it: a script by its file's name.
+std::string playerName(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string firstNameOf(const Setup& setup) {
+    return playerName(setup.operatorOn ? (setup.script.empty() ? "builtin" : setup.script)
+                                       : "none");
+}
+
+Table comparisonOf(const Setup& setup, const std::string& secondName,
+                   const std::array<Paired, figureCount>& paired) {
+    Table out = comparisonColumns(firstNameOf(setup), playerName(secondName), false);
+    addComparisonRows(out, paired, "");
+    return out;
+}
+
+// The figures some runs lack, under the table, in place of a column of the runs.
+std::string runsNotes(const std::array<Paired, figureCount>& paired, int runs) {
+    std::string out;
+    for (std::size_t i = 0; i < figureCount; ++i) {
+        if (paired[i].runs != runs) {
+            out += std::string(table[i].label) + ": over the " + std::to_string(paired[i].runs) +
+                   " of " + std::to_string(runs) + " runs where both have it\n";
+        }
     }
     return out;
 }
 
+std::string comparisonBody(const Setup& setup, const std::string& secondName,
+                           const std::array<Paired, figureCount>& paired) {
+    return tableText(comparisonOf(setup, secondName, paired)) + runsNotes(paired, setup.runs);
+}
+
 std::string comparisonHead(const Setup& setup, const std::string& secondName) {
-    return headLine(setup, operatorOf(setup) + ", compared with " + printable(secondName) +
-                               " on the same passengers");
+    std::string head = headLine(setup, operatorOf(setup) + ", compared with " +
+                                           printable(secondName) + " on the same passengers");
+    head.erase(head.find_last_not_of('\n') + 1);
+    const std::string first = printable(firstNameOf(setup));
+    const std::string second = printable(playerName(secondName));
+    return wrapped(head) +
+           wrapped("The difference: " + first + " minus " + second +
+                   " on the same seeds, with half its 95 % interval") +
+           wrapped("Better, tied, worse: the share of the runs (%) in which " + first + " did so");
 }
 
 std::string tableWarnings(const std::vector<std::string>& said) {
     std::string out;
     for (std::size_t i = 0; i < said.size(); ++i) {
         out += (i == 0 ? "\n" : "") + said[i] + "\n";
-    }
-    return out;
-}
-
-std::string comparisonTable(const Setup& setup, const std::string& secondName,
-                            const std::array<Paired, figureCount>& paired) {
-    return comparisonHead(setup, secondName) + comparisonBody(paired, setup.runs) +
-           tableWarnings(inputWarnings(setup));
-}
-
-const char* const comparisonColumns =
-    "figure,first_mean,second_mean,difference_mean,difference_ci95_low,difference_ci95_high,"
-    "first_better_pct,tied_pct,first_worse_pct,runs\n";
-
-// A row per figure, each after `period` when there is one.
-std::string comparisonRows(const std::array<Paired, figureCount>& paired,
-                           const std::string& period = "") {
-    std::string out;
-    for (std::size_t i = 0; i < figureCount; ++i) {
-        const Paired& p = paired[i];
-        out += (period.empty() ? "" : period + ",") + std::string(table[i].key) + "," +
-               number(p.firstMean, 4, "") + "," + number(p.secondMean, 4, "") + "," +
-               number(p.difference, 4, "") + "," + number(p.low, 4, "") + "," +
-               number(p.high, 4, "") + "," + number(p.firstBetterPercent, 2, "") + "," +
-               number(p.tiedPercent, 2, "") + "," + number(p.firstWorsePercent, 2, "") + "," +
-               std::to_string(p.runs) + "\n";
     }
     return out;
 }
@@ -597,13 +632,14 @@ std::string comparison(Format form, const Setup& setup, const std::string& secon
     const auto paired = pairRuns(first, second);
     switch (form) {
         case Format::csv:
-            return comparisonColumns + comparisonRows(paired);
+            return tableCsv(comparisonOf(setup, secondName, paired));
         case Format::json:
-            return jsonComparison(setup, secondName, paired);
+            return jsonComparison(setup, secondName, comparisonOf(setup, secondName, paired));
         case Format::table:
-            break;
+            return comparisonHead(setup, secondName) + comparisonBody(setup, secondName, paired) +
+                   tableWarnings(inputWarnings(setup));
     }
-    return comparisonTable(setup, secondName, paired);
+    return "";
 }
 
 std::string comparisonByPeriod(Format form, const Setup& setup, const std::string& secondName,
@@ -613,29 +649,151 @@ std::string comparisonByPeriod(Format form, const Setup& setup, const std::strin
                                const std::vector<std::vector<RunFigures>>& firstPeriods,
                                const std::vector<std::vector<RunFigures>>& secondPeriods) {
     const auto paired = pairRuns(first, second);
-    if (form == Format::csv) {
-        std::string out =
-            std::string("period,") + comparisonColumns + comparisonRows(paired, "all");
-        for (std::size_t p = 0; p < heads.size(); ++p) {
-            out +=
-                comparisonRows(pairRuns(firstPeriods[p], secondPeriods[p]), std::to_string(p + 1));
-        }
-        return out;
-    }
-    if (form == Format::json) {
-        std::vector<std::array<Paired, figureCount>> byPeriod;
-        byPeriod.reserve(heads.size());
-        for (std::size_t p = 0; p < heads.size(); ++p) {
-            byPeriod.push_back(pairRuns(firstPeriods[p], secondPeriods[p]));
-        }
-        return jsonComparisonByPeriod(setup, secondName, paired, heads, byPeriod);
-    }
-    std::string out = comparisonHead(setup, secondName) + comparisonBody(paired, setup.runs);
+    std::vector<std::array<Paired, figureCount>> byPeriod;
+    byPeriod.reserve(heads.size());
     for (std::size_t p = 0; p < heads.size(); ++p) {
-        out += "\n" + periodLine(p, heads[p]) + "\n\n" +
-               comparisonBody(pairRuns(firstPeriods[p], secondPeriods[p]), setup.runs);
+        byPeriod.push_back(pairRuns(firstPeriods[p], secondPeriods[p]));
     }
-    return out + tableWarnings(inputWarnings(setup));
+    switch (form) {
+        case Format::csv: {
+            Table all =
+                comparisonColumns(firstNameOf(setup), playerName(secondName), /*byPeriod=*/true);
+            addComparisonRows(all, paired, "all");
+            for (std::size_t p = 0; p < heads.size(); ++p) {
+                addComparisonRows(all, byPeriod[p], std::to_string(p + 1));
+            }
+            return tableCsv(all);
+        }
+        case Format::json: {
+            std::vector<Table> periods(byPeriod.size());
+            std::transform(byPeriod.begin(), byPeriod.end(), periods.begin(),
+                           [&](const auto& one) { return comparisonOf(setup, secondName, one); });
+            return jsonComparisonByPeriod(setup, secondName,
+                                          comparisonOf(setup, secondName, paired), heads, periods);
+        }
+        case Format::table: {
+            std::string out =
+                comparisonHead(setup, secondName) + comparisonBody(setup, secondName, paired);
+            for (std::size_t p = 0; p < heads.size(); ++p) {
+                out += "\n" + periodLine(p, heads[p]) + "\n" +
+                       comparisonBody(setup, secondName, byPeriod[p]);
+            }
+            return out + tableWarnings(inputWarnings(setup));
+        }
+    }
+    return "";
+}
+
+const std::vector<Figure>& leagueFigures() {
+    static const std::vector<Figure> shown = {waitMean, waitP95, toDestinationMean};
+    return shown;
+}
+
+std::array<Paired, figureCount> pairBySeed(const std::vector<std::vector<RunFigures>>& first,
+                                           const std::vector<std::vector<RunFigures>>& second) {
+    std::size_t seeds = 0;
+    for (std::size_t p = 0; p < first.size(); ++p) {
+        seeds = std::max(seeds, std::min(first[p].size(), second[p].size()));
+    }
+    std::vector<RunFigures> ours(seeds);
+    std::vector<RunFigures> theirs(seeds);
+    for (std::size_t r = 0; r < seeds; ++r) {
+        for (std::size_t i = 0; i < figureCount; ++i) {
+            std::vector<double> x;
+            std::vector<double> y;
+            for (std::size_t p = 0; p < first.size(); ++p) {
+                if (r < first[p].size() && r < second[p].size() && known(first[p][r][i]) &&
+                    known(second[p][r][i])) {
+                    x.push_back(first[p][r][i]);
+                    y.push_back(second[p][r][i]);
+                }
+            }
+            ours[r][i] = meanWithInterval(x).mean;
+            theirs[r][i] = meanWithInterval(y).mean;
+        }
+    }
+    return pairRuns(ours, theirs);
+}
+
+namespace {
+
+// The league as a table: a block a figure, a row a pattern, a column for the
+// script and for each other, with the difference beside each other's.
+Table leagueTable(const LeagueHead& head, const std::vector<LeagueRow>& rows) {
+    using K = Column::Kind;
+    Table out;
+    out.columns = {{"figure", "", K::text, 0, 0, true, false},
+                   {"pattern", "pattern", K::text, 0, 0, true, false},
+                   {"rate", "rate", K::number, 2, 2, true, false},
+                   {"operator", "", K::text, 0, 0, false, false},
+                   {"mean", head.names[0], K::number, 2, 4, true, false}};
+    for (std::size_t o = 1; o < head.names.size(); ++o) {
+        const std::string other = "other" + std::to_string(o);
+        out.columns.push_back({other, "", K::text, 0, 0, false, false});
+        out.columns.push_back({other + "_mean", head.names[o], K::number, 2, 4, true, false});
+        out.columns.push_back({other + "_difference", "difference", K::paired, 2, 4, true, false});
+    }
+    out.blockBy = 0;
+    for (const Figure figure : leagueFigures()) {
+        for (const LeagueRow& row : rows) {
+            std::vector<Cell> cells = {{table[figure].label, table[figure].key, none, none, none},
+                                       {row.pattern, "", none, none, none},
+                                       {"", "", row.rate, none, none},
+                                       {head.names[0], "", none, none, none},
+                                       {"", "", row.against[0][figure].firstMean, none, none}};
+            for (std::size_t o = 0; o < row.against.size(); ++o) {
+                const Paired& p = row.against[o][figure];
+                cells.push_back({head.names[o + 1], "", none, none, none});
+                cells.push_back({"", "", p.secondMean, none, none});
+                cells.push_back({"", "", p.difference, p.low, p.high});
+            }
+            out.rows.push_back(cells);
+        }
+    }
+    return out;
+}
+
+std::string leagueText(const Setup& setup, const LeagueHead& head, const Table& rows) {
+    std::vector<std::string> names(head.names.size());
+    std::transform(head.names.begin(), head.names.end(), names.begin(),
+                   [](const std::string& name) { return printable(name); });
+    std::string against = names[1];
+    for (std::size_t o = 2; o < names.size(); ++o) {
+        against += (o + 1 == names.size() ? " and " : ", ") + names[o];
+    }
+    std::string out =
+        wrapped("League: " + names[0] + " against " + against +
+                ", on every pattern at its own rate") +
+        wrapped(std::to_string(setup.runs) + " runs each from seed " + std::to_string(setup.seed) +
+                " (paired), " + number(secondsOf(setup.durationTicks) / 60) + " min counted" +
+                (setup.warmupTicks > 0
+                     ? " after a warm-up of " + number(secondsOf(setup.warmupTicks) / 60) + " min"
+                     : ""));
+    if (!head.leftOut.empty()) {
+        out += printable(head.leftOut) + "\n";
+    }
+    out += wrapped("Beside each other's mean: " + names[0] +
+                   " minus it on the same seeds, with half its 95 % interval");
+    out += wrapped("The row all: for each of the " + std::to_string(setup.runs) +
+                   " seeds, each operator's mean over the " + std::to_string(head.patterns.size()) +
+                   " patterns, paired by seed");
+    return out + tableText(rows);
+}
+
+}  // namespace
+
+std::string league(Format form, const Setup& setup, const LeagueHead& head,
+                   const std::vector<LeagueRow>& rows) {
+    const Table table = leagueTable(head, rows);
+    switch (form) {
+        case Format::csv:
+            return tableCsv(table);
+        case Format::json:
+            return jsonLeague(setup, head, table);
+        case Format::table:
+            return leagueText(setup, head, table);
+    }
+    return "";
 }
 
 std::string seriesHeader() {

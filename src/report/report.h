@@ -212,6 +212,34 @@ std::string comparisonByPeriod(Format form, const Setup& setup, const std::strin
                                const std::vector<PeriodHead>& heads,
                                const std::vector<std::vector<RunFigures>>& firstPeriods,
                                const std::vector<std::vector<RunFigures>>& secondPeriods);
+// A league: a script against one or two others on every pattern at its own
+// rate, run r of each on the same seed. A row a pattern, and the row "all"
+// of the seeds: for each, every operator's mean over the patterns, paired
+// seed by seed, so that its interval has a degree of freedom a seed.
+struct LeagueRow {
+    std::string pattern;                                   // "all" for the row over every pattern
+    double rate = none;                                    // passengers per 5 minutes; none for all
+    std::vector<std::array<Paired, figureCount>> against;  // the script against each other
+};
+struct LeagueHead {
+    std::vector<std::string> names;  // the script's, then each other's, as a player is named
+    std::vector<std::string>
+        compared;         // each other as --compare names it: builtin, none or its file
+    std::string leftOut;  // why an operator asked for is not in it, or ""
+    std::vector<std::string> patterns;
+    std::vector<double> rates;
+};
+// The figures a league shows, a block each in its table.
+const std::vector<Figure>& leagueFigures();
+// The row "all" from the patterns' runs: `first[p][r]` is the script's run r
+// of pattern p, `second[p][r]` the other's on the same seed. For each seed,
+// each side's mean over the patterns where both have the figure; then
+// paired seed by seed.
+std::array<Paired, figureCount> pairBySeed(const std::vector<std::vector<RunFigures>>& first,
+                                           const std::vector<std::vector<RunFigures>>& second);
+std::string league(Format form, const Setup& setup, const LeagueHead& head,
+                   const std::vector<LeagueRow>& rows);
+
 // A load sweep: at each rate, the figures over its runs. The main figures
 // have a column each, with their 95 % confidence intervals.
 struct SweepRow {
