@@ -130,9 +130,10 @@ std::string format(report::Format form, const Challenge& challenge, const std::s
             return csv(challenge, player, result);
         case report::Format::json:
             return json(challenge, player, result);
-        default:
-            return table(challenge, player, result);
+        case report::Format::table:
+            break;
     }
+    return table(challenge, player, result);
 }
 
 }  // namespace challenge
