@@ -231,11 +231,11 @@ const challenge::Result& ChallengePlay::finish(const Model& model, const std::st
             tell(told);
         }
         const std::string player = shown.player.empty() ? "by hand" : shown.player;
-        const int before = scores.best(c.key, player);
+        const int best = scores.best(c.key, player);
         if (!scores.record(c.key, player, judged.stars, error)) {
             tell(error + "; the stars are not kept");
         } else if (scores.keeps()) {
-            shown.bestBefore = before;
+            shown.bestBefore = best;
         }
     }
     return judged;
