@@ -167,6 +167,7 @@ std::string kindOfValue(const std::string& valueName) {
         {"SECONDS", "a number of seconds"},
         {"PERCENT", "a percentage"},
         {"FROM:TO:STEP", "rates as FROM:TO:STEP"},
+        {"FROM:TO", "a stretch of simulated time as FROM:TO"},
     };
     for (const auto& [name, kind] : kinds) {
         if (valueName == name) {

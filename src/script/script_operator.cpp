@@ -223,8 +223,9 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
     ++callCount;
     wakeTick = -1;
     callLog.clear();
+    const bool traced = trace != nullptr && trace->keeps(model.ticks());
     std::vector<int> stopsBefore;
-    if (trace != nullptr) {
+    if (traced) {
         stopsBefore = model.stopList();
     }
     const Calling calling{this, &model};
@@ -253,7 +254,7 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
     decision.riding = model.riding().size();
     decision.presses.assign(presses.begin(), presses.end());
     decision.wakeTick = wakeTick;
-    if (trace != nullptr) {
+    if (traced) {
         trace->line(traceLine(
             {seed, run, callCount, &model, &seen, presses, wakeTick, callLog, stopsBefore}));
     }

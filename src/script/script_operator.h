@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/duration.h"
 #include "model/user_operator.h"
 #include "script/budget.h"
 #include "script/sandbox.h"
@@ -177,6 +178,12 @@ class TraceSink {
     virtual ~TraceSink() = default;
     // One line of JSON, without its end.
     virtual void line(const std::string& json) = 0;
+    // Only the calls in `stretch` of simulated time are written.
+    void keepBetween(TickStretch stretch) { kept = stretch; }
+    bool keeps(std::int64_t tick) const { return kept.holds(tick); }
+
+  private:
+    TickStretch kept;
 };
 
 // The largest script the program reads.

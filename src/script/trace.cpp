@@ -150,34 +150,32 @@ std::unique_ptr<FileTrace> FileTrace::open(const std::string& path, std::string&
         error = path + ": cannot create the trace: " + std::strerror(errno);
         return nullptr;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);  // each flush one write of whole lines
+    std::setvbuf(file, nullptr, _IONBF, 0);  // each line one write, whole
     return std::unique_ptr<FileTrace>(new FileTrace(file, path));
 }
 
 FileTrace::~FileTrace() {
-    std::string unused;
-    flush(unused);
     std::fclose(file);
 }
 
+// Each line straight to the file as the call ends, so that the session can
+// be followed as it runs (tail -f), and in one write: a kill never cuts one.
 void FileTrace::line(const std::string& json) {
-    pending += json;
+    if (failed) {
+        return;
+    }
+    pending.assign(json);
     pending += '\n';
-    if (pending.size() >= (1u << 16)) {
-        std::string unused;
-        flush(unused);
+    if (std::fwrite(pending.data(), 1, pending.size(), file) != pending.size()) {
+        failed = true;
+        failure = path + ": cannot write the trace: " + std::strerror(errno);
     }
 }
 
-// Whole lines at once, straight to the file: a kill never cuts one.
 bool FileTrace::flush(std::string& error) {
-    if (!failed && !pending.empty() &&
-        (std::fwrite(pending.data(), 1, pending.size(), file) != pending.size() ||
-         std::fflush(file) != 0)) {
-        failed = true;
-        error = path + ": cannot write the trace: " + std::strerror(errno);
+    if (failed) {
+        error = failure;
     }
-    pending.clear();
     return !failed;
 }
 

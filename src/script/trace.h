@@ -29,23 +29,24 @@ struct TracedCall {
 };
 std::string traceLine(const TracedCall& call);
 
-// A trace written to a file as the session goes, in whole lines: a session
-// killed leaves every line but the last few whole. Opening it truncates.
+// A trace written to a file as the session goes, a whole line as each call
+// ends: a session killed leaves every line whole. Opening it truncates.
 class FileTrace final : public TraceSink {
   public:
     // Nothing, and "PATH: reason" in `error`, when the file cannot be made.
     static std::unique_ptr<FileTrace> open(const std::string& path, std::string& error);
     ~FileTrace() override;
     void line(const std::string& json) override;
-    // Writes what is kept; false, and why in `error`, when it could not.
+    // False, and why in `error`, when a line could not be written.
     bool flush(std::string& error);
 
   private:
     FileTrace(std::FILE* file, std::string path) : file(file), path(std::move(path)) {}
     std::FILE* file;
     std::string path;
-    std::string pending;
+    std::string pending;  // the line with its end, its room kept from call to call
     bool failed = false;
+    std::string failure;
 };
 
 }  // namespace script

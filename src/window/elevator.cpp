@@ -382,6 +382,7 @@ struct SessionFiles {
             if (!trace) {
                 return false;
             }
+            trace->keepBetween(session.files.traceBetween);
         }
         return true;
     }
