@@ -490,6 +490,20 @@ std::vector<Option> batchOptions() {  // NOLINT(readability-function-size): a ta
          "--operator"},
     };
     all.push_back(challengeOption());
+    all.push_back(
+        {"--decide",
+         batch,
+         "LINE",
+         "With --operator FILE.lua: hand one line of a --trace (- reads it from stdin) to the "
+         "script's decide, outside any run, and print what it returns, its wake and its log as "
+         "JSON",
+         false,
+         false,
+         false,
+         [](const std::string& text) { return text.empty() ? "an empty line" : ""; },
+         [](CommandLine& line, const std::string& text) { line.decide = text; },
+         {},
+         ""});
     return all;
 }
 

@@ -191,13 +191,13 @@ int Operator::load(lua_State* lua) {
 
 // The failure, told once: in a call, with the run's seed and the simulated
 // time at which it came.
-void Operator::failed(const Model* model) {
+void Operator::failed(const Scene* scene) {
     if (!failure.empty() || sandbox.error().empty()) {
         return;
     }
     failure = sandbox.error();
-    if (model != nullptr) {
-        failure += whenOf(seed, model->ticks());
+    if (scene != nullptr) {
+        failure += whenOf(seed, scene->ticks());
     }
 }
 
@@ -216,10 +216,21 @@ bool Operator::tick(const Model& model, std::vector<int>& presses) {
         return true;
     }
     last = now;
-    return call(model, presses);
+    const ModelScene scene(model);
+    if (!call(scene, presses)) {
+        return false;
+    }
+    if (wants.events || trace != nullptr) {
+        see(seen, model);
+    }
+    return true;
 }
 
-bool Operator::call(const Model& model, std::vector<int>& presses) {
+bool Operator::decideOn(const Scene& scene, std::vector<int>& presses) {
+    return loaded() && call(scene, presses);
+}
+
+bool Operator::call(const Scene& model, std::vector<int>& presses) {
     ++callCount;
     wakeTick = -1;
     callLog.clear();
@@ -229,10 +240,10 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
         stopsBefore = model.stopList();
     }
     const Calling calling{this, &model};
-    callingModel = &model;
+    callingScene = &model;
     sandbox.atTick(model.ticks());
     const bool ran = sandbox.run(decide, const_cast<Calling*>(&calling), 1);
-    callingModel = nullptr;
+    callingScene = nullptr;
     if (!ran) {
         failed(&model);
         return false;
@@ -264,9 +275,6 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
             logLines.pop_front();
         }
     }
-    if (wants.events || trace != nullptr) {
-        see(seen, model);
-    }
     return true;
 }
 
@@ -276,7 +284,7 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
 int Operator::decide(lua_State* lua) {
     const auto& calling = *static_cast<const Calling*>(lua_touserdata(lua, 1));
     Operator& self = *calling.script;
-    const Model& model = *calling.model;
+    const Scene& model = *calling.scene;
     lua_settop(lua, 0);
     self.pressed = 0;
     if (lua_getglobal(lua, "decide") != LUA_TFUNCTION) {
@@ -328,7 +336,7 @@ int Operator::decide(lua_State* lua) {
 // decide's second value, nil or a table whose `wake` asks for a call that
 // many seconds later, whatever changes: 0 when it is one of them, or the
 // one result that says why not.
-int Operator::readWake(lua_State* lua, const Model& model) {
+int Operator::readWake(lua_State* lua, const Scene& model) {
     if (lua_isnil(lua, 2)) {
         return 0;
     }
@@ -384,16 +392,16 @@ int Operator::wrongValue(lua_State* lua, const char* what, const char* value) {
 
 // The snapshot: what a person at the panel can see and know, in floors,
 // seconds of simulated time and kilograms.
-void Operator::pushState(lua_State* state, const Model& model) {
+void Operator::pushState(lua_State* state, const Scene& model) {
     if (lateMade) {
-        clearLate(state, model);
+        clearLate(state);
     }
     lua_rawgeti(state, LUA_REGISTRYINDEX, wordsReference);
     const int words = lua_gettop(state);
     pushTable(state, tables[snapshotTable]);
     setInteger(state, words, tickKey, model.ticks());
     setNumber(state, words, secondsKey, secondsOf(model.ticks()));
-    setInteger(state, words, refusedKey, model.statistics().refusedCount());
+    setInteger(state, words, refusedKey, model.refused());
 
     pushWord(state, words, carKey);
     pushCar(state, model, words);
@@ -425,7 +433,7 @@ void Operator::pushState(lua_State* state, const Model& model) {
     lua_remove(state, words);  // the snapshot is left on top
 }
 
-void Operator::pushCar(lua_State* state, const Model& model, int words) {
+void Operator::pushCar(lua_State* state, const Scene& model, int words) {
     pushTable(state, tables[carTable]);
     const Model::Direction heading = model.heading();
     setNumber(state, words, positionKey, model.carFloor());
@@ -452,7 +460,7 @@ void Operator::pushCar(lua_State* state, const Model& model, int words) {
     setBoolean(state, words, fullKey, model.carLoad() >= layout::fullLoad);
 }
 
-void Operator::pushWaiting(lua_State* state, const Model& model, int words) {
+void Operator::pushWaiting(lua_State* state, const Scene& model, int words) {
     // One table per place in the queue, kept from call to call.
     const std::vector<human>& waiting = model.waiting();
     pushTable(state, tables[waitingTable]);
@@ -540,7 +548,7 @@ void Operator::makeLateMetatable(lua_State* lua, int kind) {
     lua_setfield(lua, -2, "__metatable");
 }
 
-void Operator::clearLate(lua_State* lua, const Model& /*model*/) {
+void Operator::clearLate(lua_State* lua) {
     lateMade = false;
     pushTable(lua, tables[snapshotTable]);
     clearKeys(lua, lateStateKeys, std::size(lateStateKeys));
@@ -556,9 +564,9 @@ void Operator::clearLate(lua_State* lua, const Model& /*model*/) {
     lua_pop(lua, 2);
 }
 
-void Operator::pushLateState(lua_State* lua, const Model& model, std::string_view key) {
+void Operator::pushLateState(lua_State* lua, const Scene& model, std::string_view key) {
     if (key == "riding") {
-        const std::vector<RiderView> riders = ridingView(model);
+        const std::vector<RiderView> riders = ridingView(model.riding());
         lua_createtable(lua, static_cast<int>(riders.size()), 0);
         for (std::size_t i = 0; i < riders.size(); ++i) {
             lua_createtable(lua, 0, 5);
@@ -570,7 +578,7 @@ void Operator::pushLateState(lua_State* lua, const Model& model, std::string_vie
             lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
         }
     } else if (key == "context") {
-        const ContextView c = contextView(model, seed, run);
+        const ContextView c = model.context(seed, run);
         lua_createtable(lua, 0, 6);
         setField(lua, "pattern", c.pattern);
         setField(lua, "rate", c.rate);
@@ -590,7 +598,7 @@ void Operator::pushLateState(lua_State* lua, const Model& model, std::string_vie
         setField(lua, "limit", static_cast<lua_Integer>(Constants::waitingLimit));
         setField(lua, "idle", Constants::idleSeconds);
     } else {  // events
-        const std::vector<Event> events = eventsSince(seen, model);
+        const std::vector<Event> events = model.events(seen);
         lua_createtable(lua, static_cast<int>(events.size()), 0);
         for (std::size_t i = 0; i < events.size(); ++i) {
             lua_createtable(lua, 0, 2);
@@ -608,19 +616,19 @@ int Operator::late(lua_State* lua) {
     luaL_checktype(lua, 1, LUA_TTABLE);
     std::size_t size = 0;
     const char* text = lua_type(lua, 2) == LUA_TSTRING ? lua_tolstring(lua, 2, &size) : nullptr;
-    if (self.callingModel == nullptr || text == nullptr) {
+    if (self.callingScene == nullptr || text == nullptr) {
         lua_pushnil(lua);
         return 1;
     }
     const std::string_view key(text, size);
-    const Model& model = *self.callingModel;
+    const Scene& model = *self.callingScene;
     const auto among = [key](const auto& keys) {
         return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
     };
     if (kind == static_cast<lua_Integer>(LateKind::state) && among(lateStateKeys)) {
         self.pushLateState(lua, model, key);
     } else if (kind == static_cast<lua_Integer>(LateKind::car) && among(lateCarKeys)) {
-        const CarView car = carView(model);
+        const CarView car = model.car();
         if (key == "heading") {
             car.heading ? lua_pushinteger(lua, *car.heading) : lua_pushnil(lua);
         } else if (key == "standing" || key == "returning") {
@@ -637,7 +645,7 @@ int Operator::late(lua_State* lua) {
             lua_pushnil(lua);  // a place beyond the queue now
             return 1;
         }
-        const WaitingView w = waitingView(model, place);
+        const WaitingView w = waitingView(model.waiting()[place]);
         if (key == "number") {
             lua_pushinteger(lua, static_cast<lua_Integer>(w.number));
         } else if (key == "arrived") {
@@ -684,7 +692,7 @@ int Operator::logLine(lua_State* lua) {
     std::size_t size = 0;
     const char* text = lua_tolstring(lua, -1, &size);
     spend(lua, static_cast<std::int64_t>(size) / bytesPerInstruction);
-    if (self.callingModel == nullptr || self.callLog.size() >= keptLogLines) {
+    if (self.callingScene == nullptr || self.callLog.size() >= keptLogLines) {
         return 0;
     }
     // Nothing below raises: the line may be held by the program from here.

@@ -8,8 +8,6 @@
 #include "script/script_operator.h"
 #include "script/state_view.h"
 
-class Model;
-
 // The decision trace: a line of JSON for every call of an operator script,
 // with what it was handed (the state, whole), what it returned, and what
 // its presses changed on the stop list. docs/operators.md reads one.
@@ -20,7 +18,7 @@ struct TracedCall {
     std::uint32_t seed = 0;
     int run = 1;
     std::int64_t call = 0;
-    const Model* model = nullptr;
+    const Scene* scene = nullptr;
     const Seen* before = nullptr;  // the passengers at the call before
     std::vector<int> returned;
     std::int64_t wakeTick = -1;
@@ -28,6 +26,8 @@ struct TracedCall {
     std::vector<int> stopsBefore;
 };
 std::string traceLine(const TracedCall& call);
+// The stop list `before` once `pressed` are pressed.
+std::vector<int> callsAfter(const std::vector<int>& before, const std::vector<int>& pressed);
 
 // A trace written to a file as the session goes, a whole line as each call
 // ends: a session killed leaves every line whole. Opening it truncates.
