@@ -37,10 +37,10 @@ CarView carView(const Model& model) {
     return car;
 }
 
-WaitingView waitingView(const human& h) {
+WaitingView waitingView(const human& passenger) {
     WaitingView w;
-    w.number = h.journey.number;
-    const float x = h.body.getPosition().x;
+    w.number = passenger.journey.number;
+    const float x = passenger.body.getPosition().x;
     w.arrived = x >= layout::boardingX;
     w.walkSeconds =
         w.arrived ? 0

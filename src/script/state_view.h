@@ -34,7 +34,7 @@ struct WaitingView {
     bool arrived = false;
     double walkSeconds = 0;
 };
-WaitingView waitingView(const human& waiting);
+WaitingView waitingView(const human& passenger);
 
 // A rider: its number, where it came from and where it goes, when it
 // appeared and when it boarded.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/duration.h"
+#include "base/enum_table.h"
 #include "model/traffic.h"
 #include "script/trace.h"
 
@@ -170,11 +171,11 @@ class SceneReader {
                 }
             }
         }
-        std::string list;
+        std::string named;
         for (const char* w : words) {
-            list += (list.empty() ? "" : ", ") + std::string(w);
+            named += (named.empty() ? "" : ", ") + std::string(w);
         }
-        fail(path + "." + key, shown(*value) + " is not one of " + list);
+        fail(path + "." + key, shown(*value) + " is not one of " + named);
         return 0;
     }
 
@@ -211,7 +212,7 @@ class SceneReader {
         s.direction = d == 0   ? Model::Direction::up
                       : d == 1 ? Model::Direction::down
                                : Model::Direction::standing;
-        s.load = static_cast<int>(whole(*car, "load", at, 0, 64 * layout::humanMass));
+        s.load = static_cast<int>(whole(*car, "load", at, 0, std::int64_t{64} * layout::humanMass));
         const int heading = floor(*car, "heading", at, true);
         if (heading >= 0) {
             s.carSeen.heading = heading;
@@ -279,8 +280,10 @@ class SceneReader {
         for (std::size_t i = 0; events != nullptr && i < events->size() && good(); ++i) {
             const std::string at = "state.events[" + std::to_string(i + 1) + "]";
             const json& e = (*events)[i];
-            static constexpr std::array<const char*, 4> kinds{"appeared", "boarded", "alighted",
-                                                              "refused"};
+            std::array<const char*, countOf<Event::Kind>> kinds{};
+            for (std::size_t k = 0; k < kinds.size(); ++k) {
+                kinds[k] = kindName(static_cast<Event::Kind>(k));
+            }
             const auto kind = static_cast<Event::Kind>(word(e, "kind", at, kinds));
             s.eventsSeen.push_back(
                 {kind, whole(e, "number", at, 1, std::numeric_limits<std::int32_t>::max())});
@@ -322,6 +325,13 @@ namespace {
 // field of `given` the state has not, or one whose value is not the one
 // the rest of the line makes it. Numbers agree within the ten digits the
 // trace writes.
+std::string fieldOf(const std::string& path, const std::string& key) {
+    std::string at = path;
+    at += '.';
+    at += key;
+    return at;
+}
+
 std::optional<std::string> parting(const json& given, const json& made, const std::string& path,
                                    std::string& why) {
     if (given.is_number() && made.is_number()) {
@@ -335,16 +345,16 @@ std::optional<std::string> parting(const json& given, const json& made, const st
             const auto found = made.find(key);
             if (found == made.end()) {
                 why = "not a field of the state";
-                return path + "." + key;
+                return fieldOf(path, key);
             }
-            if (auto at = parting(value, *found, path + "." + key, why)) {
+            if (auto at = parting(value, *found, fieldOf(path, key), why)) {
                 return at;
             }
         }
         for (const auto& [key, value] : made.items()) {
             if (given.find(key) == given.end()) {
                 why = "missing";
-                return path + "." + key;
+                return fieldOf(path, key);
             }
         }
         return std::nullopt;
