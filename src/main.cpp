@@ -14,6 +14,9 @@ int run(int argc, char** argv) {
     if (const auto status = cli::parseCommandLine(argc, argv, line)) {
         return *status;
     }
+    if (!line.decide.empty()) {
+        return commands::decide(line);
+    }
     if (line.challenge == "list" || (line.batch && !line.challenge.empty())) {
         return commands::challenge(line);
     }

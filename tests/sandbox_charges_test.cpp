@@ -25,7 +25,7 @@ struct ChargedCall {
 
 // What each costs by the argument's size, worked out from budget.h's rates:
 // a byte compiled 4, a byte read or written 1/16, a byte allocated 1/64.
-const ChargedCall charges[] = {
+const ChargedCall chargedCalls[] = {
     // 4 a byte: 30,000 bytes are 120,000.
     {"load", "load((...))", 30'000, 1, ' '},
     // 1/16 a byte: 2 MB are 125,000.
@@ -68,7 +68,7 @@ TEST_P(SandboxCharge, AloneReachesTheLimitAndJustUnderItDoesNot) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, SandboxCharge, testing::ValuesIn(charges),
+INSTANTIATE_TEST_SUITE_P(, SandboxCharge, testing::ValuesIn(chargedCalls),
                          [](const testing::TestParamInfo<ChargedCall>& info) {
                              std::string name;
                              for (const char ch : std::string(info.param.name)) {

@@ -30,3 +30,21 @@ std::optional<std::int64_t> parseDuration(const std::string& text) {
     }
     return parts->first * parts->second;
 }
+
+std::optional<TickStretch> parseStretch(const std::string& text, std::string& error) {
+    const std::size_t colon = text.find(':');
+    const std::optional<std::int64_t> from =
+        colon == std::string::npos ? std::nullopt : parseDuration(text.substr(0, colon));
+    const std::optional<std::int64_t> until =
+        colon == std::string::npos ? std::nullopt : parseDuration(text.substr(colon + 1));
+    if (!from || !until) {
+        error =
+            "not FROM:TO, two times such as 90m, 8h, 3600s or ticks, each at most a year: " + text;
+        return std::nullopt;
+    }
+    if (*until <= *from) {
+        error = "TO must come after FROM: " + text;
+        return std::nullopt;
+    }
+    return TickStretch{*from, *until};
+}

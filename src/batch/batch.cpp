@@ -196,7 +196,9 @@ struct RunFiles {
             if (traceLines == nullptr) {
                 return false;
             }
-            script->traceTo(&trace.emplace(traceLines.get()));
+            trace.emplace(traceLines.get());
+            trace->keepBetween(plan.traceBetween);
+            script->traceTo(&*trace);
         }
         if (plan.passengerLogs) {
             rows = RunsInOrder::linesOfRun(error);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/duration.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "model/model.h"
@@ -41,6 +42,7 @@ struct Plan {
     Script script;
     PassengerLogs* passengerLogs = nullptr;  // where each run's passenger log goes, if anywhere
     TraceFiles* traces = nullptr;            // where each run's decision trace goes, if anywhere
+    TickStretch traceBetween;                // the calls each run's trace keeps
     bool byPeriod = false;                   // figures for each period of the options' profile
     std::int64_t untilDelivered = 0;  // a run ends once this many are delivered; 0 runs it all
 };

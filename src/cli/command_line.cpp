@@ -104,7 +104,25 @@ void addOptions(CLI::App& app, const std::vector<Option>& table, Parsed& parsed)
 }
 
 // The rules CLI11 cannot state: what needs a batch, and what a batch sets.
+// --decide calls a script once, outside any run: it takes the script alone.
+std::optional<int> settleDecide(const CommandLine& out, const Parsed& parsed) {
+    for (const auto& [o, added] : parsed.added) {
+        if (added->count() > 0 && o->name != "--decide" && o->name != "--operator") {
+            return endWith(refused, o->name +
+                                        " does not go with --decide, which calls the script "
+                                        "once, outside any run");
+        }
+    }
+    if (out.files.operatorScript.empty()) {
+        return endWith(refused, "--decide needs --operator FILE.lua: it asks a script");
+    }
+    return std::nullopt;
+}
+
 std::optional<int> settle(CommandLine& out, const Parsed& parsed) {
+    if (parsed.given("--decide")) {
+        return settleDecide(out, parsed);
+    }
     const bool nobody = parsed.given("--traffic") && out.options.traffic == Traffic::Level::off;
     if (nobody && (parsed.given("--rate") || out.capacity || out.sweep)) {
         return endWith(refused, std::string(parsed.given("--rate") ? "--rate"
@@ -167,6 +185,8 @@ std::string kindOfValue(const std::string& valueName) {
         {"SECONDS", "a number of seconds"},
         {"PERCENT", "a percentage"},
         {"FROM:TO:STEP", "rates as FROM:TO:STEP"},
+        {"FROM:TO", "a stretch of simulated time as FROM:TO"},
+        {"LINE", "a line of a trace, or -"},
     };
     for (const auto& [name, kind] : kinds) {
         if (valueName == name) {

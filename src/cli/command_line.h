@@ -42,6 +42,7 @@ struct CommandLine {
     std::string challenge;       // a challenge's name or file, or "list"
     bool league = false;         // every pattern, the operator against the others
     bool runsGiven = false;      // --runs was given, not left to the default
+    std::string decide;          // a line of a trace, or "-" for stdin's, handed to the script
 };
 
 // One option of the command line, described once: its name and group, its

@@ -59,6 +59,11 @@ std::string path(const std::string& text) {
     return text.empty() ? "an empty path" : "";
 }
 
+std::string stretch(const std::string& text) {
+    std::string error;
+    return parseStretch(text, error) ? "" : error;
+}
+
 std::string sweepRates(const std::string& text) {
     std::string error;
     return parseSweep(text, error) ? "" : error;
@@ -224,6 +229,21 @@ std::vector<Option> windowOptions() {  // NOLINT(readability-function-size): a t
                    [](CommandLine& line, const std::string& text) { line.files.trace = text; },
                    {"--capacity", "--sweep"},
                    ""});
+    all.push_back({"--trace-between",
+                   Group::window,
+                   "FROM:TO",
+                   "With --trace: keep only the calls from the simulated time FROM up to TO, "
+                   "each written as --duration (0:10m, 120m:125m)",
+                   false,
+                   false,
+                   false,
+                   stretch,
+                   [](CommandLine& line, const std::string& text) {
+                       std::string unused;  // it was checked as it was read
+                       line.files.traceBetween = parseStretch(text, unused).value_or(TickStretch{});
+                   },
+                   {},
+                   "--trace"});
     all.push_back({"--passengers",
                    Group::window,
                    "FILE",
@@ -470,6 +490,20 @@ std::vector<Option> batchOptions() {  // NOLINT(readability-function-size): a ta
          "--operator"},
     };
     all.push_back(challengeOption());
+    all.push_back(
+        {"--decide",
+         batch,
+         "LINE",
+         "With --operator FILE.lua: hand one line of a --trace (- reads it from stdin) to the "
+         "script's decide, outside any run, and print what it returns, its wake and its log as "
+         "JSON",
+         false,
+         false,
+         false,
+         [](const std::string& text) { return text.empty() ? "an empty line" : ""; },
+         [](CommandLine& line, const std::string& text) { line.decide = text; },
+         {},
+         ""});
     return all;
 }
 

@@ -371,6 +371,7 @@ Plan planOf(const cli::CommandLine& line) {
     plan.runs = line.runs;
     plan.jobs = line.jobs;
     plan.byPeriod = line.byPeriod;
+    plan.traceBetween = line.files.traceBetween;
     return plan;
 }
 

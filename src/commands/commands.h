@@ -18,6 +18,8 @@ int replayBatch(const cli::CommandLine& line);
 // --challenge NAME|FILE, or list.
 int challenge(const cli::CommandLine& line);
 int league(const cli::CommandLine& line);
+// --decide LINE: one call of the script on a line of its trace.
+int decide(const cli::CommandLine& line);
 
 // A challenge's runs for `operatorOn` (a script is the plan's to load), on
 // its own seeds, with `jobs` threads.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/duration.h"
+
 namespace files {
 
 // The files a session is handed and those it writes, as the command line
@@ -15,6 +17,7 @@ struct Named {
     std::string passengers;      // the passenger log, written as they finish
     std::string series;          // a batch's series of 5-minute rows
     std::string trace;           // a line of JSON for each call of the operator's script
+    TickStretch traceBetween;    // the calls the trace keeps, by their simulated time
 };
 
 }  // namespace files

@@ -191,13 +191,13 @@ int Operator::load(lua_State* lua) {
 
 // The failure, told once: in a call, with the run's seed and the simulated
 // time at which it came.
-void Operator::failed(const Model* model) {
+void Operator::failed(const Scene* scene) {
     if (!failure.empty() || sandbox.error().empty()) {
         return;
     }
     failure = sandbox.error();
-    if (model != nullptr) {
-        failure += whenOf(seed, model->ticks());
+    if (scene != nullptr) {
+        failure += whenOf(seed, scene->ticks());
     }
 }
 
@@ -216,24 +216,36 @@ bool Operator::tick(const Model& model, std::vector<int>& presses) {
         return true;
     }
     last = now;
-    return call(model, presses);
+    const ModelScene scene(model);
+    if (!call(scene, presses)) {
+        return false;
+    }
+    if (wants.events || trace != nullptr) {
+        see(seen, model);
+    }
+    return true;
 }
 
-bool Operator::call(const Model& model, std::vector<int>& presses) {
+bool Operator::decideOn(const Scene& scene, std::vector<int>& presses) {
+    return loaded() && call(scene, presses);
+}
+
+bool Operator::call(const Scene& scene, std::vector<int>& presses) {
     ++callCount;
     wakeTick = -1;
     callLog.clear();
+    const bool traced = trace != nullptr && trace->keeps(scene.ticks());
     std::vector<int> stopsBefore;
-    if (trace != nullptr) {
-        stopsBefore = model.stopList();
+    if (traced) {
+        stopsBefore = scene.stopList();
     }
-    const Calling calling{this, &model};
-    callingModel = &model;
-    sandbox.atTick(model.ticks());
+    const Calling calling{this, &scene};
+    callingScene = &scene;
+    sandbox.atTick(scene.ticks());
     const bool ran = sandbox.run(decide, const_cast<Calling*>(&calling), 1);
-    callingModel = nullptr;
+    callingScene = nullptr;
     if (!ran) {
-        failed(&model);
+        failed(&scene);
         return false;
     }
     lua_State* lua = sandbox.lua();
@@ -241,30 +253,27 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
         const std::string wrong = lua_tostring(lua, -1);
         lua_pop(lua, 1);
         sandbox.fail(wrong);
-        failed(&model);
+        failed(&scene);
         return false;
     }
     lua_pop(lua, 1);
     presses.assign(floors.begin(), std::next(floors.begin(), static_cast<std::ptrdiff_t>(pressed)));
-    decision.tick = model.ticks();
-    decision.carFloor = model.carFloor();
-    decision.calls.assign(model.stopList().begin(), model.stopList().end());
-    decision.waiting = model.waiting().size();
-    decision.riding = model.riding().size();
+    decision.tick = scene.ticks();
+    decision.carFloor = scene.carFloor();
+    decision.calls.assign(scene.stopList().begin(), scene.stopList().end());
+    decision.waiting = scene.waiting().size();
+    decision.riding = scene.riding().size();
     decision.presses.assign(presses.begin(), presses.end());
     decision.wakeTick = wakeTick;
-    if (trace != nullptr) {
+    if (traced) {
         trace->line(traceLine(
-            {seed, run, callCount, &model, &seen, presses, wakeTick, callLog, stopsBefore}));
+            {seed, run, callCount, &scene, &seen, presses, wakeTick, callLog, stopsBefore}));
     }
     for (std::string& line : callLog) {
         logLines.push_back(std::move(line));
         if (logLines.size() > keptLogLines) {
             logLines.pop_front();
         }
-    }
-    if (wants.events || trace != nullptr) {
-        see(seen, model);
     }
     return true;
 }
@@ -275,7 +284,7 @@ bool Operator::call(const Model& model, std::vector<int>& presses) {
 int Operator::decide(lua_State* lua) {
     const auto& calling = *static_cast<const Calling*>(lua_touserdata(lua, 1));
     Operator& self = *calling.script;
-    const Model& model = *calling.model;
+    const Scene& scene = *calling.scene;
     lua_settop(lua, 0);
     self.pressed = 0;
     if (lua_getglobal(lua, "decide") != LUA_TFUNCTION) {
@@ -289,9 +298,9 @@ int Operator::decide(lua_State* lua) {
         self.decideLine = defined.linedefined;
     }
     script::noteLine(lua, self.decideLine);
-    self.pushState(lua, model);
+    self.pushState(lua, scene);
     lua_call(lua, 1, 2);
-    if (const int wrong = self.readWake(lua, model); wrong != 0) {
+    if (const int wrong = self.readWake(lua, scene); wrong != 0) {
         return wrong;
     }
     if (lua_isnil(lua, 1)) {
@@ -327,7 +336,7 @@ int Operator::decide(lua_State* lua) {
 // decide's second value, nil or a table whose `wake` asks for a call that
 // many seconds later, whatever changes: 0 when it is one of them, or the
 // one result that says why not.
-int Operator::readWake(lua_State* lua, const Model& model) {
+int Operator::readWake(lua_State* lua, const Scene& scene) {
     if (lua_isnil(lua, 2)) {
         return 0;
     }
@@ -354,7 +363,7 @@ int Operator::readWake(lua_State* lua, const Model& model) {
     // within a millionth of a tick of one is that one, so that seconds added
     // up from state.seconds (thirtieths, never exact) meet the tick they name.
     const auto ticks = static_cast<std::int64_t>(std::ceil(seconds * ticksPerSecond - 1e-6));
-    wakeTick = model.ticks() + std::max<std::int64_t>(ticks, 1);
+    wakeTick = scene.ticks() + std::max<std::int64_t>(ticks, 1);
     return 0;
 }
 
@@ -383,22 +392,22 @@ int Operator::wrongValue(lua_State* lua, const char* what, const char* value) {
 
 // The snapshot: what a person at the panel can see and know, in floors,
 // seconds of simulated time and kilograms.
-void Operator::pushState(lua_State* state, const Model& model) {
+void Operator::pushState(lua_State* state, const Scene& scene) {
     if (lateMade) {
-        clearLate(state, model);
+        clearLate(state);
     }
     lua_rawgeti(state, LUA_REGISTRYINDEX, wordsReference);
     const int words = lua_gettop(state);
     pushTable(state, tables[snapshotTable]);
-    setInteger(state, words, tickKey, model.ticks());
-    setNumber(state, words, secondsKey, secondsOf(model.ticks()));
-    setInteger(state, words, refusedKey, model.statistics().refusedCount());
+    setInteger(state, words, tickKey, scene.ticks());
+    setNumber(state, words, secondsKey, secondsOf(scene.ticks()));
+    setInteger(state, words, refusedKey, scene.refused());
 
     pushWord(state, words, carKey);
-    pushCar(state, model, words);
+    pushCar(state, scene, words);
     lua_rawset(state, -3);
 
-    const std::vector<int>& stops = model.stopList();
+    const std::vector<int>& stops = scene.stopList();
     pushWord(state, words, callsKey);
     pushTable(state, tables[callsTable]);
     for (std::size_t i = 0; i < stops.size(); ++i) {
@@ -408,7 +417,7 @@ void Operator::pushState(lua_State* state, const Model& model) {
     truncate(state, static_cast<lua_Integer>(stops.size()));
     lua_rawset(state, -3);
 
-    const std::vector<human>& riders = model.riding();
+    const std::vector<human>& riders = scene.riding();
     pushWord(state, words, ridersKey);
     pushTable(state, tables[ridersTable]);
     for (std::size_t i = 0; i < riders.size(); ++i) {
@@ -419,19 +428,19 @@ void Operator::pushState(lua_State* state, const Model& model) {
     lua_rawset(state, -3);
 
     pushWord(state, words, waitingKey);
-    pushWaiting(state, model, words);
+    pushWaiting(state, scene, words);
     lua_rawset(state, -3);
     lua_remove(state, words);  // the snapshot is left on top
 }
 
-void Operator::pushCar(lua_State* state, const Model& model, int words) {
+void Operator::pushCar(lua_State* state, const Scene& scene, int words) {
     pushTable(state, tables[carTable]);
-    const Model::Direction heading = model.heading();
-    setNumber(state, words, positionKey, model.carFloor());
-    setInteger(state, words, floorKey, model.lastServed());
+    const Model::Direction heading = scene.heading();
+    setNumber(state, words, positionKey, scene.carFloor());
+    setInteger(state, words, floorKey, scene.lastServed());
     pushWord(state, words, servingKey);
-    if (model.floorServed() >= 0) {
-        lua_pushinteger(state, model.floorServed());
+    if (scene.floorServed() >= 0) {
+        lua_pushinteger(state, scene.floorServed());
     } else {
         lua_pushnil(state);
     }
@@ -442,18 +451,18 @@ void Operator::pushCar(lua_State* state, const Model& model, int words) {
     pushWord(state, words, directionKey);
     pushWord(state, words, up ? upWord : (down ? downWord : noneWord));
     lua_rawset(state, -3);
-    setInteger(state, words, loadKey, model.carLoad());
-    const int kilograms = model.carLoad();
+    setInteger(state, words, loadKey, scene.carLoad());
+    const int kilograms = scene.carLoad();
     setInteger(state, words, freeKey,
                kilograms > layout::maxBoardingLoad
                    ? 0
                    : (layout::maxBoardingLoad - kilograms) / layout::humanMass + 1);
-    setBoolean(state, words, fullKey, model.carLoad() >= layout::fullLoad);
+    setBoolean(state, words, fullKey, scene.carLoad() >= layout::fullLoad);
 }
 
-void Operator::pushWaiting(lua_State* state, const Model& model, int words) {
+void Operator::pushWaiting(lua_State* state, const Scene& scene, int words) {
     // One table per place in the queue, kept from call to call.
-    const std::vector<human>& waiting = model.waiting();
+    const std::vector<human>& waiting = scene.waiting();
     pushTable(state, tables[waitingTable]);
     pushTable(state, tables[placeTables]);
     for (std::size_t i = 0; i < waiting.size(); ++i) {
@@ -471,7 +480,7 @@ void Operator::pushWaiting(lua_State* state, const Model& model, int words) {
         setInteger(state, words, floorKey, waiting[i].floor);
         setInteger(state, words, destinationKey, waiting[i].destination);
         setNumber(state, words, sinceKey, secondsOf(waiting[i].journey.createdAt));
-        setNumber(state, words, waitedKey, secondsOf(model.ticks() - waiting[i].journey.createdAt));
+        setNumber(state, words, waitedKey, secondsOf(scene.ticks() - waiting[i].journey.createdAt));
         lua_rawseti(state, -3, place);
     }
     lua_pop(state, 1);
@@ -539,7 +548,7 @@ void Operator::makeLateMetatable(lua_State* lua, int kind) {
     lua_setfield(lua, -2, "__metatable");
 }
 
-void Operator::clearLate(lua_State* lua, const Model& /*model*/) {
+void Operator::clearLate(lua_State* lua) {
     lateMade = false;
     pushTable(lua, tables[snapshotTable]);
     clearKeys(lua, lateStateKeys, std::size(lateStateKeys));
@@ -555,9 +564,9 @@ void Operator::clearLate(lua_State* lua, const Model& /*model*/) {
     lua_pop(lua, 2);
 }
 
-void Operator::pushLateState(lua_State* lua, const Model& model, std::string_view key) {
+void Operator::pushLateState(lua_State* lua, const Scene& scene, std::string_view key) {
     if (key == "riding") {
-        const std::vector<RiderView> riders = ridingView(model);
+        const std::vector<RiderView> riders = ridingView(scene.riding());
         lua_createtable(lua, static_cast<int>(riders.size()), 0);
         for (std::size_t i = 0; i < riders.size(); ++i) {
             lua_createtable(lua, 0, 5);
@@ -569,7 +578,7 @@ void Operator::pushLateState(lua_State* lua, const Model& model, std::string_vie
             lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
         }
     } else if (key == "context") {
-        const ContextView c = contextView(model, seed, run);
+        const ContextView c = scene.context(seed, run);
         lua_createtable(lua, 0, 6);
         setField(lua, "pattern", c.pattern);
         setField(lua, "rate", c.rate);
@@ -589,7 +598,7 @@ void Operator::pushLateState(lua_State* lua, const Model& model, std::string_vie
         setField(lua, "limit", static_cast<lua_Integer>(Constants::waitingLimit));
         setField(lua, "idle", Constants::idleSeconds);
     } else {  // events
-        const std::vector<Event> events = eventsSince(seen, model);
+        const std::vector<Event> events = scene.events(seen);
         lua_createtable(lua, static_cast<int>(events.size()), 0);
         for (std::size_t i = 0; i < events.size(); ++i) {
             lua_createtable(lua, 0, 2);
@@ -607,19 +616,19 @@ int Operator::late(lua_State* lua) {
     luaL_checktype(lua, 1, LUA_TTABLE);
     std::size_t size = 0;
     const char* text = lua_type(lua, 2) == LUA_TSTRING ? lua_tolstring(lua, 2, &size) : nullptr;
-    if (self.callingModel == nullptr || text == nullptr) {
+    if (self.callingScene == nullptr || text == nullptr) {
         lua_pushnil(lua);
         return 1;
     }
     const std::string_view key(text, size);
-    const Model& model = *self.callingModel;
+    const Scene& scene = *self.callingScene;
     const auto among = [key](const auto& keys) {
         return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
     };
     if (kind == static_cast<lua_Integer>(LateKind::state) && among(lateStateKeys)) {
-        self.pushLateState(lua, model, key);
+        self.pushLateState(lua, scene, key);
     } else if (kind == static_cast<lua_Integer>(LateKind::car) && among(lateCarKeys)) {
-        const CarView car = carView(model);
+        const CarView car = scene.car();
         if (key == "heading") {
             car.heading ? lua_pushinteger(lua, *car.heading) : lua_pushnil(lua);
         } else if (key == "standing" || key == "returning") {
@@ -632,11 +641,11 @@ int Operator::late(lua_State* lua) {
     } else if (kind >= static_cast<lua_Integer>(LateKind::place) && among(latePlaceKeys)) {
         const auto place =
             static_cast<std::size_t>(kind - static_cast<lua_Integer>(LateKind::place));
-        if (place >= model.waiting().size()) {
+        if (place >= scene.waiting().size()) {
             lua_pushnil(lua);  // a place beyond the queue now
             return 1;
         }
-        const WaitingView w = waitingView(model, place);
+        const WaitingView w = waitingView(scene.waiting()[place]);
         if (key == "number") {
             lua_pushinteger(lua, static_cast<lua_Integer>(w.number));
         } else if (key == "arrived") {
@@ -683,7 +692,7 @@ int Operator::logLine(lua_State* lua) {
     std::size_t size = 0;
     const char* text = lua_tolstring(lua, -1, &size);
     spend(lua, static_cast<std::int64_t>(size) / bytesPerInstruction);
-    if (self.callingModel == nullptr || self.callLog.size() >= keptLogLines) {
+    if (self.callingScene == nullptr || self.callLog.size() >= keptLogLines) {
         return 0;
     }
     // Nothing below raises: the line may be held by the program from here.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/duration.h"
 #include "model/user_operator.h"
 #include "script/budget.h"
 #include "script/sandbox.h"
@@ -48,6 +49,11 @@ class Operator : public UserOperator {
     std::vector<std::string> takePrinted() { return sandbox.takePrinted(); }
 
     bool tick(const Model& model, std::vector<int>& presses) override;
+    // One call outside any run, on what `scene` shows (a line of a trace
+    // handed back): false when the script failed, as error() then says.
+    // Its presses are in `presses`, its wake and log in lastDecision() and
+    // logged().
+    bool decideOn(const Scene& scene, std::vector<int>& presses);
     std::string label() const override;
     std::int64_t calls() const override { return callCount; }
 
@@ -100,7 +106,7 @@ class Operator : public UserOperator {
     // What a call needs, handed to the protected function that calls.
     struct Calling {
         Operator* script;
-        const Model* model;
+        const Scene* scene;
     };
     // The snapshot's tables, in the registry; `placeTables` keeps one table
     // per place in the queue.
@@ -123,14 +129,12 @@ class Operator : public UserOperator {
     static int decide(lua_State* lua);
     static int wrongValue(lua_State* lua, const char* what, const char* value);
     static const char* shown(lua_State* lua, int index);
-    bool call(const Model& model, std::vector<int>& presses);
-    void pushState(lua_State* state, const Model& model);
-    void pushCar(lua_State* state, const Model& model, int words);
-    void pushWaiting(lua_State* state, const Model& model, int words);
-    void failed(const Model* model);
-    int readWake(lua_State* lua, const Model& model);
-    void rememberSeen(const Model& model);
-    void writeTrace(const Model& model, const std::vector<int>& stopsBefore);
+    bool call(const Scene& scene, std::vector<int>& presses);
+    void pushState(lua_State* state, const Scene& scene);
+    void pushCar(lua_State* state, const Scene& scene, int words);
+    void pushWaiting(lua_State* state, const Scene& scene, int words);
+    void failed(const Scene* scene);
+    int readWake(lua_State* lua, const Scene& scene);
     static int late(lua_State* lua);
     static int logLine(lua_State* lua);
     // Which late fields the script's text names, and so may read.
@@ -142,8 +146,8 @@ class Operator : public UserOperator {
     };
     static LateWanted lateFieldsNamedIn(const std::string& text);
     void makeLateMetatable(lua_State* lua, int kind);
-    void clearLate(lua_State* lua, const Model& model);
-    void pushLateState(lua_State* lua, const Model& model, std::string_view key);
+    void clearLate(lua_State* lua);
+    void pushLateState(lua_State* lua, const Scene& scene, std::string_view key);
 
     Sandbox sandbox;
     std::uint32_t seed;
@@ -161,7 +165,7 @@ class Operator : public UserOperator {
     TraceSink* trace = nullptr;
     Decision decision;
     Seen seen;                            // at the last call: the events of this one are since then
-    const Model* callingModel = nullptr;  // during a call: what the late fields read
+    const Scene* callingScene = nullptr;  // during a call: what the late fields read
     bool lateMade = false;  // a late field was made in this call, to be cleared at the next
     LateWanted wants;
     std::vector<std::string> callLog;  // log() in this call
@@ -177,6 +181,12 @@ class TraceSink {
     virtual ~TraceSink() = default;
     // One line of JSON, without its end.
     virtual void line(const std::string& json) = 0;
+    // Only the calls in `stretch` of simulated time are written.
+    void keepBetween(TickStretch stretch) { kept = stretch; }
+    bool keeps(std::int64_t tick) const { return kept.holds(tick); }
+
+  private:
+    TickStretch kept;
 };
 
 // The largest script the program reads.

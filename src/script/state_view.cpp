@@ -37,11 +37,10 @@ CarView carView(const Model& model) {
     return car;
 }
 
-WaitingView waitingView(const Model& model, std::size_t place) {
-    const human& h = model.waiting()[place];
+WaitingView waitingView(const human& passenger) {
     WaitingView w;
-    w.number = h.journey.number;
-    const float x = h.body.getPosition().x;
+    w.number = passenger.journey.number;
+    const float x = passenger.body.getPosition().x;
     w.arrived = x >= layout::boardingX;
     w.walkSeconds =
         w.arrived ? 0
@@ -49,9 +48,9 @@ WaitingView waitingView(const Model& model, std::size_t place) {
     return w;
 }
 
-std::vector<RiderView> ridingView(const Model& model) {
-    std::vector<RiderView> all(model.riding().size());
-    std::transform(model.riding().begin(), model.riding().end(), all.begin(), [](const human& h) {
+std::vector<RiderView> ridingView(const std::vector<human>& riding) {
+    std::vector<RiderView> all(riding.size());
+    std::transform(riding.begin(), riding.end(), all.begin(), [](const human& h) {
         return RiderView{h.journey.number, h.floor, h.destination, secondsOf(h.journey.createdAt),
                          secondsOf(h.journey.boardedAt)};
     });
@@ -65,8 +64,12 @@ ContextView contextView(const Model& model, std::uint32_t seed, int run) {
     c.period = model.periodNumber();
     c.seed = seed;
     c.run = run;
-    c.timeOfDay = secondsOf(model.ticks() % (24 * ticksPerHour));
+    c.timeOfDay = timeOfDay(model.ticks());
     return c;
+}
+
+double timeOfDay(std::int64_t ticks) {
+    return secondsOf(ticks % (24 * ticksPerHour));
 }
 
 void see(Seen& s, const Model& model) {

@@ -6,8 +6,7 @@
 
 #include "base/layout.h"
 #include "base/ticks.h"
-
-class Model;
+#include "model/model.h"
 
 // What an operator script is told beyond the first snapshot's fields,
 // worked out from the model only when the script reads it (or a trace
@@ -35,7 +34,7 @@ struct WaitingView {
     bool arrived = false;
     double walkSeconds = 0;
 };
-WaitingView waitingView(const Model& model, std::size_t place);
+WaitingView waitingView(const human& passenger);
 
 // A rider: its number, where it came from and where it goes, when it
 // appeared and when it boarded.
@@ -46,7 +45,7 @@ struct RiderView {
     double since = 0;
     double boarded = 0;
 };
-std::vector<RiderView> ridingView(const Model& model);
+std::vector<RiderView> ridingView(const std::vector<human>& riding);
 
 // The run: the traffic pattern and its rate now, the profile's period (0
 // without one), the seed, the run's number and the simulated time of day.
@@ -59,6 +58,8 @@ struct ContextView {
     double timeOfDay = 0;
 };
 ContextView contextView(const Model& model, std::uint32_t seed, int run);
+// The seconds of the simulated day at `ticks`.
+double timeOfDay(std::int64_t ticks);
 
 // The rules' constants, in seconds and passengers.
 struct Constants {
@@ -93,5 +94,56 @@ struct Event {
 };
 std::vector<Event> eventsSince(const Seen& before, const Model& model);
 const char* kindName(Event::Kind kind);
+
+// What one call of a script sees, wherever it comes from: the model at a
+// tick of a run, or a line of a trace handed back (TracedScene). The
+// snapshot and the trace are both made from it, so the two say the same.
+class Scene {
+  public:
+    Scene() = default;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    virtual ~Scene() = default;
+    virtual std::int64_t ticks() const = 0;
+    virtual std::int64_t refused() const = 0;
+    virtual float carFloor() const = 0;
+    virtual int lastServed() const = 0;
+    virtual int floorServed() const = 0;  // -1 while it serves none
+    virtual Model::Direction heading() const = 0;
+    virtual int carLoad() const = 0;
+    virtual const std::vector<int>& stopList() const = 0;
+    virtual const std::vector<human>& waiting() const = 0;
+    virtual const std::vector<human>& riding() const = 0;
+    virtual CarView car() const = 0;
+    virtual ContextView context(std::uint32_t seed, int run) const = 0;
+    // Since `before`, the passengers at the call before.
+    virtual std::vector<Event> events(const Seen& before) const = 0;
+};
+
+// The model as a call sees it.
+class ModelScene final : public Scene {
+  public:
+    explicit ModelScene(const Model& model) : model(model) {}
+    std::int64_t ticks() const override { return model.ticks(); }
+    std::int64_t refused() const override { return model.statistics().refusedCount(); }
+    float carFloor() const override { return model.carFloor(); }
+    int lastServed() const override { return model.lastServed(); }
+    int floorServed() const override { return model.floorServed(); }
+    Model::Direction heading() const override { return model.heading(); }
+    int carLoad() const override { return model.carLoad(); }
+    const std::vector<int>& stopList() const override { return model.stopList(); }
+    const std::vector<human>& waiting() const override { return model.waiting(); }
+    const std::vector<human>& riding() const override { return model.riding(); }
+    CarView car() const override { return carView(model); }
+    ContextView context(std::uint32_t seed, int run) const override {
+        return contextView(model, seed, run);
+    }
+    std::vector<Event> events(const Seen& before) const override {
+        return eventsSince(before, model);
+    }
+
+  private:
+    const Model& model;
+};
 
 }  // namespace script

@@ -12,8 +12,8 @@ namespace script {
 
 namespace {
 
-void car(Json& j, const Model& model) {
-    const CarView view = carView(model);
+void car(Json& j, const Scene& model) {
+    const CarView view = model.car();
     const Model::Direction d = model.heading();
     const int kg = model.carLoad();
     j.key("car").open('{');
@@ -40,11 +40,10 @@ void car(Json& j, const Model& model) {
 }
 
 void passengers(Json& j, const TracedCall& c) {
-    const Model& model = *c.model;
+    const Scene& model = *c.scene;
     j.key("waiting").open('[');
-    for (std::size_t i = 0; i < model.waiting().size(); ++i) {
-        const human& h = model.waiting()[i];
-        const WaitingView w = waitingView(model, i);
+    for (const human& h : model.waiting()) {
+        const WaitingView w = waitingView(h);
         j.open('{');
         j.key("floor").integer(h.floor);
         j.key("destination").integer(h.destination);
@@ -57,7 +56,7 @@ void passengers(Json& j, const TracedCall& c) {
     }
     j.close(']');
     j.key("riding").open('[');
-    for (const RiderView& r : ridingView(model)) {
+    for (const RiderView& r : ridingView(model.riding())) {
         j.open('{');
         j.key("number").integer(r.number);
         j.key("floor").integer(r.floor);
@@ -68,7 +67,7 @@ void passengers(Json& j, const TracedCall& c) {
     }
     j.close(']');
     j.key("events").open('[');
-    for (const Event& e : eventsSince(*c.before, model)) {
+    for (const Event& e : model.events(*c.before)) {
         j.open('{');
         j.key("kind").string(kindName(e.kind));
         j.key("number").integer(e.number);
@@ -78,7 +77,7 @@ void passengers(Json& j, const TracedCall& c) {
 }
 
 void context(Json& j, const TracedCall& c) {
-    const ContextView v = contextView(*c.model, c.seed, c.run);
+    const ContextView v = c.scene->context(c.seed, c.run);
     j.key("context").open('{');
     j.key("pattern").string(v.pattern);
     j.key("rate").number(v.rate);
@@ -93,7 +92,7 @@ void context(Json& j, const TracedCall& c) {
 }  // namespace
 
 std::string traceLine(const TracedCall& c) {
-    const Model& model = *c.model;
+    const Scene& model = *c.scene;
     Json j;
     j.open('{');
     j.key("run").integer(c.run);
@@ -104,7 +103,7 @@ std::string traceLine(const TracedCall& c) {
     j.key("state").open('{');
     j.key("tick").integer(model.ticks());
     j.key("seconds").number(secondsOf(model.ticks()));
-    j.key("refused").integer(model.statistics().refusedCount());
+    j.key("refused").integer(model.refused());
     car(j, model);
     j.key("calls").integers(c.stopsBefore);
     std::vector<int> riders(model.riding().size());
@@ -131,17 +130,21 @@ std::string traceLine(const TracedCall& c) {
         j.string(line);
     }
     j.close(']');
-    // What the presses changed: each pressed floor not listed is added at the end.
-    std::vector<int> after = c.stopsBefore;
-    for (const int floor : c.returned) {
+    j.key("calls_after").integers(callsAfter(c.stopsBefore, c.returned));
+    j.close('}');
+    return j.take();
+}
+
+// Each pressed floor not listed is added at the end.
+std::vector<int> callsAfter(const std::vector<int>& before, const std::vector<int>& pressed) {
+    std::vector<int> after = before;
+    for (const int floor : pressed) {
         if (std::find(after.begin(), after.end(), floor) == after.end()) {
             // cppcheck-suppress useStlAlgorithm ; the list grows as it is searched
             after.push_back(floor);
         }
     }
-    j.key("calls_after").integers(after);
-    j.close('}');
-    return j.take();
+    return after;
 }
 
 std::unique_ptr<FileTrace> FileTrace::open(const std::string& path, std::string& error) {
@@ -150,34 +153,32 @@ std::unique_ptr<FileTrace> FileTrace::open(const std::string& path, std::string&
         error = path + ": cannot create the trace: " + std::strerror(errno);
         return nullptr;
     }
-    std::setvbuf(file, nullptr, _IONBF, 0);  // each flush one write of whole lines
+    std::setvbuf(file, nullptr, _IONBF, 0);  // each line one write, whole
     return std::unique_ptr<FileTrace>(new FileTrace(file, path));
 }
 
 FileTrace::~FileTrace() {
-    std::string unused;
-    flush(unused);
     std::fclose(file);
 }
 
+// Each line straight to the file as the call ends, so that the session can
+// be followed as it runs (tail -f), and in one write: a kill never cuts one.
 void FileTrace::line(const std::string& json) {
-    pending += json;
+    if (failed) {
+        return;
+    }
+    pending.assign(json);
     pending += '\n';
-    if (pending.size() >= (1u << 16)) {
-        std::string unused;
-        flush(unused);
+    if (std::fwrite(pending.data(), 1, pending.size(), file) != pending.size()) {
+        failed = true;
+        failure = path + ": cannot write the trace: " + std::strerror(errno);
     }
 }
 
-// Whole lines at once, straight to the file: a kill never cuts one.
 bool FileTrace::flush(std::string& error) {
-    if (!failed && !pending.empty() &&
-        (std::fwrite(pending.data(), 1, pending.size(), file) != pending.size() ||
-         std::fflush(file) != 0)) {
-        failed = true;
-        error = path + ": cannot write the trace: " + std::strerror(errno);
+    if (failed) {
+        error = failure;
     }
-    pending.clear();
     return !failed;
 }
 

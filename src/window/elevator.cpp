@@ -385,6 +385,7 @@ struct SessionFiles {
             if (!trace) {
                 return false;
             }
+            trace->keepBetween(session.files.traceBetween);
         }
         return true;
     }
