@@ -189,9 +189,7 @@ TEST(Decide, ALineThatIsNoneIsToldByItsField) {
          "state.car.standing: 1 is not true or false"},
         {edited([](json& s) { s["waiting"][0]["floor"] = 9; }),
          "state.waiting[1].floor: 9 is not a whole number from 0 to 5"},
-        {edited([](json& s) {
-             s["calls"] = json::array({2, 2});
-         }),
+        {edited([](json& s) { s["calls"] = json::parse("[2, 2]"); }),
          "state.calls: floor 2 twice; the stop list holds a floor once"},
         {edited([](json& s) { s["calls"] = json::array({1.5}); }),
          "state.calls[1]: 1.5 is not a floor 0-5"},
@@ -205,9 +203,7 @@ TEST(Decide, ALineThatIsNoneIsToldByItsField) {
          "down-peak, lunch, interfloor"},
         {edited([](json& s) { s["riding"][0]["number"] = json::object(); }),
          "state.riding[1].number: {} is not a whole number from 1 to 2147483647"},
-        {edited([](json& s) {
-             s["events"] = json::array({{{"kind", "left"}, {"number", 1}}});
-         }),
+        {edited([](json& s) { s["events"] = json::parse(R"([{"kind": "left", "number": 1}])"); }),
          "state.events[1].kind: \"left\" is not one of appeared, boarded, alighted, refused"},
         // Fields the state has not, and those worked out from others.
         {edited([](json& s) { s["car"]["colour"] = "red"; }),
