@@ -165,10 +165,9 @@ class SceneReader {
         }
         if (value->is_string()) {
             const auto& text = value->get_ref<const std::string&>();
-            for (std::size_t i = 0; i < n; ++i) {
-                if (text == words[i]) {
-                    return i;
-                }
+            const auto found = std::find(words.begin(), words.end(), text);
+            if (found != words.end()) {
+                return static_cast<std::size_t>(found - words.begin());
             }
         }
         std::string named;

@@ -367,7 +367,7 @@ std::string Overlay::goalText(const ChallengeCard::Goal& g) const {
     return name + " " + relation + " " + boundText(unit, g.bound, false);
 }
 
-std::string Overlay::valueOf(const ChallengeCard::Goal& g) const {
+std::string Overlay::valueOf(const ChallengeCard::Goal& g) {
     if (!g.known) {
         return "-";
     }

@@ -118,7 +118,7 @@ class Overlay : public sf::Drawable {
     static const FigureWords* figureOf(const ChallengeCard::Goal& g);
     std::string figureName(const ChallengeCard::Goal& g) const;
     std::string goalText(const ChallengeCard::Goal& g) const;
-    std::string valueOf(const ChallengeCard::Goal& g) const;
+    static std::string valueOf(const ChallengeCard::Goal& g);
     std::string challengeClock(const ChallengeCard& card) const;
     std::string fitted(const std::string& line);
     void writeBody(const std::vector<std::string>& lines);

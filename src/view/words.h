@@ -101,9 +101,9 @@ enum class FigureUnit : std::uint8_t { count, seconds, percent, number, clock };
 // row each, so that a new figure is one row (a test holds every figure of
 // the report, and the time, to having its row).
 struct FigureWords {
-    const char* key;  // the report's, or "time_s"
-    FigureUnit unit;
-    std::array<const char*, countOf<Language>> names;  // in the languages' order
+    const char* key = nullptr;  // the report's, or "time_s"
+    FigureUnit unit = FigureUnit::number;
+    std::array<const char*, countOf<Language>> names{};  // in the languages' order
 };
 const std::vector<FigureWords>& figureWords();
 // The time a challenge ran, which a goal may name beside the report's figures.
