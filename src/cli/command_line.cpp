@@ -157,6 +157,15 @@ std::optional<int> settle(CommandLine& out, const Parsed& parsed) {
                        "--trace needs --operator FILE.lua: it writes the calls of a script");
     }
     if (!out.batch) {
+        // The window plays one run of a challenge, for the result box; its
+        // runs are looked into in a batch.
+        for (const char* file : {"--passengers", "--trace"}) {
+            if (!out.challenge.empty() && parsed.given(file)) {
+                return endWith(refused, std::string(file) +
+                                            " with --challenge works only with --batch, which "
+                                            "writes all its runs");
+            }
+        }
         return std::nullopt;
     }
     if (!parsed.given("--traffic") && !parsed.given("--arrivals") && !parsed.given("--profile")) {
