@@ -16,6 +16,7 @@
 #include "challenge/scores.h"
 #include "commands/commands.h"
 #include "commands/common.h"
+#include "files/same_file.h"
 
 namespace commands {
 
@@ -179,6 +180,17 @@ int challenge(const cli::CommandLine& line) {
                                     ": played by hand in the window, where the panel adds its "
                                     "passengers: elevator --challenge " +
                                     line.challenge);
+    }
+    // The challenge is read before its runs, its passenger list and profile
+    // by every run: no file written may be one of them.
+    const std::string same = files::sameFile({{"--challenge", challenge::resolve(line.challenge)},
+                                              {"--challenge", c->arrivalsFile},
+                                              {"--challenge", c->profileFile}},
+                                             {{"--passengers", line.files.passengers},
+                                              {"--series", line.files.series},
+                                              {"--trace", line.files.trace}});
+    if (!same.empty()) {
+        return endWith(refused, same);
     }
     batch::Plan player = challengePlan(*c, line.options.operatorOn, line.jobs);
     player.traceBetween = line.files.traceBetween;
