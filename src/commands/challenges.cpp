@@ -210,7 +210,6 @@ int challenge(const cli::CommandLine& line) {
     if (!result) {
         return endWith(failed, error);
     }
-
     const std::string name = challenge::playerOf(player.options.operatorOn, player.script.name);
     std::fputs(challenge::format(line.format, *c, name, *result).c_str(), stdout);
     challenge::Scores scores = loadScores();
