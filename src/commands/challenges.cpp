@@ -84,6 +84,19 @@ int finishFiles(Outputs& out, const std::vector<Played>& played, std::uint32_t s
     return out.finishLog();
 }
 
+// Plans that write to the player's passenger log and trace: each names its
+// operator there, its runs after those of the plans before it.
+void shareFiles(std::vector<batch::Plan>& plans, const std::vector<std::string>& names) {
+    const int runs = plans.front().runs;
+    if (plans.front().passengerLogs == nullptr && plans.front().traces == nullptr) {
+        return;
+    }
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+        plans[p].filesOperator = names[p];
+        plans[p].filesFrom = static_cast<int>(p) * runs;
+    }
+}
+
 }  // namespace
 
 std::optional<challenge::Result> score(const challenge::Challenge& c, const batch::Plan& player,
@@ -118,12 +131,7 @@ std::optional<challenge::Result> score(const challenge::Challenge& c, const batc
         names.push_back(std::string("baseline:") + challenge::keywordOf(baseline));
         plans.push_back(theirs);
     }
-    if (player.passengerLogs != nullptr || player.traces != nullptr) {
-        for (std::size_t p = 0; p < plans.size(); ++p) {
-            plans[p].filesOperator = names[p];
-            plans[p].filesFrom = static_cast<int>(p) * player.runs;
-        }
-    }
+    shareFiles(plans, names);
     std::vector<std::vector<batch::Run>> runs;
     const std::int64_t ticks = std::accumulate(
         plans.begin(), plans.end(), std::int64_t{0},
