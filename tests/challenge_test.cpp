@@ -920,6 +920,16 @@ TEST(ChallengeFiles, HoldEveryOperatorsRunsEachNamed) {
     const std::string traced = textOf(trace);
     EXPECT_EQ(traced, tracedBy(ours.trace, name) + tracedBy(byNearest.trace, "baseline:nearest"));
 
+    // One thread writes the same bytes as every core.
+    const std::string oneLog = uniqueTempFile("looked-one.csv");
+    const std::string oneTrace = uniqueTempFile("looked-one.jsonl");
+    const CommandRun alone =
+        runCommand({"--batch", "--challenge", file, "--operator", mine, "--jobs", "1",
+                    "--passengers", oneLog, "--trace", oneTrace});
+    EXPECT_EQ(alone.status, 1) << alone.err;
+    EXPECT_EQ(textOf(oneLog), textOf(log));
+    EXPECT_EQ(textOf(oneTrace), traced);
+
     // The passenger behind the figure: the player's longest wait.
     const double shown = nlohmann::json::parse(played.out)["goals"][0]["value"].get<double>();
     double longest = -1;
