@@ -316,6 +316,44 @@ done
 bounded "$program" --batch --challenge "$work/hard.challenge" >"$work/c.txt" 2>/dev/null
 grep -q '^  \*     wait_max_s <= 0.1 .* no, by ' "$work/c.txt" && grep -q '^Failed: 0 of 1 stars$' "$work/c.txt"
 check $? "a missed goal says by how much, and the stars ($(tail -n 1 "$work/c.txt"))"
+# A challenge looked into: its passenger log names each row's operator, and
+# the passenger behind the result's wait_max_s is one query away; a plain
+# batch's files have no such column.
+bounded "$program" --batch --challenge "$work/hard.challenge" --format json \
+    --passengers "$work/looked.csv" --series "$work/looked-series.csv" >"$work/c.json" 2>/dev/null
+ran=$?
+python3 -c '
+import csv, json, sys
+shown = json.load(open(sys.argv[1]))["goals"][0]["value"]
+rows = list(csv.DictReader(open(sys.argv[2])))
+assert {r["operator"] for r in rows} == {"builtin"} and {r["run"] for r in rows} == {"1", "2"}, rows[:2]
+worst = max((r for r in rows if r["waiting"]), key=lambda r: float(r["waiting"]))
+assert abs(float(worst["waiting"]) - shown) < 0.0005, (worst, shown)
+' "$work/c.json" "$work/looked.csv" && [ $ran -eq 1 ] &&
+    [ "$(head -n 1 "$work/looked-series.csv")" = "operator,run,seed,minute,delivered,wait_mean_s,to_destination_mean_s,waiting_now" ]
+check $? "--batch --challenge --passengers: the passenger whose wait is the result's wait_max_s, by a query (status $ran)"
+bounded "$program" --batch --duration 1m --passengers "$work/plain.csv" --series "$work/plain-series.csv" >/dev/null 2>&1 &&
+    [ "$(head -n 1 "$work/plain.csv")" = "run,passenger,created,start,destination,boarded,alighted,waiting,transit,refused,stood" ] &&
+    [ "$(head -n 1 "$work/plain-series.csv")" = "run,seed,minute,delivered,wait_mean_s,to_destination_mean_s,waiting_now" ]
+check $? "a plain batch's passenger log and series name no operator"
+# What a challenge's files are refused for, in one line, before any run:
+# the window plays one run, a trace needs a script, and no file written
+# may be one the challenge reads.
+for refusal in \
+    "--passengers with --challenge works only with --batch, which writes all its runs|--challenge $work/hard.challenge --passengers $work/x.csv" \
+    "--trace with --challenge works only with --batch, which writes all its runs|--challenge $work/hard.challenge --operator operators/nearest.lua --trace $work/x.csv" \
+    "--trace needs --operator FILE.lua: it writes the calls of a script|--batch --challenge $work/hard.challenge --trace $work/x.csv" \
+    "--series $work/hard.challenge is the file --challenge reads; writing it would destroy it|--batch --challenge $work/hard.challenge --series $work/hard.challenge" \
+    "--passengers $work/one.csv is the file --challenge reads; writing it would destroy it|--batch --challenge $work/listed.challenge --passengers $work/one.csv"; do
+    said="${refusal%%|*}"
+    # shellcheck disable=SC2086 # the arguments are words without spaces
+    bounded "$program" ${refusal#*|} >"$work/out" 2>"$work/err"
+    status=$?
+    [ $status -eq 2 ] && [ ! -s "$work/out" ] && [ ! -e "$work/x.csv" ] &&
+        [ "$(cat "$work/err")" = "elevator: $said" ] &&
+        grep -q '^goal: wait_max_s' "$work/hard.challenge" && grep -q '^1,0,3$' "$work/one.csv"
+    check $? "refused: $said ($status: $(cat "$work/err"))"
+done
 grep -q "easy.challenge	builtin	1" "$work/state/elevator/scores" 2>/dev/null &&
     ! grep -q "hard.challenge" "$work/state/elevator/scores"
 check $? "the stars won are kept in \$XDG_STATE_HOME/elevator/scores, and no star none"

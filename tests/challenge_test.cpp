@@ -829,3 +829,136 @@ TEST_F(FromAUsersDirectory, AShippedOnePlayedByItsNameIsListedWithItsStars) {
               2)
         << list.out;
 }
+
+namespace {
+
+// A plain batch on a challenge's traffic and seeds, by `player` (a script,
+// or empty for the built-in operator), its files written.
+struct PlainFiles {
+    std::string passengers;
+    std::string series;
+    std::string trace;
+};
+PlainFiles plainRuns(const std::string& player) {
+    const std::string log = uniqueTempFile("plain-passengers.csv");
+    const std::string series = uniqueTempFile("plain-series.csv");
+    const std::string trace = uniqueTempFile("plain-trace.jsonl");
+    std::vector<std::string> args{"--batch", "--traffic", "busy",   "--duration", "3m",
+                                  "--runs",  "2",         "--seed", "7",          "--passengers",
+                                  log,       "--series",  series};
+    if (!player.empty()) {
+        args.insert(args.end(), {"--operator", player, "--trace", trace});
+    }
+    const CommandRun ran = runCommand(args);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    return {textOf(log), textOf(series), player.empty() ? "" : textOf(trace)};
+}
+
+// `text`'s lines after its first, each after `lead`: a CSV file's rows as
+// a challenge's file writes them, each with its operator first.
+std::string led(const std::string& text, const std::string& lead) {
+    std::string out;
+    const std::vector<std::string> lines = linesOf(text);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        out += lead + lines[i] + "\n";
+    }
+    return out;
+}
+
+// A trace's lines, each with the field naming its operator first.
+std::string tracedBy(const std::string& trace, const std::string& name) {
+    std::string out;
+    for (const std::string& line : linesOf(trace)) {
+        EXPECT_EQ(line.front(), '{');
+        out += "{\"operator\":\"" + name + "\"," + line.substr(1) + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// A challenge looked into: its passenger log, series and trace are the
+// plain batch's of each operator on its seeds, the player's first, then
+// the baselines' (the built-in operator's has no calls to trace), each row
+// and line naming its operator; the passenger whose wait is the wait_max_s
+// the result shows is one row of the player's; --trace-between keeps the
+// calls of its stretch.
+TEST(ChallengeFiles, HoldEveryOperatorsRunsEachNamed) {
+    const StateHome home;
+    const std::string file = uniqueTempFile("looked.challenge");
+    std::ofstream(file) << "name: Looked\nabout: Into.\ntraffic: busy\nduration: 3m\nruns: 2\n"
+                           "seed: 7\ngoal: wait_max_s <= 1\n"
+                           "goal: wait_mean_s beats builtin by 0\n"
+                           "goal: wait_mean_s beats nearest by 0\n";
+    // A player whose name a CSV field quotes.
+    const std::string mine = uniqueTempFile("mine,a.lua");
+    std::ofstream(mine) << textOf(std::string(ELEVATOR_SOURCE_DIR) + "/operators/home-ground.lua");
+    const std::string name = std::filesystem::path(mine).filename().string();
+    const std::string nearest = challenge::shippedScript("nearest");
+    ASSERT_FALSE(nearest.empty());
+
+    const std::string log = uniqueTempFile("looked-passengers.csv");
+    const std::string series = uniqueTempFile("looked-series.csv");
+    const std::string trace = uniqueTempFile("looked-trace.jsonl");
+    const CommandRun played =
+        runCommand({"--batch", "--challenge", file, "--operator", mine, "--format", "json",
+                    "--passengers", log, "--series", series, "--trace", trace});
+    ASSERT_EQ(played.status, 1) << played.err;  // its goals are out of reach
+
+    const PlainFiles ours = plainRuns(mine);
+    const PlainFiles builtin = plainRuns("");
+    const PlainFiles byNearest = plainRuns(nearest);
+    const std::string quoted = "\"" + name + "\",";
+    EXPECT_EQ(textOf(log), "operator," + linesOf(ours.passengers)[0] + "\n" +
+                               led(ours.passengers, quoted) +
+                               led(builtin.passengers, "baseline:builtin,") +
+                               led(byNearest.passengers, "baseline:nearest,"));
+    EXPECT_EQ(textOf(series), "operator," + linesOf(ours.series)[0] + "\n" +
+                                  led(ours.series, quoted) +
+                                  led(builtin.series, "baseline:builtin,") +
+                                  led(byNearest.series, "baseline:nearest,"));
+    const std::string traced = textOf(trace);
+    EXPECT_EQ(traced, tracedBy(ours.trace, name) + tracedBy(byNearest.trace, "baseline:nearest"));
+
+    // One thread writes the same bytes as every core.
+    const std::string oneLog = uniqueTempFile("looked-one.csv");
+    const std::string oneTrace = uniqueTempFile("looked-one.jsonl");
+    const CommandRun alone =
+        runCommand({"--batch", "--challenge", file, "--operator", mine, "--jobs", "1",
+                    "--passengers", oneLog, "--trace", oneTrace});
+    EXPECT_EQ(alone.status, 1) << alone.err;
+    EXPECT_EQ(textOf(oneLog), textOf(log));
+    EXPECT_EQ(textOf(oneTrace), traced);
+
+    // The passenger behind the figure: the player's longest wait.
+    const double shown = nlohmann::json::parse(played.out)["goals"][0]["value"].get<double>();
+    double longest = -1;
+    std::string who;
+    for (const std::string& row : linesOf(textOf(log))) {
+        const std::vector<std::string> fields = csvFields(row);
+        ASSERT_EQ(fields.size(), 12u) << row;
+        if (fields[0] == name && !fields[8].empty() && std::stod(fields[8]) > longest) {
+            longest = std::stod(fields[8]);
+            who = row;
+        }
+    }
+    EXPECT_NEAR(longest, shown, 0.0005) << who;
+
+    // A stretch of each operator's calls.
+    const std::string part = uniqueTempFile("looked-part.jsonl");
+    const CommandRun between = runCommand({"--batch", "--challenge", file, "--operator", mine,
+                                           "--trace", part, "--trace-between", "1m:2m"});
+    ASSERT_EQ(between.status, 1) << between.err;
+    std::string kept;
+    std::map<std::string, int> byOperator;
+    for (const std::string& line : linesOf(traced)) {
+        const nlohmann::json call = nlohmann::json::parse(line);
+        const std::int64_t tick = call["tick"].get<std::int64_t>();
+        if (tick >= ticksPerMinute && tick < 2 * ticksPerMinute) {
+            kept += line + "\n";
+            ++byOperator[call["operator"].get<std::string>()];
+        }
+    }
+    EXPECT_EQ(textOf(part), kept);
+    EXPECT_EQ(byOperator.size(), 2u) << kept.substr(0, 300);
+}

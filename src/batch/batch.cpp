@@ -16,6 +16,8 @@
 #include <optional>
 #include <thread>
 
+#include "base/csv.h"
+#include "base/json_writer.h"
 #include "base/terminal.h"
 #include "files/passenger_files.h"
 #include "recording/replay.h"
@@ -164,17 +166,31 @@ bool runTicks(const Plan& plan, Model& model, report::Tally& tally, PeriodTallie
 
 namespace {
 
-// A run's trace, its lines in the run's temporary file.
+// A run's trace, its lines in the run's temporary file; where plans share
+// the file, each line names its operator first.
 class RunTrace final : public script::TraceSink {
   public:
-    explicit RunTrace(std::FILE* file) : file(file) {}
+    RunTrace(std::FILE* file, const std::string& named) : file(file) {
+        if (!named.empty()) {
+            Json j;
+            j.open('{');
+            j.key("operator").string(named);
+            lead = j.take() + ",";
+        }
+    }
     void line(const std::string& json) override {
-        std::fputs(json.c_str(), file);
+        if (!lead.empty() && json.size() > 1 && json.front() == '{') {
+            std::fputs(lead.c_str(), file);
+            std::fputs(json.c_str() + 1, file);
+        } else {
+            std::fputs(json.c_str(), file);
+        }
         std::fputc('\n', file);
     }
 
   private:
     std::FILE* file;
+    std::string lead;  // `{"operator":NAME,`, or empty
 };
 
 }  // namespace
@@ -196,7 +212,7 @@ struct RunFiles {
             if (traceLines == nullptr) {
                 return false;
             }
-            trace.emplace(traceLines.get());
+            trace.emplace(traceLines.get(), plan.filesOperator);
             trace->keepBetween(plan.traceBetween);
             script->traceTo(&*trace);
         }
@@ -205,19 +221,23 @@ struct RunFiles {
             if (rows == nullptr) {
                 return false;
             }
-            log.emplace(rows.get(), index + 1);
+            log.emplace(rows.get(), index + 1,
+                        plan.filesOperator.empty() ? "" : csvField(plan.filesOperator) + ",");
             model.observe(&*log);
         }
         return true;
     }
 
     void finish(const Plan& plan, int index, const Model& model, bool failed) {
+        const int place = plan.filesFrom + index;
         if (log) {
             log->close(model);
-            plan.passengerLogs->finished(index, std::move(rows), failed);
+            plan.passengerLogs->finished(place, std::move(rows), failed);
         }
-        if (trace) {
-            plan.traces->finished(index, std::move(traceLines), failed);
+        if (plan.traces) {
+            // A run of the built-in operator has no calls, and no lines:
+            // its place is passed, for the runs after it.
+            plan.traces->finished(place, std::move(traceLines), failed);
         }
     }
 };
@@ -419,6 +439,9 @@ void RunsInOrder::finished(int index, files::File lines, bool failed) {
 // the file is unbuffered (a trace), a program killed between two writes
 // leaves no line cut.
 void RunsInOrder::copy(std::FILE* rows) {
+    if (rows == nullptr) {
+        return;  // a run with no lines
+    }
     char block[1 << 16];
     if (std::fseek(rows, 0, SEEK_SET) != 0) {
         failure = path + ": a run's rows could not be read back: " + std::strerror(errno);

@@ -43,7 +43,13 @@ struct Plan {
     PassengerLogs* passengerLogs = nullptr;  // where each run's passenger log goes, if anywhere
     TraceFiles* traces = nullptr;            // where each run's decision trace goes, if anywhere
     TickStretch traceBetween;                // the calls each run's trace keeps
-    bool byPeriod = false;                   // figures for each period of the options' profile
+    // Where plans share those files (a challenge's and its baselines'): the
+    // operator each row and line names, and the place of the plan's first
+    // run among all the runs written there. Empty in a plain batch, whose
+    // files name no operator.
+    std::string filesOperator;
+    int filesFrom = 0;
+    bool byPeriod = false;            // figures for each period of the options' profile
     std::int64_t untilDelivered = 0;  // a run ends once this many are delivered; 0 runs it all
 };
 

@@ -12,6 +12,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
 #include <limits>
@@ -119,6 +120,20 @@ std::optional<int> settleDecide(const CommandLine& out, const Parsed& parsed) {
     return std::nullopt;
 }
 
+// The window plays one run of a challenge, for its result box: the files
+// of its runs are written by a batch.
+std::optional<int> settleWindowChallenge(const CommandLine& out, const Parsed& parsed) {
+    static const std::array<const char*, 2> files{"--passengers", "--trace"};
+    const auto* given = std::find_if(files.begin(), files.end(),
+                                     [&](const char* file) { return parsed.given(file); });
+    if (out.challenge.empty() || given == files.end()) {
+        return std::nullopt;
+    }
+    return endWith(refused, std::string(*given) +
+                                " with --challenge works only with --batch, which writes all its "
+                                "runs");
+}
+
 std::optional<int> settle(CommandLine& out, const Parsed& parsed) {
     if (parsed.given("--decide")) {
         return settleDecide(out, parsed);
@@ -157,7 +172,7 @@ std::optional<int> settle(CommandLine& out, const Parsed& parsed) {
                        "--trace needs --operator FILE.lua: it writes the calls of a script");
     }
     if (!out.batch) {
-        return std::nullopt;
+        return settleWindowChallenge(out, parsed);
     }
     if (!parsed.given("--traffic") && !parsed.given("--arrivals") && !parsed.given("--profile")) {
         out.options.traffic = Traffic::Level::busy;

@@ -273,8 +273,7 @@ Option challengeOption() {
             path,
             [](CommandLine& line, const std::string& text) { line.challenge = text; },
             {"--traffic", "--rate", "--seed", "--arrivals", "--profile", "--duration", "--warmup",
-             "--runs", "--sweep", "--capacity", "--compare", "--by-period", "--series",
-             "--passengers", "--trace", "--league"},
+             "--runs", "--sweep", "--capacity", "--compare", "--by-period", "--league"},
             ""};
 }
 

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/csv.h"
 #include "base/terminal.h"
 #include "batch/progress.h"
 #include "challenge/challenge.h"
 #include "challenge/scores.h"
 #include "commands/commands.h"
 #include "commands/common.h"
+#include "files/same_file.h"
 
 namespace commands {
 
@@ -57,11 +59,51 @@ challenge::Figures figuresOf(const std::vector<batch::Run>& runs) {
     return challenge::figuresOf(batch::figuresOfRuns(runs), seconds);
 }
 
+// Every operator's series, the player's first, each row after its name;
+// then the passenger log and the trace put in place.
+int finishFiles(Outputs& out, const std::vector<Played>& played, std::uint32_t seed) {
+    if (out.seriesFile) {
+        std::string rows;
+        for (const Played& p : played) {
+            std::vector<std::vector<report::Tally::Period>> periods(p.runs.size());
+            std::transform(p.runs.begin(), p.runs.end(), periods.begin(),
+                           [](const batch::Run& run) { return run.periods; });
+            const std::string lead = csvField(p.name) + ",";
+            const std::string theirs = report::series(periods, seed);
+            for (std::size_t at = 0; at < theirs.size();) {
+                const std::size_t end = std::min(theirs.find('\n', at), theirs.size() - 1) + 1;
+                rows += lead + theirs.substr(at, end - at);
+                at = end;
+            }
+        }
+        std::string error;
+        if (!out.seriesFile->finish(rows, error)) {
+            return endWith(failed, error);
+        }
+    }
+    return out.finishLog();
+}
+
+// Plans that write to the player's passenger log and trace: each names its
+// operator there, its runs after those of the plans before it.
+void shareFiles(std::vector<batch::Plan>& plans, const std::vector<std::string>& names) {
+    const int runs = plans.front().runs;
+    if (plans.front().passengerLogs == nullptr && plans.front().traces == nullptr) {
+        return;
+    }
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+        plans[p].filesOperator = names[p];
+        plans[p].filesFrom = static_cast<int>(p) * runs;
+    }
+}
+
 }  // namespace
 
 std::optional<challenge::Result> score(const challenge::Challenge& c, const batch::Plan& player,
-                                       std::string& error) {
+                                       std::string& error, std::vector<Played>* played) {
     std::vector<batch::Plan> plans{player};
+    std::vector<std::string> names{
+        challenge::playerOf(player.options.operatorOn, player.script.name)};
     // The operators the goals ask to beat, after the player's plan.
     std::map<challenge::Baseline, std::size_t> baselines;
     for (std::size_t b = 0; b < challenge::baselineCount; ++b) {
@@ -84,8 +126,12 @@ std::optional<challenge::Result> score(const challenge::Challenge& c, const batc
             }
         }
         baselines[baseline] = plans.size();
+        // Named apart from any player's name: a player may be the
+        // built-in operator, or nearest.lua, too.
+        names.push_back(std::string("baseline:") + challenge::keywordOf(baseline));
         plans.push_back(theirs);
     }
+    shareFiles(plans, names);
     std::vector<std::vector<batch::Run>> runs;
     const std::int64_t ticks = std::accumulate(
         plans.begin(), plans.end(), std::int64_t{0},
@@ -101,6 +147,11 @@ std::optional<challenge::Result> score(const challenge::Challenge& c, const batc
     }
     if (!error.empty()) {
         return std::nullopt;
+    }
+    if (played != nullptr) {
+        for (std::size_t p = 0; p < plans.size(); ++p) {
+            played->push_back({names[p], runs[p]});
+        }
     }
     std::map<challenge::Baseline, challenge::Figures> theirs;
     for (const auto& [baseline, index] : baselines) {
@@ -138,12 +189,29 @@ int challenge(const cli::CommandLine& line) {
                                     "passengers: elevator --challenge " +
                                     line.challenge);
     }
+    // The challenge is read before its runs, its passenger list and profile
+    // by every run: no file written may be one of them.
+    const std::string same = files::sameFile({{"--challenge", challenge::resolve(line.challenge)},
+                                              {"--challenge", c->arrivalsFile},
+                                              {"--challenge", c->profileFile}},
+                                             {{"--passengers", line.files.passengers},
+                                              {"--series", line.files.series},
+                                              {"--trace", line.files.trace}});
+    if (!same.empty()) {
+        return endWith(refused, same);
+    }
     batch::Plan player = challengePlan(*c, line.options.operatorOn, line.jobs);
+    player.traceBetween = line.files.traceBetween;
     if (!line.files.operatorScript.empty() && line.options.operatorOn &&
         !loadScript(line.files.operatorScript, player, error)) {
         return endWith(refused, error);
     }
-    const std::optional<challenge::Result> result = score(*c, player, error);
+    Outputs out;
+    if (const std::optional<int> status = out.open(line, player, true)) {
+        return *status;
+    }
+    std::vector<Played> played;
+    const std::optional<challenge::Result> result = score(*c, player, error, &played);
     if (batch::interruptRequested()) {
         return failInterrupted();
     }
@@ -159,7 +227,8 @@ int challenge(const cli::CommandLine& line) {
     } else if (scores.keeps()) {
         tell(c->name + " by " + name + ": " + challenge::standing(result->stars, before));
     }
-    return result->passed() ? succeeded : failed;
+    const int status = finishFiles(out, played, player.options.seed);
+    return status != succeeded ? status : result->passed() ? succeeded : failed;
 }
 
 }  // namespace commands

@@ -333,35 +333,31 @@ void printRuns(const cli::CommandLine& line, const Plan& plan, const std::vector
 
 }  // namespace
 
-namespace {
-
-// The files a batch writes as it runs, each opened before the first tick.
-struct Outputs {
-    std::optional<files::OutputFile> seriesFile;
-    std::optional<files::OutputFile> logFile;
-    std::optional<PassengerLogs> logs;
-    std::unique_ptr<TraceFiles> traces;
-
-    // The status to end with at once when one cannot be opened, or nothing.
-    std::optional<int> open(const cli::CommandLine& line, Plan& plan) {
-        if (!openOutput(line.files.series, report::seriesHeader(), seriesFile) ||
-            !openOutput(line.files.passengers, files::PassengerLog::header(), logFile)) {
-            return refused;
-        }
-        if (logFile) {
-            plan.passengerLogs = &logs.emplace(*logFile, line.files.passengers);
-        }
-        if (!line.files.trace.empty()) {
-            std::string error;
-            traces = TraceFiles::open(line.files.trace, error);
-            if (!traces) {
-                return endWith(refused, error);
-            }
-            plan.traces = traces.get();
-        }
-        return std::nullopt;
+std::optional<int> Outputs::open(const cli::CommandLine& line, Plan& plan, bool named) {
+    const std::string lead = named ? "operator," : "";
+    if (!openOutput(line.files.series, lead + report::seriesHeader(), seriesFile) ||
+        !openOutput(line.files.passengers, lead + files::PassengerLog::header(), logFile)) {
+        return refused;
     }
-};
+    if (logFile) {
+        plan.passengerLogs = &logs.emplace(*logFile, line.files.passengers);
+    }
+    if (!line.files.trace.empty()) {
+        std::string error;
+        traces = TraceFiles::open(line.files.trace, error);
+        if (!traces) {
+            return endWith(refused, error);
+        }
+        plan.traces = traces.get();
+    }
+    return std::nullopt;
+}
+
+int Outputs::finishLog() {
+    return commands::finishLog(logs, traces.get());
+}
+
+namespace {
 
 Plan planOf(const cli::CommandLine& line) {
     Plan plan;
@@ -423,7 +419,7 @@ int runBatch(const cli::CommandLine& line) {
     }
     if (!line.compare.empty()) {
         const int status = compareCommand(line, plan, out.seriesFile);
-        return status == 0 ? finishLog(out.logs, out.traces.get()) : status;
+        return status == 0 ? out.finishLog() : status;
     }
     const Ran ran = runAsAsked(line, plan);
     if (interruptRequested()) {
@@ -434,7 +430,7 @@ int runBatch(const cli::CommandLine& line) {
     }
     printRuns(line, plan, ran.runs, ran.rate, ran.found);
     const int status = finishSeries(out.seriesFile, ran.runs, line.options.seed, line.warmupTicks);
-    return status == 0 ? finishLog(out.logs, out.traces.get()) : status;
+    return status == 0 ? out.finishLog() : status;
 }
 
 int replayBatch(const cli::CommandLine& line) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "batch/batch.h"
+#include "cli/command_line.h"
+#include "files/output_file.h"
 
 // What the batch's commands share.
 namespace commands {
@@ -14,5 +18,22 @@ int failInterrupted();
 bool loadScript(const std::string& path, batch::Plan& plan, std::string& error);
 // The plan's operator as a report names it: "builtin", "none" or its script.
 std::string nameOf(const batch::Plan& plan);
+
+// The files a batch writes as it runs, each opened before the first tick.
+struct Outputs {
+    std::optional<files::OutputFile> seriesFile;
+    std::optional<files::OutputFile> logFile;
+    std::optional<batch::PassengerLogs> logs;
+    std::unique_ptr<batch::TraceFiles> traces;
+
+    // The files the command line names, `plan` pointed at the log and the
+    // trace; `named` leads the CSV files' headers with an operator column,
+    // for plans that share them. The status to end with at once when one
+    // cannot be opened, or nothing.
+    std::optional<int> open(const cli::CommandLine& line, batch::Plan& plan, bool named = false);
+    // The passenger log put in place and the trace's last lines written:
+    // the status to end with.
+    int finishLog();
+};
 
 }  // namespace commands

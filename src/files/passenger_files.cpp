@@ -108,6 +108,9 @@ void PassengerLog::row(const human& passenger, bool boarded, std::int64_t alight
     r.flag(wasRefused);
     j.stoppedAt >= 0 ? r.seconds(j.stoppedAt) : r.empty();
     r.finish();
+    if (!lead.empty()) {
+        std::fputs(lead.c_str(), sink);
+    }
     std::fputs(r.text(), sink);
 }
 

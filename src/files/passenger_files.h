@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/arrival.h"
@@ -21,8 +22,10 @@ class PassengerLog final : public PassengerObserver {
     // The header row, with its line end.
     static const char* header();
 
-    // Writes run `run`'s rows to `sink`, which outlives the log.
-    PassengerLog(std::FILE* sink, int run) : sink(sink), run(run) {}
+    // Writes run `run`'s rows to `sink`, which outlives the log, each after
+    // `lead` (the fields before the run's, with their commas), if any.
+    PassengerLog(std::FILE* sink, int run, std::string lead = {})
+        : sink(sink), run(run), lead(std::move(lead)) {}
 
     void created(const human& /*passenger*/, std::int64_t /*now*/) override {}
     void refused(const human& passenger, std::int64_t now) override;
@@ -35,6 +38,7 @@ class PassengerLog final : public PassengerObserver {
 
     std::FILE* sink;
     int run;
+    std::string lead;
 };
 
 // The most passengers an arrivals file may hold.
