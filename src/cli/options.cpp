@@ -488,6 +488,34 @@ std::vector<Option> batchOptions() {  // NOLINT(readability-function-size): a ta
          {"--traffic", "--rate", "--arrivals", "--profile", "--sweep", "--capacity", "--by-period",
           "--series", "--passengers", "--trace", "--no-operator"},
          "--operator"},
+        {"--plot",
+         batch,
+         "FILE.svg",
+         "Draw the first run as a space-time chart in the SVG picture FILE.svg: the car's floor "
+         "against time, each passenger waiting at its floor and its ride; with --compare, the "
+         "two operators one above the other",
+         false,
+         false,
+         true,
+         path,
+         [](CommandLine& line, const std::string& text) { line.files.plot = text; },
+         {"--sweep", "--capacity", "--league", "--challenge"},
+         ""},
+        {"--plot-between",
+         batch,
+         "FROM:TO",
+         "With --plot: the stretch of simulated time drawn, each written as --duration (default "
+         "0:10m)",
+         false,
+         false,
+         true,
+         stretch,
+         [](CommandLine& line, const std::string& text) {
+             std::string unused;  // it was checked as it was read
+             line.files.plotBetween = parseStretch(text, unused).value_or(line.files.plotBetween);
+         },
+         {},
+         "--plot"},
     };
     all.push_back(challengeOption());
     all.push_back(
