@@ -350,7 +350,7 @@ struct Outputs {
     std::optional<int> open(const cli::CommandLine& line, Plan& plan) {
         if (!openOutput(line.files.series, report::seriesHeader(), seriesFile) ||
             !openOutput(line.files.passengers, files::PassengerLog::header(), logFile) ||
-            !openOutput(line.files.plot, "", plotFile)) {
+            !openOutput(line.files.plot, report::svgHead(), plotFile)) {
             return refused;
         }
         if (plotFile) {

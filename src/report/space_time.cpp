@@ -261,16 +261,18 @@ class Drawing {
 
 }  // namespace
 
+const char* svgHead() {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}
+
 std::string spaceTimeSvg(const std::vector<Chart>& charts) {
     const double height = chartHeight * static_cast<double>(charts.size());
-    std::string svg =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-        number(width) + "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(width) +
-        " " + number(height) +
-        "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-        "<rect x=\"0\" y=\"0\" width=\"" +
-        number(width) + "\" height=\"" + number(height) + "\" fill=\"#ffffff\"/>\n";
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) +
+                      "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(width) + " " +
+                      number(height) +
+                      "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+                      "<rect x=\"0\" y=\"0\" width=\"" +
+                      number(width) + "\" height=\"" + number(height) + "\" fill=\"#ffffff\"/>\n";
     for (std::size_t i = 0; i < charts.size(); ++i) {
         Drawing drawing(charts[i].run->between(), chartHeight * static_cast<double>(i));
         drawing.chart(*charts[i].run, charts[i].title, static_cast<int>(i));

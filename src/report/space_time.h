@@ -67,7 +67,11 @@ struct Chart {
     std::string title;
 };
 
-// The charts one above the other, on one time axis, as an SVG document.
+// The SVG document's first line, written when its file is opened so that
+// a full device is found before the runs.
+const char* svgHead();
+// The rest of the document: the charts one above the other, each on the
+// same stretch of time.
 std::string spaceTimeSvg(const std::vector<Chart>& charts);
 
 }  // namespace report
