@@ -75,7 +75,7 @@ constexpr double plotWidth = width - left - right;
 constexpr double top = 44;  // the title and the key
 constexpr double storey = 50;
 constexpr double plotHeight = storey * layout::topFloor;
-constexpr double bottom = 40;  // the time's labels
+constexpr double bottom = 40;  // the time's labels and the key
 constexpr double chartHeight = top + plotHeight + bottom;
 
 const char* const carColour = "#222222";
@@ -184,12 +184,13 @@ class Drawing {
                "\">" + escaped(words) + "</text>\n";
     }
 
+    // Under the time's labels, where no title can run into it.
     void key() {
-        double at = width - right - 430;
+        double at = left;
         const auto sample = [&](const char* colour, double thick, const char* words) {
-            line(at, y0 + 15, at + 24, y0 + 15, colour, thick);
-            text(at + 30, y0 + 20, words, "start");
-            at += 108;
+            line(at, y(0) + 32, at + 24, y(0) + 32, colour, thick);
+            text(at + 30, y(0) + 36, words, "start");
+            at += 96;
         };
         sample(carColour, 2, "car");
         sample(waitingColour, 4, "waiting");
