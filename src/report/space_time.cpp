@@ -65,6 +65,8 @@ void RunPicture::close(const Model& model) {
     }
 }
 
+// Its own namespace: the gate compiles every file of src/ as one.
+namespace svg {
 namespace {
 
 // The picture's measures, in the SVG's pixels.
@@ -133,12 +135,10 @@ std::string clockTime(std::int64_t ticks) {
 std::int64_t labelStep(std::int64_t span) {
     static const std::int64_t seconds[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
                                            600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
-    for (const std::int64_t s : seconds) {
-        if (span / (s * ticksPerSecond) <= 10) {
-            return s * ticksPerSecond;
-        }
-    }
-    return span;
+    const auto* const fits =
+        std::find_if(std::begin(seconds), std::end(seconds),
+                     [&](std::int64_t s) { return span / (s * ticksPerSecond) <= 10; });
+    return fits == std::end(seconds) ? span : *fits * ticksPerSecond;
 }
 
 class Drawing {
@@ -261,25 +261,27 @@ class Drawing {
 };
 
 }  // namespace
+}  // namespace svg
 
 const char* svgHead() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 }
 
 std::string spaceTimeSvg(const std::vector<Chart>& charts) {
-    const double height = chartHeight * static_cast<double>(charts.size());
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) +
-                      "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(width) + " " +
-                      number(height) +
-                      "\" font-family=\"sans-serif\" font-size=\"12\">\n"
-                      "<rect x=\"0\" y=\"0\" width=\"" +
-                      number(width) + "\" height=\"" + number(height) + "\" fill=\"#ffffff\"/>\n";
+    const double height = svg::chartHeight * static_cast<double>(charts.size());
+    std::string document =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + svg::number(svg::width) +
+        "\" height=\"" + svg::number(height) + "\" viewBox=\"0 0 " + svg::number(svg::width) + " " +
+        svg::number(height) +
+        "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+        "<rect x=\"0\" y=\"0\" width=\"" +
+        svg::number(svg::width) + "\" height=\"" + svg::number(height) + "\" fill=\"#ffffff\"/>\n";
     for (std::size_t i = 0; i < charts.size(); ++i) {
-        Drawing drawing(charts[i].run->between(), chartHeight * static_cast<double>(i));
+        svg::Drawing drawing(charts[i].run->between(), svg::chartHeight * static_cast<double>(i));
         drawing.chart(*charts[i].run, charts[i].title, static_cast<int>(i));
-        svg += drawing.out;
+        document += drawing.out;
     }
-    return svg + "</svg>\n";
+    return document + "</svg>\n";
 }
 
 }  // namespace report
