@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -216,6 +217,22 @@ TEST(Plot, ItsChartsAreNamedByTheirOperatorsAndItsFiguresAreTheRunsWithoutIt) {
     EXPECT_NE(text.find(">1:00</text>"), std::string::npos);
     EXPECT_NE(text.find(">3:00</text>"), std::string::npos);
     EXPECT_EQ(text.find(">0:45</text>"), std::string::npos);
+}
+
+// A script's file may be named with any bytes; its chart's title is still
+// XML that a reader draws, with what XML cannot hold as '?'.
+TEST(Plot, ATitleOfAnyBytesIsXml) {
+    const std::string folder = uniqueTempFile("names");
+    const std::string script = folder + "-a&<\"\x01\xff\xed\xa0\x80é.lua";
+    std::ofstream(script) << textOf(plotNearest);
+    const std::string svg = uniqueTempFile("names.svg");
+    const CommandRun ran =
+        runCommand({"--batch", "--duration", "1m", "--operator", script, "--plot", svg});
+    std::remove(script.c_str());
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(textOf(svg).find("-a&amp;&lt;&quot;?????é.lua - busy"), std::string::npos)
+        << textOf(svg);
+    plotRendered(svg);
 }
 
 TEST(Plot, WhatItCannotDrawIsRefusedInOneLineBeforeAnyRun) {

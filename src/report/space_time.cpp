@@ -92,10 +92,51 @@ std::string number(double value) {
     return text;
 }
 
-// A text in an element or an attribute; what XML cannot hold becomes '?'.
+// The length of the well-formed UTF-8 character at `at`, or 0.
+std::size_t utf8Length(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0U;
+    };
+    const unsigned lead = byte(at);
+    const unsigned next = byte(at + 1);
+    std::size_t length = 0;
+    unsigned low = 0x80;   // the second byte's range, narrowed where a form is overlong
+    unsigned high = 0xbf;  // or a surrogate, or past U+10FFFF
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : low;
+        high = lead == 0xed ? 0x9f : high;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : low;
+        high = lead == 0xf4 ? 0x8f : high;
+    }
+    if (length == 0 || next < low || next > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xbf) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// A text in an element or an attribute: a file's name is any bytes, and
+// what XML cannot hold (a control character, bytes that are not UTF-8)
+// becomes '?'.
 std::string escaped(const std::string& text) {
     std::string out;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t length = utf8Length(text, i);
+            out += length == 0 ? std::string("?") : text.substr(i, length);
+            i += length == 0 ? 0 : length - 1;
+            continue;
+        }
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -110,7 +151,7 @@ std::string escaped(const std::string& text) {
                 out += "&quot;";
                 break;
             default:
-                out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+                out += c < 0x20 ? '?' : static_cast<char>(c);
         }
     }
     return out;
