@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Draws the README's two figures with gnuplot, from the batch's own output:
+# Draws the README's figures with gnuplot, from the batch's own output:
 # docs/waiting-by-load.png, the mean waiting time against the load for each
 # traffic pattern with its 95 % band and its capacity marked (--sweep and
 # --capacity); and docs/office-day.png, an office day's waiting per 5
-# minutes (--profile profiles/office-day.csv with --series).
+# minutes (--profile profiles/office-day.csv with --series). The batch draws
+# docs/space-time.svg itself (--plot), and rsvg-convert makes its PNG.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-install_missing "${BUILD_PACKAGES[@]}" gnuplot-nox
+install_missing "${BUILD_PACKAGES[@]}" gnuplot-nox librsvg2-bin
 build release --target elevator
 program="$REPO/build-release/elevator"
 work="$(mktemp -d)"
@@ -83,3 +84,8 @@ plot "$work/day-mean.csv" using (\$1/60):3 axes x1y2 with impulses lw 2 lc rgb '
      "$work/day-mean.csv" using (\$1/60):2 with lines lw 2 lc rgb '#c03030' title "mean waiting time"
 PLOT
 echo "wrote docs/office-day.png"
+
+"$program" --batch --traffic lunch --duration 10m --operator "$REPO/operators/nearest.lua" \
+    --compare builtin --plot "$REPO/docs/space-time.svg" --plot-between 2m:5m >/dev/null
+rsvg-convert "$REPO/docs/space-time.svg" -o "$REPO/docs/space-time.png"
+echo "wrote docs/space-time.svg and docs/space-time.png"

@@ -137,11 +137,17 @@ namespace {
 // tally measures or the progress is told; false when Ctrl-C stopped it. A
 // run whose script failed is not a run of what was asked: it ends there.
 bool runTicks(const Plan& plan, Model& model, report::Tally& tally, PeriodTallies& byPeriod,
-              Progress* progress) {
+              report::RunPicture* picture, Progress* progress) {
     constexpr std::int64_t progressTicks = 10000;
     const std::int64_t total = plan.warmupTicks + plan.durationTicks;
     // Ended by a number delivered, a run goes a tick at a time to see the last.
     const std::int64_t stretch = plan.untilDelivered > 0 ? 1 : progressTicks;
+    // The run drawn goes a tick at a time while its car is drawn: a batch's
+    // stretch of idle steps ticks as as many single steps do.
+    report::RunPicture* drawn = picture;
+    if (drawn) {
+        drawn->carAt(0, model.carFloor());
+    }
     for (std::int64_t t = 0; t < total && !model.userOperatorFailed();) {
         if (interruptRequested()) {
             return false;
@@ -149,13 +155,17 @@ bool runTicks(const Plan& plan, Model& model, report::Tally& tally, PeriodTallie
         if (plan.untilDelivered > 0 && tally.delivered() >= plan.untilDelivered) {
             break;
         }
-        const std::int64_t until =
-            std::min({total, t + stretch, tally.nextClose(), byPeriod.nextMoment(t)});
+        drawn = drawn && drawn->wantsCar(t + 1) ? drawn : nullptr;
+        const std::int64_t until = std::min(
+            {total, drawn ? t + 1 : t + stretch, tally.nextClose(), byPeriod.nextMoment(t)});
         model.idleSteps(until - t);
         if (progress) {
             progress->ticks += until - t;
         }
         t = until;
+        if (drawn) {
+            drawn->carAt(t, model.carFloor());
+        }
         tally.advance(model.ticks(), static_cast<std::int64_t>(model.waiting().size()));
         byPeriod.advance(model);
     }
@@ -263,7 +273,14 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
         return run;
     }
     PeriodTallies byPeriod(plan, model);
-    run.interrupted = !runTicks(plan, model, tally, byPeriod, progress);
+    report::RunPicture* picture = index == 0 ? plan.picture : nullptr;
+    if (picture) {
+        model.observe(picture);
+    }
+    run.interrupted = !runTicks(plan, model, tally, byPeriod, picture, progress);
+    if (picture) {
+        picture->close(model);
+    }
     run.ticks = model.ticks();
     if (plan.untilDelivered > 0 && tally.delivered() >= plan.untilDelivered) {
         // Such a run goes a tick at a time and stops after the one whose

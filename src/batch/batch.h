@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "recording/recording.h"
 #include "report/report.h"
+#include "report/space_time.h"
 #include "report/tally.h"
 
 // Runs of the model without a window, as fast as the machine goes: one model
@@ -49,7 +50,8 @@ struct Plan {
     // files name no operator.
     std::string filesOperator;
     int filesFrom = 0;
-    bool byPeriod = false;            // figures for each period of the options' profile
+    report::RunPicture* picture = nullptr;  // where the first run is drawn, if anywhere
+    bool byPeriod = false;                  // figures for each period of the options' profile
     std::int64_t untilDelivered = 0;  // a run ends once this many are delivered; 0 runs it all
 };
 

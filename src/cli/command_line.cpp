@@ -163,7 +163,8 @@ std::optional<int> settle(CommandLine& out, const Parsed& parsed) {
                                              {{"--record", f.record},
                                               {"--passengers", f.passengers},
                                               {"--series", f.series},
-                                              {"--trace", f.trace}});
+                                              {"--trace", f.trace},
+                                              {"--plot", f.plot}});
     if (!same.empty()) {
         return endWith(refused, same);
     }
@@ -197,6 +198,7 @@ std::string kindOfValue(const std::string& valueName) {
         {"TIME", "a time such as 90m, 8h or 3600s"},
         {"FILE", "a file"},
         {"FILE.lua", "a script's file"},
+        {"FILE.svg", "a picture's file"},
         {"SECONDS", "a number of seconds"},
         {"PERCENT", "a percentage"},
         {"FROM:TO:STEP", "rates as FROM:TO:STEP"},

@@ -64,6 +64,17 @@ std::string stretch(const std::string& text) {
     return parseStretch(text, error) ? "" : error;
 }
 
+// A picture of more than a working day is too dense to read, and its size
+// grows with the passengers in it.
+std::string plotStretch(const std::string& text) {
+    std::string error;
+    const std::optional<TickStretch> drawn = parseStretch(text, error);
+    if (drawn && drawn->until - drawn->from > 8 * ticksPerHour) {
+        return "at most 8h of simulated time is drawn: " + text;
+    }
+    return drawn ? "" : error;
+}
+
 std::string sweepRates(const std::string& text) {
     std::string error;
     return parseSweep(text, error) ? "" : error;
@@ -487,6 +498,34 @@ std::vector<Option> batchOptions() {  // NOLINT(readability-function-size): a ta
          {"--traffic", "--rate", "--arrivals", "--profile", "--sweep", "--capacity", "--by-period",
           "--series", "--passengers", "--trace", "--no-operator"},
          "--operator"},
+        {"--plot",
+         batch,
+         "FILE.svg",
+         "Draw the first run as a space-time chart in the SVG picture FILE.svg: the car's floor "
+         "against time, each passenger waiting at its floor and its ride; with --compare, the "
+         "two operators one above the other",
+         false,
+         false,
+         true,
+         path,
+         [](CommandLine& line, const std::string& text) { line.files.plot = text; },
+         {"--sweep", "--capacity", "--league", "--challenge"},
+         ""},
+        {"--plot-between",
+         batch,
+         "FROM:TO",
+         "With --plot: the stretch of simulated time drawn, each written as --duration, at most "
+         "8h long (default 0:10m)",
+         false,
+         false,
+         true,
+         plotStretch,
+         [](CommandLine& line, const std::string& text) {
+             std::string unused;  // it was checked as it was read
+             line.files.plotBetween = parseStretch(text, unused).value_or(line.files.plotBetween);
+         },
+         {},
+         "--plot"},
     };
     all.push_back(challengeOption());
     all.push_back(

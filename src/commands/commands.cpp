@@ -168,11 +168,12 @@ void tellInputWarnings(report::Format format, const report::Setup& setup) {
 
 // Every run twice on its seed, once with each operator, and the paired report.
 int compareCommand(const cli::CommandLine& line, const Plan& first,
-                   std::optional<files::OutputFile>& seriesFile) {
+                   std::optional<files::OutputFile>& seriesFile, report::RunPicture* theirPicture) {
     Plan second = first;
     second.script = {};
     second.passengerLogs = nullptr;  // the log is the first operator's
     second.traces = nullptr;         // and so is the trace
+    second.picture = theirPicture;   // the picture has a chart of each
     second.options.operatorOn = line.compare != "none";
     std::string error;
     if (line.compare != "builtin" && line.compare != "none" &&
@@ -336,8 +337,15 @@ void printRuns(const cli::CommandLine& line, const Plan& plan, const std::vector
 std::optional<int> Outputs::open(const cli::CommandLine& line, Plan& plan, bool named) {
     const std::string lead = named ? "operator," : "";
     if (!openOutput(line.files.series, lead + report::seriesHeader(), seriesFile) ||
-        !openOutput(line.files.passengers, lead + files::PassengerLog::header(), logFile)) {
+        !openOutput(line.files.passengers, lead + files::PassengerLog::header(), logFile) ||
+        !openOutput(line.files.plot, report::svgHead(), plotFile)) {
         return refused;
+    }
+    if (plotFile) {
+        plan.picture = &ours.emplace(line.files.plotBetween);
+        if (!line.compare.empty()) {
+            theirs.emplace(line.files.plotBetween);
+        }
     }
     if (logFile) {
         plan.passengerLogs = &logs.emplace(*logFile, line.files.passengers);
@@ -358,6 +366,31 @@ int Outputs::finishLog() {
 }
 
 namespace {
+
+// The picture of the first run (and its pair's) put in place, each chart
+// named by its operator.
+int finishPlot(Outputs& out, const cli::CommandLine& line, const Plan& plan) {
+    if (!out.plotFile) {
+        return succeeded;
+    }
+    const std::string run =
+        " - " +
+        (plan.options.arrivals  ? std::string("arrivals")
+         : plan.options.profile ? std::string("profile")
+                                : Traffic::describe(plan.options.traffic).keyword) +
+        ", seed " + std::to_string(plan.options.seed) + ", first run";
+    std::vector<report::Chart> charts{{&*out.ours, nameOf(plan) + run}};
+    if (out.theirs) {
+        Plan second = plan;
+        second.script.name =
+            line.compare == "builtin" || line.compare == "none" ? "" : line.compare;
+        second.options.operatorOn = line.compare != "none";
+        charts.push_back({&*out.theirs, nameOf(second) + run});
+    }
+    std::string error;
+    return out.plotFile->finish(report::spaceTimeSvg(charts), error) ? succeeded
+                                                                     : endWith(failed, error);
+}
 
 Plan planOf(const cli::CommandLine& line) {
     Plan plan;
@@ -418,8 +451,10 @@ int runBatch(const cli::CommandLine& line) {
         return sweepCommand(line, *line.sweep, plan);
     }
     if (!line.compare.empty()) {
-        const int status = compareCommand(line, plan, out.seriesFile);
-        return status == 0 ? out.finishLog() : status;
+        const int status =
+            compareCommand(line, plan, out.seriesFile, out.theirs ? &*out.theirs : nullptr);
+        const int logged = status == 0 ? out.finishLog() : status;
+        return logged == 0 ? finishPlot(out, line, plan) : logged;
     }
     const Ran ran = runAsAsked(line, plan);
     if (interruptRequested()) {
@@ -430,7 +465,8 @@ int runBatch(const cli::CommandLine& line) {
     }
     printRuns(line, plan, ran.runs, ran.rate, ran.found);
     const int status = finishSeries(out.seriesFile, ran.runs, line.options.seed, line.warmupTicks);
-    return status == 0 ? out.finishLog() : status;
+    const int logged = status == 0 ? out.finishLog() : status;
+    return logged == 0 ? finishPlot(out, line, plan) : logged;
 }
 
 int replayBatch(const cli::CommandLine& line) {

@@ -25,6 +25,9 @@ struct Outputs {
     std::optional<files::OutputFile> logFile;
     std::optional<batch::PassengerLogs> logs;
     std::unique_ptr<batch::TraceFiles> traces;
+    std::optional<files::OutputFile> plotFile;
+    std::optional<report::RunPicture> ours;    // the first run, drawn
+    std::optional<report::RunPicture> theirs;  // and with --compare its pair
 
     // The files the command line names, `plan` pointed at the log and the
     // trace; `named` leads the CSV files' headers with an operator column,

@@ -18,6 +18,8 @@ struct Named {
     std::string series;          // a batch's series of 5-minute rows
     std::string trace;           // a line of JSON for each call of the operator's script
     TickStretch traceBetween;    // the calls the trace keeps, by their simulated time
+    std::string plot;            // the first run's space-time chart, an SVG picture
+    TickStretch plotBetween{0, 10 * ticksPerMinute};  // the simulated time it shows
 };
 
 }  // namespace files
