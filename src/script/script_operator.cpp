@@ -435,7 +435,7 @@ void Operator::pushState(lua_State* state, const Scene& scene) {
 
 void Operator::pushCar(lua_State* state, const Scene& scene, int words) {
     pushTable(state, tables[carTable]);
-    const Model::Direction heading = scene.heading();
+    const Model::Direction heading = scene.motion();
     setNumber(state, words, positionKey, scene.carFloor());
     setInteger(state, words, floorKey, scene.lastServed());
     pushWord(state, words, servingKey);
