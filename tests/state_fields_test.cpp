@@ -368,6 +368,19 @@ TEST(StateFields, OnePassengersJourneyCallByCall) {
                                           {"idle", 0.0},
                                           {"returning", true}}},
                                         {"context", {{"time", 282.0 / 30}}}});
+    // Tick 381: 100 ticks of 4 px took it level with floor 0, where it
+    // stands; it serves none (floor 0 was never pressed), and the script is
+    // called for the car coming to stand.
+    const json home = with(returning, {{"tick", 381},
+                                       {"seconds", 381.0 / 30},
+                                       {"car",
+                                        {{"position", 0.0},
+                                         {"moving", false},
+                                         {"direction", "none"},
+                                         {"heading", nullptr},
+                                         {"standing", true},
+                                         {"returning", false}}},
+                                       {"context", {{"time", 381.0 / 30}}}});
     const struct {
         const json& state;
         std::vector<int> returned;
@@ -377,6 +390,7 @@ TEST(StateFields, OnePassengersJourneyCallByCall) {
         {start, {}, nullptr, {}},   {appeared, {2}, nullptr, {2}}, {left, {2}, nullptr, {2}},
         {reached, {}, nullptr, {}}, {boarded, {4}, nullptr, {4}},  {leaving, {4}, nullptr, {4}},
         {alighted, {}, 3.0, {}},    {woken, {}, nullptr, {}},      {returning, {}, nullptr, {}},
+        {home, {}, nullptr, {}},
     };
     ASSERT_EQ(w.calls.size(), std::size(calls)) << "one call at each of the moments";
     for (std::size_t i = 0; i < std::size(calls); ++i) {

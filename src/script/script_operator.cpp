@@ -127,6 +127,7 @@ Operator::Moment Operator::momentOf(const Model& model) {
     m.served = model.floorServed();
     // Not the counts: a passenger who comes as another boards leaves them.
     m.passengers = model.passengerEvents();
+    m.standing = model.motion() == Model::Direction::standing;
     return m;
 }
 
@@ -211,8 +212,13 @@ bool Operator::tick(const Model& model, std::vector<int>& presses) {
     }
     const Moment now = momentOf(model);
     const bool woken = wakeTick >= 0 && model.ticks() >= wakeTick;
-    if (last && *last == now && !woken) {
+    // The car coming to stand (the idle return's end among them) is a
+    // moment; setting off is not: a press or a boarding that sends it is
+    // one already, and the idle return's start is the time passing.
+    const bool stood = last && now.standing && !last->standing;
+    if (last && *last == now && !woken && !stood) {
         last->stopEdits = now.stopEdits;  // edited back to what it was
+        last->standing = now.standing;
         return true;
     }
     last = now;
