@@ -441,7 +441,7 @@ void Operator::pushState(lua_State* state, const Scene& scene) {
 
 void Operator::pushCar(lua_State* state, const Scene& scene, int words) {
     pushTable(state, tables[carTable]);
-    const Model::Direction heading = scene.motion();
+    const Model::Direction motion = scene.motion();
     setNumber(state, words, positionKey, scene.carFloor());
     setInteger(state, words, floorKey, scene.lastServed());
     pushWord(state, words, servingKey);
@@ -451,8 +451,8 @@ void Operator::pushCar(lua_State* state, const Scene& scene, int words) {
         lua_pushnil(state);
     }
     lua_rawset(state, -3);
-    const bool up = heading == Model::Direction::up;
-    const bool down = heading == Model::Direction::down;
+    const bool up = motion == Model::Direction::up;
+    const bool down = motion == Model::Direction::down;
     setBoolean(state, words, movingKey, up || down);
     pushWord(state, words, directionKey);
     pushWord(state, words, up ? upWord : (down ? downWord : noneWord));
