@@ -161,6 +161,7 @@ TEST(Decide, ALineThatIsNoneIsToldByItsField) {
         edit(line["state"]);
         return line.dump();
     };
+    const bool movingBase = base["state"]["car"]["moving"].get<bool>();
     const std::string deep = std::string(5000, '[') + std::string(5000, ']');
     const struct {
         std::string line;
@@ -187,6 +188,15 @@ TEST(Decide, ALineThatIsNoneIsToldByItsField) {
          "state.car.position: -0.5 is not a number from 0 to 5"},
         {edited([](json& s) { s["car"]["standing"] = 1; }),
          "state.car.standing: 1 is not true or false"},
+        // moving and standing both turned, each the other's opposite still:
+        // the direction says which the car does.
+        {edited([](json& s) {
+             s["car"]["moving"] = !s["car"]["moving"].get<bool>();
+             s["car"]["standing"] = !s["car"]["standing"].get<bool>();
+         }),
+         std::string("state.car.moving: ") + (movingBase ? "false" : "true") +
+             " is not what the rest of the line makes it, " + (movingBase ? "true" : "false") +
+             " (it is worked out from them; times are whole ticks, 1/30 s)"},
         {edited([](json& s) { s["waiting"][0]["floor"] = 9; }),
          "state.waiting[1].floor: 9 is not a whole number from 0 to 5"},
         {edited([](json& s) { s["calls"] = json::parse("[2, 2]"); }),

@@ -77,6 +77,39 @@ TEST(ScriptOperator, ItIsCalledAtItsMomentsOnly) {
     EXPECT_TRUE(s.model.operatorOn());
 }
 
+// A script that presses only while the car stands: a passenger who comes
+// at floor 1 while the car returns idle to floor 0 is pressed for when the
+// car comes to stand there, which serves no floor and changes nothing else
+// the script sees. Without that call nothing would call it again.
+TEST(ScriptOperator, ItIsCalledWhenTheCarComesToStandAtTheIdleReturnsEnd) {
+    Options listed = Scripted::optionsOf(Traffic::Level::off);
+    // The first rides 0 to 3; the car goes home from 3 and is level with
+    // floor 0 at tick 346, and with floor 1 again 25 ticks later.
+    listed.arrivals =
+        std::make_shared<const std::vector<Arrival>>(std::vector<Arrival>{{1, 0, 3}, {300, 1, 4}});
+    Scripted s(R"(
+        function decide(s)
+          if not s.car.standing then return {} end
+          local presses = {}
+          for _, f in ipairs(s.riders) do
+            if f ~= s.car.serving then presses[#presses + 1] = f end
+          end
+          for _, p in ipairs(s.waiting) do
+            if p.floor ~= s.car.serving then presses[#presses + 1] = p.floor end
+          end
+          return presses
+        end)",
+               {}, listed);
+    s.run(301);
+    ASSERT_EQ(s.model.waiting().size(), 1U);
+    EXPECT_EQ(s.model.floorServed(), -1) << "the car returns from floor 3";
+    EXPECT_GT(s.model.carFloor(), 1.0f);
+    s.run(120);
+    EXPECT_TRUE(s.model.waiting().empty()) << "sent to floor 1 once it stood at floor 0";
+    ASSERT_EQ(s.model.riding().size(), 1U);
+    EXPECT_EQ(s.model.riding()[0].destination, 4);
+}
+
 // Between two looks, a passenger boards and a rider alights at floor 0, and
 // a new passenger comes: the counts are as they were, but the queue is not.
 TEST(ScriptOperator, ItIsCalledWhenPassengersChangeAndTheirCountsDoNot) {

@@ -18,6 +18,7 @@
 
 #include "model_probe.h"
 #include "script/script_operator.h"
+#include "script/traced_scene.h"
 #include "script_fixture.h"
 
 namespace {
@@ -282,34 +283,35 @@ TEST(StateFields, OnePassengersJourneyCallByCall) {
                                       {"context", {{"time", 31.0 / 30}}},
                                       {"events", json::array()}});
     // Tick 80: 200 px up took 50 ticks; floor 2 left the stop list at tick
-    // 79 and is served. The car still reads "up" until its next aim. The
+    // 79 and is served, and the car stands there: nothing sends it on. The
     // passenger reached the shaft at tick 74.
-    const json reached = with(
-        left, {{"tick", 80},
-               {"seconds", 80.0 / 30},
-               {"car", {{"position", 2.0}, {"floor", 2}, {"serving", 2}, {"heading", nullptr}}},
-               {"calls", json::array()},
-               {"waiting",
-                {{{"floor", 2},
-                  {"destination", 4},
-                  {"since", 1.0},
-                  {"waited", 50.0 / 30},
-                  {"number", 1},
-                  {"arrived", true},
-                  {"walk", 0.0}}}},
-               {"context", {{"time", 80.0 / 30}}}});
+    const json reached = with(left, {{"tick", 80},
+                                     {"seconds", 80.0 / 30},
+                                     {"car",
+                                      {{"position", 2.0},
+                                       {"floor", 2},
+                                       {"serving", 2},
+                                       {"moving", false},
+                                       {"direction", "none"},
+                                       {"heading", nullptr},
+                                       {"standing", true}}},
+                                     {"calls", json::array()},
+                                     {"waiting",
+                                      {{{"floor", 2},
+                                        {"destination", 4},
+                                        {"since", 1.0},
+                                        {"waited", 50.0 / 30},
+                                        {"number", 1},
+                                        {"arrived", true},
+                                        {"walk", 0.0}}}},
+                                     {"context", {{"time", 80.0 / 30}}}});
     // Tick 81: it boarded at tick 80. 70 kg: 7 more may board (at most
     // 530 kg before a boarding, 560 full).
     const json rider = {
         {"number", 1}, {"floor", 2}, {"destination", 4}, {"since", 1.0}, {"boarded", 80.0 / 30}};
     const json boarded = with(reached, {{"tick", 81},
                                         {"seconds", 81.0 / 30},
-                                        {"car",
-                                         {{"moving", false},
-                                          {"direction", "none"},
-                                          {"standing", true},
-                                          {"load", 70},
-                                          {"free", 7}}},
+                                        {"car", {{"load", 70}, {"free", 7}}},
                                         {"riders", {4}},
                                         {"waiting", json::array()},
                                         {"riding", {rider}},
@@ -328,14 +330,17 @@ TEST(StateFields, OnePassengersJourneyCallByCall) {
                                         {"context", {{"time", 82.0 / 30}}},
                                         {"events", json::array()}});
     // Tick 131: at floor 4 since tick 130, where the rider got out at once
-    // (130 is a tick of the pace's, every tenth).
+    // (130 is a tick of the pace's, every tenth); the car stands.
     const json alighted = with(leaving, {{"tick", 131},
                                          {"seconds", 131.0 / 30},
                                          {"car",
                                           {{"position", 4.0},
                                            {"floor", 4},
                                            {"serving", 4},
+                                           {"moving", false},
+                                           {"direction", "none"},
                                            {"heading", nullptr},
+                                           {"standing", true},
                                            {"load", 0},
                                            {"free", 8}}},
                                          {"calls", json::array()},
@@ -344,13 +349,11 @@ TEST(StateFields, OnePassengersJourneyCallByCall) {
                                          {"context", {{"time", 131.0 / 30}}},
                                          {"events", {{{"kind", "alighted"}, {"number", 1}}}}});
     // Tick 221: the wake-up 3 s later; the car stood empty for 90 ticks.
-    const json woken = with(
-        alighted,
-        {{"tick", 221},
-         {"seconds", 221.0 / 30},
-         {"car", {{"moving", false}, {"direction", "none"}, {"standing", true}, {"idle", 3.0}}},
-         {"context", {{"time", 221.0 / 30}}},
-         {"events", json::array()}});
+    const json woken = with(alighted, {{"tick", 221},
+                                       {"seconds", 221.0 / 30},
+                                       {"car", {{"idle", 3.0}}},
+                                       {"context", {{"time", 221.0 / 30}}},
+                                       {"events", json::array()}});
     // Tick 282: after 150 idle ticks (at tick 280) the car heads home, and
     // at tick 281 moved 4 px down, off floor 4.
     const json returning = with(woken, {{"tick", 282},
@@ -365,6 +368,19 @@ TEST(StateFields, OnePassengersJourneyCallByCall) {
                                           {"idle", 0.0},
                                           {"returning", true}}},
                                         {"context", {{"time", 282.0 / 30}}}});
+    // Tick 381: 100 ticks of 4 px took it level with floor 0, where it
+    // stands; it serves none (floor 0 was never pressed), and the script is
+    // called for the car coming to stand.
+    const json home = with(returning, {{"tick", 381},
+                                       {"seconds", 381.0 / 30},
+                                       {"car",
+                                        {{"position", 0.0},
+                                         {"moving", false},
+                                         {"direction", "none"},
+                                         {"heading", nullptr},
+                                         {"standing", true},
+                                         {"returning", false}}},
+                                       {"context", {{"time", 381.0 / 30}}}});
     const struct {
         const json& state;
         std::vector<int> returned;
@@ -374,6 +390,7 @@ TEST(StateFields, OnePassengersJourneyCallByCall) {
         {start, {}, nullptr, {}},   {appeared, {2}, nullptr, {2}}, {left, {2}, nullptr, {2}},
         {reached, {}, nullptr, {}}, {boarded, {4}, nullptr, {4}},  {leaving, {4}, nullptr, {4}},
         {alighted, {}, 3.0, {}},    {woken, {}, nullptr, {}},      {returning, {}, nullptr, {}},
+        {home, {}, nullptr, {}},
     };
     ASSERT_EQ(w.calls.size(), std::size(calls)) << "one call at each of the moments";
     for (std::size_t i = 0; i < std::size(calls); ++i) {
@@ -513,6 +530,222 @@ end)";
         EXPECT_EQ(car["heading"], 5);
         EXPECT_EQ(car["moving"], true);
         EXPECT_EQ(told->traced["state"]["riders"], json::array());
+    }
+}
+
+// The car's fields in scenes set up by hand as the rules leave them at the
+// start of a tick, the direction the last tick kept included (a step behind
+// on arrival): each field as written here, on both sides, and the car's
+// move in the tick that follows as the fields said.
+TEST(StateFields, TheCarsMotionFieldsAgreeWithTheRulesInEveryScene) {
+    constexpr auto up = Model::Direction::up;
+    constexpr auto down = Model::Direction::down;
+    constexpr auto still = Model::Direction::standing;
+    const struct {
+        const char* scene;
+        float floors;  // the car's height
+        int lastStop;
+        float target;  // in floors, where the last tick sent it
+        std::vector<int> calls;
+        Model::Direction kept;  // what the last tick left in the direction
+        int riders;             // bound for `riderFloor`
+        int riderFloor;
+        int waitingAt;  // a passenger waiting there, or -1
+        json car;       // serving, moving, direction, heading, standing, returning
+    } cases[] = {
+        {"standing at a floor with an empty list",
+         1,
+         1,
+         1,
+         {},
+         still,
+         0,
+         0,
+         -1,
+         {{"serving", 1},
+          {"moving", false},
+          {"direction", "none"},
+          {"heading", nullptr},
+          {"standing", true},
+          {"returning", false}}},
+        {"arrived at its last stop, the tick's direction still up",
+         1,
+         1,
+         1,
+         {},
+         up,
+         0,
+         0,
+         -1,
+         {{"serving", 1},
+          {"moving", false},
+          {"direction", "none"},
+          {"heading", nullptr},
+          {"standing", true},
+          {"returning", false}}},
+        {"passing a floor not on the list",
+         2,
+         1,
+         4,
+         {4},
+         up,
+         0,
+         0,
+         -1,
+         {{"serving", nullptr},
+          {"moving", true},
+          {"direction", "up"},
+          {"heading", 4},
+          {"standing", false},
+          {"returning", false}}},
+        {"arrived with a rider out here and a call below",
+         3,
+         3,
+         3,
+         {0},
+         up,
+         1,
+         3,
+         -1,
+         {{"serving", 3},
+          {"moving", false},
+          {"direction", "none"},
+          {"heading", 0},
+          {"standing", true},
+          {"returning", false}}},
+        {"held by a passenger boarding, the next stop above",
+         2,
+         2,
+         5,
+         {5},
+         up,
+         0,
+         0,
+         2,
+         {{"serving", 2},
+          {"moving", false},
+          {"direction", "none"},
+          {"heading", 5},
+          {"standing", true},
+          {"returning", false}}},
+        {"full, leaving one waiting behind",
+         2,
+         2,
+         5,
+         {5},
+         still,
+         8,
+         5,
+         2,
+         {{"serving", 2},
+          {"moving", true},
+          {"direction", "up"},
+          {"heading", 5},
+          {"standing", false},
+          {"returning", false}}},
+        {"leaving the floor it served, its business done",
+         3,
+         3,
+         3,
+         {0},
+         still,
+         0,
+         0,
+         -1,
+         {{"serving", 3},
+          {"moving", true},
+          {"direction", "down"},
+          {"heading", 0},
+          {"standing", false},
+          {"returning", false}}},
+        {"a tick after leaving",
+         2.96f,
+         3,
+         0,
+         {0},
+         down,
+         0,
+         0,
+         -1,
+         {{"serving", nullptr},
+          {"moving", true},
+          {"direction", "down"},
+          {"heading", 0},
+          {"standing", false},
+          {"returning", false}}},
+        {"the idle return under way",
+         2.5f,
+         3,
+         0,
+         {},
+         down,
+         0,
+         0,
+         -1,
+         {{"serving", nullptr},
+          {"moving", true},
+          {"direction", "down"},
+          {"heading", 0},
+          {"standing", false},
+          {"returning", true}}},
+        {"the idle return's end",
+         0,
+         3,
+         0,
+         {},
+         down,
+         0,
+         0,
+         -1,
+         {{"serving", nullptr},
+          {"moving", false},
+          {"direction", "none"},
+          {"heading", nullptr},
+          {"standing", true},
+          {"returning", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        // Called every tick.
+        Watched w("function decide(s) dump(s) return {}, {wake = 0.01} end",
+                  Scripted::optionsOf(Traffic::Level::off));
+        w.runTo(2);
+        ModelProbe probe{w.s.model};
+        probe.setCarY(500 - 100 * c.floors);
+        probe.lastStop() = c.lastStop;
+        probe.targetY() = 500 - 100 * c.target;
+        probe.setQueue(c.calls);
+        probe.setDirection(c.kept);
+        std::vector<human> inside(static_cast<std::size_t>(c.riders));
+        for (std::size_t i = 0; i < inside.size(); ++i) {
+            inside[i].floor = 0;
+            inside[i].destination = c.riderFloor;
+            inside[i].journey = {10 + static_cast<std::int64_t>(i), 0, 1};
+        }
+        probe.editRiding() = inside;
+        probe.setLoad(70 * c.riders);
+        if (c.waitingAt >= 0) {
+            human walker;
+            walker.floor = c.waitingAt;
+            walker.destination = 0;
+            walker.journey = {9, 1, 0};
+            walker.body.setPosition(layout::boardingX + 1, 0);
+            probe.editWaiting() = {walker};
+        }
+        const std::size_t before = w.calls.size();
+        const float y = probe.carY();
+        w.step();
+        ASSERT_EQ(w.calls.size(), before + 1);
+        const Call& call = w.calls.back();
+        for (const auto& [key, value] : c.car.items()) {
+            EXPECT_EQ(call.seen["car"][key], value) << "script's car." << key;
+            EXPECT_EQ(call.traced["state"]["car"][key], value) << "trace's car." << key;
+        }
+        const float moved = y - probe.carY();  // y grows downward
+        const std::string way = c.car["direction"];
+        EXPECT_EQ(moved > 0 ? "up" : moved < 0 ? "down" : "none", way) << "the tick's move";
+        std::string error;
+        EXPECT_NE(script::TracedScene::read(call.traced.dump(), error), nullptr) << error;
     }
 }
 

@@ -142,11 +142,18 @@ class Model {
     std::int64_t ticks() const { return ticksRun; }
 
     // What an operator sees beside the passengers: the stop list, oldest
-    // request first; the floor the rules hold the car at, or -1; where it
-    // heads; its load in kg; the car's height in floors (whole when level).
+    // request first; the floor the rules hold the car at, or -1; how the car
+    // moves in the coming tick if nobody presses; its load in kg; the car's
+    // height in floors (whole when level).
     const std::vector<int>& stopList() const { return queue.floors(); }
     int floorServed() const { return servingFloor(); }
-    Direction heading() const { return direction; }
+    // Up or down, or standing while it is level with where it is sent or
+    // held at the floor it serves: the tick's own aim and move, worked out
+    // ahead (the direction the last tick kept may be a step behind).
+    Direction motion() const;
+    // Where the coming tick sends the car, as a y: the stop list's choice,
+    // or the target kept while the list is empty (the idle return's).
+    float aimY() const;
     int carLoad() const { return load; }
     float carFloor() const { return currentFloor(); }
     // Passengers created, boarded or alighted so far: each one's event.
@@ -233,6 +240,8 @@ class Model {
     void add_to_queue(int floor);
     void remove_from_queue(int floor);
     void positioning(float& target);
+    int chosenStop() const;         // the floor positioning picks from a stop list not empty
+    bool heldAt(float here) const;  // whether moveCar keeps the car where it is
     bool canMove() const;
     bool q_condition() const;
     bool outers() const;

@@ -29,23 +29,45 @@ void Model::remove_from_queue(int floor) {
     }
 }
 
-// The oldest request picks the side; the target is the farthest stop on it.
 void Model::positioning(float& target) {
-    int chosen = 0;
     if (queue.empty()) {
         direction = Direction::noStops;
-    } else {
-        const auto first = static_cast<float>(queue.front());
-        const float here = currentFloor();
-        if (first > here) {
-            chosen = *std::max_element(queue.begin(), queue.end());
-        } else if (here > first) {
-            chosen = *std::min_element(queue.begin(), queue.end());
-        }
     }
     if (direction != Direction::noStops) {
-        target = static_cast<float>(floorY(chosen));
+        target = static_cast<float>(floorY(chosenStop()));
     }
+}
+
+// The oldest request picks the side; the target is the farthest stop on it.
+// Level with the oldest, the car is sent to floor 0.
+int Model::chosenStop() const {
+    const auto first = static_cast<float>(queue.front());
+    const float here = currentFloor();
+    if (first > here) {
+        return *std::max_element(queue.begin(), queue.end());
+    }
+    if (here > first) {
+        return *std::min_element(queue.begin(), queue.end());
+    }
+    return 0;
+}
+
+float Model::aimY() const {
+    return queue.empty() ? elevdesty : static_cast<float>(floorY(chosenStop()));
+}
+
+Model::Direction Model::motion() const {
+    const float aim = aimY();
+    if (cabinY == aim || heldAt(currentFloor())) {
+        return Direction::standing;
+    }
+    return cabinY > aim ? Direction::up : Direction::down;  // y grows downward
+}
+
+// The car is held at the floor it last served while anybody has business
+// there; a full car only while a rider still wants out.
+bool Model::heldAt(float here) const {
+    return servesAt(here) && (load >= fullLoad ? ridersBoundFor(here) : !canMoveAt(here));
 }
 
 namespace {

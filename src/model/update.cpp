@@ -43,12 +43,9 @@ void Model::aimCar() {
     }
 }
 
-// The car is held at the floor it last served while anybody has business
-// there; a full car only while a rider still wants out. Held, it did not move.
+// Held at the floor it serves, it does not move.
 bool Model::moveCar() {
-    const float here = currentFloor();
-    const bool held =
-        servesAt(here) && (load >= fullLoad ? ridersBoundFor(here) : !canMoveAt(here));
+    const bool held = heldAt(currentFloor());
     if (!held && direction == Direction::up) {
         placeCar(cabinY - carSpeed);
     } else if (!held && direction == Direction::down) {

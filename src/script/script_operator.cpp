@@ -127,6 +127,7 @@ Operator::Moment Operator::momentOf(const Model& model) {
     m.served = model.floorServed();
     // Not the counts: a passenger who comes as another boards leaves them.
     m.passengers = model.passengerEvents();
+    m.standing = model.motion() == Model::Direction::standing;
     return m;
 }
 
@@ -211,8 +212,13 @@ bool Operator::tick(const Model& model, std::vector<int>& presses) {
     }
     const Moment now = momentOf(model);
     const bool woken = wakeTick >= 0 && model.ticks() >= wakeTick;
-    if (last && *last == now && !woken) {
+    // The car coming to stand (the idle return's end among them) is a
+    // moment; setting off is not: a press or a boarding that sends it is
+    // one already, and the idle return's start is the time passing.
+    const bool stood = last && now.standing && !last->standing;
+    if (last && *last == now && !woken && !stood) {
         last->stopEdits = now.stopEdits;  // edited back to what it was
+        last->standing = now.standing;
         return true;
     }
     last = now;
@@ -435,7 +441,7 @@ void Operator::pushState(lua_State* state, const Scene& scene) {
 
 void Operator::pushCar(lua_State* state, const Scene& scene, int words) {
     pushTable(state, tables[carTable]);
-    const Model::Direction heading = scene.heading();
+    const Model::Direction motion = scene.motion();
     setNumber(state, words, positionKey, scene.carFloor());
     setInteger(state, words, floorKey, scene.lastServed());
     pushWord(state, words, servingKey);
@@ -445,8 +451,8 @@ void Operator::pushCar(lua_State* state, const Scene& scene, int words) {
         lua_pushnil(state);
     }
     lua_rawset(state, -3);
-    const bool up = heading == Model::Direction::up;
-    const bool down = heading == Model::Direction::down;
+    const bool up = motion == Model::Direction::up;
+    const bool down = motion == Model::Direction::down;
     setBoolean(state, words, movingKey, up || down);
     pushWord(state, words, directionKey);
     pushWord(state, words, up ? upWord : (down ? downWord : noneWord));

@@ -92,6 +92,7 @@ class Operator : public UserOperator {
         int served = -1;
         std::int64_t passengers = 0;  // their events: created, boarded, alighted
         std::int64_t stopEdits = 0;   // the stop list's: none since, and it is as it was
+        bool standing = true;         // the car's motion: coming to stand is a moment
         bool operator==(const Moment& other) const;
     };
     static Moment momentOf(const Model& model);

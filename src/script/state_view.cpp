@@ -22,13 +22,12 @@ bool holds(const std::vector<std::int64_t>& numbers, std::int64_t number) {
 
 CarView carView(const Model& model) {
     CarView car;
-    const Model::Direction d = model.heading();
-    car.standing = d != Model::Direction::up && d != Model::Direction::down;
+    car.standing = model.motion() == Model::Direction::standing;
     car.idleSeconds = secondsOf(model.idleTicks());
     const bool home = model.targetY() == static_cast<float>(layout::floorY(0));
     car.returning = model.stopList().empty() && home && model.carY() != model.targetY();
     if (!model.stopList().empty() || car.returning) {
-        car.heading = floorAt(model.targetY());
+        car.heading = floorAt(model.aimY());
     }
     const int served = model.floorServed();
     for (const human& rider : model.riding()) {

@@ -13,10 +13,11 @@
 // writes it), so that a script pays for the fields it reads.
 namespace script {
 
-// The car: the floor the rules send it to (none while nothing does),
-// whether it stands, how long it has stood empty and still, whether the
-// idle return to floor 0 is under way, and how many riders may still get
-// out at the floor it serves.
+// The car: the floor the rules send it to in the coming tick (none while
+// nothing does: the stop list is empty and no idle return is under way),
+// whether it stands (Model::motion), how long it has stood empty and still,
+// whether the idle return to floor 0 is under way, and how many riders may
+// still get out at the floor it serves.
 struct CarView {
     std::optional<int> heading;
     bool standing = true;
@@ -109,7 +110,9 @@ class Scene {
     virtual float carFloor() const = 0;
     virtual int lastServed() const = 0;
     virtual int floorServed() const = 0;  // -1 while it serves none
-    virtual Model::Direction heading() const = 0;
+    // How the car moves in the coming tick, before the call's presses: the
+    // one source of car.moving, car.direction and car.standing.
+    virtual Model::Direction motion() const = 0;
     virtual int carLoad() const = 0;
     virtual const std::vector<int>& stopList() const = 0;
     virtual const std::vector<human>& waiting() const = 0;
@@ -129,7 +132,7 @@ class ModelScene final : public Scene {
     float carFloor() const override { return model.carFloor(); }
     int lastServed() const override { return model.lastServed(); }
     int floorServed() const override { return model.floorServed(); }
-    Model::Direction heading() const override { return model.heading(); }
+    Model::Direction motion() const override { return model.motion(); }
     int carLoad() const override { return model.carLoad(); }
     const std::vector<int>& stopList() const override { return model.stopList(); }
     const std::vector<human>& waiting() const override { return model.waiting(); }

@@ -14,14 +14,16 @@ namespace {
 
 void car(Json& j, const Scene& model) {
     const CarView view = model.car();
-    const Model::Direction d = model.heading();
+    const Model::Direction d = model.motion();
     const int kg = model.carLoad();
     j.key("car").open('{');
     j.key("position").number(model.carFloor());
     j.key("floor").integer(model.lastServed());
     j.key("serving");
     model.floorServed() >= 0 ? j.integer(model.floorServed()) : j.null();
-    j.key("moving").boolean(!view.standing);
+    // All three from the motion: a line read back whose standing or moving
+    // does not agree with its direction is refused.
+    j.key("moving").boolean(d != Model::Direction::standing);
     j.key("direction")
         .string(d == Model::Direction::up     ? "up"
                 : d == Model::Direction::down ? "down"
@@ -32,7 +34,7 @@ void car(Json& j, const Scene& model) {
     j.key("full").boolean(kg >= layout::fullLoad);
     j.key("heading");
     view.heading ? j.integer(*view.heading) : j.null();
-    j.key("standing").boolean(view.standing);
+    j.key("standing").boolean(d == Model::Direction::standing);
     j.key("idle").number(view.idleSeconds);
     j.key("returning").boolean(view.returning);
     j.key("alighting").integer(view.alighting);

@@ -32,7 +32,7 @@ class TracedScene final : public Scene {
     float carFloor() const override { return position; }
     int lastServed() const override { return floor; }
     int floorServed() const override { return serving; }
-    Model::Direction heading() const override { return direction; }
+    Model::Direction motion() const override { return direction; }
     int carLoad() const override { return load; }
     const std::vector<int>& stopList() const override { return calls; }
     const std::vector<human>& waiting() const override { return waitingHumans; }
