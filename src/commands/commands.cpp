@@ -370,7 +370,7 @@ namespace {
 // The picture of the first run (and its pair's) put in place, each chart
 // named by its operator.
 int finishPlot(Outputs& out, const cli::CommandLine& line, const Plan& plan) {
-    if (!out.plotFile) {
+    if (!out.plotFile || !out.ours) {
         return succeeded;
     }
     const std::string run =
