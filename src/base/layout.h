@@ -117,6 +117,20 @@ const sf::Vector2f guideTitlePosition{70, 122};
 const sf::Vector2f guideKeysPosition{70, 168};
 const sf::Vector2f guideActionsPosition{170, 168};
 
+// The operator's panel (D), beside what it explains: a row over each
+// floor's passengers, in the top of its storey that no passenger reaches
+// (they stand 40 px below it), and a box in the control panel's free corner,
+// right of the floor captions, below the add button and above the send label.
+constexpr unsigned floorRowSize = 16;
+constexpr float floorRowX = 60;       // right of the floor numbers
+constexpr float floorRowRight = 495;  // left of the shaft
+constexpr float floorRowDrop = 1;     // below the top of its storey
+const sf::Vector2f operatorBoxPosition{1022, 86};
+const sf::Vector2f operatorBoxSize{172, 182};
+constexpr unsigned operatorBoxTitleSize = 17;
+constexpr unsigned operatorBoxLineSize = 16;
+constexpr float operatorBoxPad = 4;
+
 // Statistics: the panel's free strip below the riders' caption, in three
 // columns (counts, times, the chart) and a bottom row for the traffic.
 constexpr unsigned statisticsSize = 20;

@@ -263,6 +263,16 @@ bool Operator::call(const Scene& scene, std::vector<int>& presses) {
     decision.calls.assign(scene.stopList().begin(), scene.stopList().end());
     decision.waiting = scene.waiting().size();
     decision.riding = scene.riding().size();
+    decision.waiters.clear();
+    for (const human& w : scene.waiting()) {
+        decision.waiters.push_back(
+            {w.floor, static_cast<double>(scene.ticks() - w.journey.createdAt) / ticksPerSecond,
+             waitingView(w).walkSeconds});
+    }
+    decision.destinations.clear();
+    for (const human& r : scene.riding()) {
+        decision.destinations.push_back(r.destination);
+    }
     decision.presses.assign(presses.begin(), presses.end());
     decision.wakeTick = wakeTick;
     if (traced) {

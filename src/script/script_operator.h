@@ -77,6 +77,15 @@ class Operator : public UserOperator {
         std::vector<int> calls;
         std::size_t waiting = 0;
         std::size_t riding = 0;
+        // Each waiting passenger, oldest first: its floor, its age and its
+        // walk left, in seconds; and each rider's destination.
+        struct Waiter {
+            int floor = 0;
+            double age = 0;
+            double walk = 0;
+        };
+        std::vector<Waiter> waiters;
+        std::vector<int> destinations;
     };
     const Decision& lastDecision() const { return decision; }
     // The last lines the script wrote with log(), oldest first.

@@ -55,6 +55,10 @@ const Words polish{
     "nic",
     "pobudka: ",
     "zapiski:",
+    "wylaczony",
+    "jedzie tu: ",
+    "idzie ",
+    " wiecej",
     "Klawisze",
     "Spacja\nN\n1 2 3 4\nT\nA\nR\nD\nG\nS\nH, F1\nEsc",
     "pauza i wznowienie\n"
@@ -138,6 +142,10 @@ const Words english{
     "none",
     "wakes at: ",
     "log:",
+    "off",
+    "riding here: ",
+    "walking ",
+    " more",
     "Keys",
     "Space\nN\n1 2 3 4\nT\nA\nR\nD\nG\nS\nH, F1\nEsc",
     "pause and resume\n"

@@ -210,6 +210,7 @@ std::string Elevator::screenReason(const std::string& error, const std::string& 
 // built-in operator's decisions.
 OperatorPanel Elevator::operatorPanel() const {
     OperatorPanel panel;
+    panel.on = model.operatorOn();
     const script::Operator* shown = script.get();
     if (replaying && !replaying->scriptName().empty()) {
         shown = nullptr;  // a replay's script is the replay's own
@@ -227,6 +228,10 @@ OperatorPanel Elevator::operatorPanel() const {
     panel.stops = d.calls;
     panel.waiting = d.waiting;
     panel.riding = d.riding;
+    for (const auto& w : d.waiters) {
+        panel.waiters.push_back({w.floor, w.age, w.walk});
+    }
+    panel.destinations = d.destinations;
     panel.pressed = d.presses;
     panel.wakeTick = d.wakeTick;
     panel.logged.assign(shown->logged().begin(), shown->logged().end());
