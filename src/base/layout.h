@@ -121,7 +121,7 @@ const sf::Vector2f guideActionsPosition{170, 168};
 // floor's passengers, in the top of its storey that no passenger reaches
 // (they stand 40 px below it), and a box in the control panel's free corner,
 // right of the floor captions, below the add button and above the send label.
-constexpr unsigned floorRowSize = 16;
+constexpr unsigned floorRowSize = 15;
 constexpr float floorRowX = 60;       // right of the floor numbers
 constexpr float floorRowRight = 495;  // left of the shaft
 constexpr float floorRowDrop = 1;     // below the top of its storey
