@@ -34,9 +34,7 @@ struct Words {
     const char* builtinName = nullptr;
     const char* panelCalls = nullptr;
     const char* panelLast = nullptr;
-    const char* panelCar = nullptr;
     const char* panelWaiting = nullptr;
-    const char* panelRiding = nullptr;
     const char* panelStops = nullptr;
     const char* panelPressed = nullptr;
     const char* panelNone = nullptr;
