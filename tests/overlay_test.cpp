@@ -474,8 +474,9 @@ TEST(OperatorPanel, WritesTheLastCallFloorByFloorAndFits) {
     two.pressed = {4};
     two.wakeTick = 4500;
     two.logged = {"up to 4"};
-    OperatorPanel crowd = two;  // twenty on floor 0, off, and a long log
+    OperatorPanel crowd = two;  // twenty on floor 0, off, no wake, and a long log
     crowd.on = false;
+    crowd.wakeTick = -1;
     crowd.waiters.clear();
     for (int i = 0; i < 20; ++i) {
         crowd.waiters.push_back({0, 100.0 - i, i % 2 == 0 ? 0 : 1.25});
@@ -510,7 +511,8 @@ TEST(OperatorPanel, WritesTheLastCallFloorByFloorAndFits) {
          Language::pl,
          &crowd,
          {"czeka 20: 100s, 99s idzie 1.2s, 98s...", "", "", "", "", ""},
-         "wylaczony\nwywolania: 3\n"},
+         "wylaczony\nwywolania: 3\nostatnie: 00:02:27\n(tick 4410)\nwezwania: 2, 4\n"
+         "nacisnal: 4\nzapiski:\n line 9xxx"},  // the last line, the only one with room
     };
     for (const auto& c : cases) {
         ScriptedInput input;
