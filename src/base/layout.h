@@ -106,10 +106,9 @@ constexpr unsigned challengeBoxSize = 17;
 const sf::Vector2f challengeBodyPosition{70, 162};
 
 // Key guide: a box over the building, so that it hides no control of the
-// panel; the operator's panel and a challenge's box stand where it does.
+// panel; a challenge's box stands where it does.
 const sf::Vector2f guidePosition{50, 110};
 const sf::Vector2f guideSize{440, 400};
-const sf::Vector2f boxSize{440, 320};
 constexpr float guideOutline = 2;
 constexpr unsigned guideTitleSize = 26;
 constexpr unsigned guideLineSize = 22;

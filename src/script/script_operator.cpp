@@ -259,10 +259,7 @@ bool Operator::call(const Scene& scene, std::vector<int>& presses) {
     lua_pop(lua, 1);
     presses.assign(floors.begin(), std::next(floors.begin(), static_cast<std::ptrdiff_t>(pressed)));
     decision.tick = scene.ticks();
-    decision.carFloor = scene.carFloor();
     decision.calls.assign(scene.stopList().begin(), scene.stopList().end());
-    decision.waiting = scene.waiting().size();
-    decision.riding = scene.riding().size();
     decision.waiters.clear();
     for (const human& w : scene.waiting()) {
         decision.waiters.push_back(

@@ -71,14 +71,10 @@ class Operator : public UserOperator {
         std::int64_t tick = -1;
         std::vector<int> presses;
         std::int64_t wakeTick = -1;
-        // What it was handed, in short: the car's height in floors, the
-        // stop list, how many waited and how many rode.
-        float carFloor = 0;
+        // What it was handed: the stop list, each waiting passenger, oldest
+        // first, with its floor, its age and its walk left, in seconds; and
+        // each rider's destination.
         std::vector<int> calls;
-        std::size_t waiting = 0;
-        std::size_t riding = 0;
-        // Each waiting passenger, oldest first: its floor, its age and its
-        // walk left, in seconds; and each rider's destination.
         struct Waiter {
             int floor = 0;
             double age = 0;

@@ -28,10 +28,7 @@ struct OperatorPanel {
     bool on = true;
     std::int64_t calls = 0;
     std::int64_t lastTick = -1;
-    float carFloor = 0;
     std::vector<int> stops;
-    std::size_t waiting = 0;
-    std::size_t riding = 0;
     struct Waiter {
         int floor = 0;
         double age = 0;   // seconds since it appeared

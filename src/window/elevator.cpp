@@ -224,10 +224,7 @@ OperatorPanel Elevator::operatorPanel() const {
     panel.calls = shown->calls();
     const script::Operator::Decision& d = shown->lastDecision();
     panel.lastTick = d.tick;
-    panel.carFloor = d.carFloor;
     panel.stops = d.calls;
-    panel.waiting = d.waiting;
-    panel.riding = d.riding;
     for (const auto& w : d.waiters) {
         panel.waiters.push_back({w.floor, w.age, w.walk});
     }
