@@ -68,23 +68,7 @@ void Overlay::build(bool loaded) {
     place(guideKeys, guideLineSize, sf::Color::White, guideKeysPosition, words.guideKeys);
     guideKeys.setStyle(sf::Text::Bold);
     place(guideActions, guideLineSize, sf::Color::White, guideActionsPosition, words.guideActions);
-    // The operator's panel: a pale box on the control panel's free corner,
-    // which lets the panel's blue through, and a row over each floor.
-    panelBox.setPosition(operatorBoxPosition);
-    panelBox.setSize(operatorBoxSize);
-    panelBox.setFillColor(operatorBoxFill);
-    place(panelTitle, operatorBoxTitleSize, sf::Color::Black,
-          operatorBoxPosition + sf::Vector2f{operatorBoxPad, 0});
-    panelTitle.setStyle(sf::Text::Bold);
-    place(panelLines, operatorBoxLineSize, sf::Color::Black,
-          operatorBoxPosition + sf::Vector2f{operatorBoxPad, operatorBoxTitleSize + 4.f});
-    for (int floor = 0; floor < floorCount; ++floor) {
-        const auto at = static_cast<std::size_t>(floor);
-        place(floorRows[at], floorRowSize, floorRowColor,
-              {floorRowX, static_cast<float>(floorY(floor)) + floorRowDrop});
-        floorRowsWanted[at].clear();
-    }
-    panelWanted.clear();  // measured again with the font
+    buildPanel();
 
     for (std::size_t i = 0; i < challengeLines.size(); ++i) {
         place(challengeLines[i], challengeSize, sf::Color::White,
@@ -115,6 +99,26 @@ void Overlay::build(bool loaded) {
         bars[i].setFillColor(barColor);
         bars[i].setPosition({chartLeft + barPitch * static_cast<float>(i), chartBase});
     }
+}
+
+// The operator's panel: a pale box on the control panel's free corner, which
+// lets the panel's blue through, and a row over each floor.
+void Overlay::buildPanel() {
+    panelBox.setPosition(operatorBoxPosition);
+    panelBox.setSize(operatorBoxSize);
+    panelBox.setFillColor(operatorBoxFill);
+    place(panelTitle, operatorBoxTitleSize, sf::Color::Black,
+          operatorBoxPosition + sf::Vector2f{operatorBoxPad, 0});
+    panelTitle.setStyle(sf::Text::Bold);
+    place(panelLines, operatorBoxLineSize, sf::Color::Black,
+          operatorBoxPosition + sf::Vector2f{operatorBoxPad, operatorBoxTitleSize + 4.f});
+    for (int floor = 0; floor < floorCount; ++floor) {
+        const auto at = static_cast<std::size_t>(floor);
+        place(floorRows[at], floorRowSize, floorRowColor,
+              {floorRowX, static_cast<float>(floorY(floor)) + floorRowDrop});
+        floorRowsWanted[at].clear();
+    }
+    panelWanted.clear();  // measured again with the font
 }
 
 void Overlay::refresh(const Model& model, Notice notice, const std::string& why,
@@ -187,9 +191,9 @@ std::string floorsOf(const std::vector<int>& floors, const char* none) {
     return text.empty() ? none : text;
 }
 
-std::string secondsOf(double seconds, const char* format) {
+std::string printed(double value, const char* format) {
     char text[32];
-    std::snprintf(text, sizeof text, format, seconds);
+    std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
@@ -203,15 +207,15 @@ std::string Overlay::floorRow(const OperatorPanel& p, int floor, std::size_t lis
     std::vector<std::string> items;
     for (const OperatorPanel::Waiter& waiter : p.waiters) {
         if (waiter.floor == floor) {
-            std::string item = secondsOf(waiter.age, "%.0fs");
+            std::string item = printed(waiter.age, "%.0fs");
             if (waiter.walk > 0) {
-                item += std::string(" ") + w.panelWalking + secondsOf(waiter.walk, "%.1fs");
+                item += std::string(" ") + w.panelWalking + printed(waiter.walk, "%.1fs");
             }
             items.push_back(std::move(item));
         }
     }
     const auto bound = std::count(p.destinations.begin(), p.destinations.end(), floor);
-    const std::string riders = bound == 0 ? "" : w.panelHere + std::to_string(bound);
+    std::string riders = bound == 0 ? "" : w.panelHere + std::to_string(bound);
     if (items.empty()) {
         return riders;
     }
@@ -226,12 +230,10 @@ std::string Overlay::floorRow(const OperatorPanel& p, int floor, std::size_t lis
     return text + (riders.empty() ? "" : "\n" + riders);
 }
 
-// Rewritten, and measured, only when what it shows changed.
-void Overlay::refreshPanel(const OperatorPanel& p) {
+// The box's lines: off, if so; the calls; the last call; and the last log
+// lines that it has room for.
+std::vector<std::string> Overlay::panelLinesOf(const OperatorPanel& p) const {
     const Words& w = words;
-    const float right = operatorBoxPosition.x + operatorBoxSize.x - operatorBoxPad;
-    const std::string title =
-        std::string(w.panelTitle) + (p.name.empty() ? std::string(w.builtinName) : p.name);
     std::vector<std::string> lines;
     if (!p.on) {
         lines.emplace_back(w.panelOff);
@@ -246,7 +248,6 @@ void Overlay::refreshPanel(const OperatorPanel& p) {
             lines.push_back(w.panelWake + clockOf(p.wakeTick));
         }
     }
-    // The last log lines that the box has room for.
     if (!p.logged.empty() && lines.size() + 1 < operatorBoxLines) {
         lines.emplace_back(w.panelLog);
         const std::size_t shown = std::min(p.logged.size(), operatorBoxLines - lines.size());
@@ -254,6 +255,15 @@ void Overlay::refreshPanel(const OperatorPanel& p) {
             lines.push_back(" " + p.logged[i]);
         }
     }
+    return lines;
+}
+
+// Rewritten, and measured, only when what it shows changed.
+void Overlay::refreshPanel(const OperatorPanel& p) {
+    const float right = operatorBoxPosition.x + operatorBoxSize.x - operatorBoxPad;
+    const std::string title =
+        std::string(words.panelTitle) + (p.name.empty() ? std::string(words.builtinName) : p.name);
+    const std::vector<std::string> lines = panelLinesOf(p);
     std::string wanted = title;
     for (const std::string& line : lines) {
         wanted += "\n" + line;
@@ -275,6 +285,11 @@ void Overlay::refreshPanel(const OperatorPanel& p) {
             text = sfml::string(panelLines.getString());
         }
     }
+    refreshRows(p);
+}
+
+// Each floor's row, as many of its waiting as fit left of the shaft.
+void Overlay::refreshRows(const OperatorPanel& p) {
     for (int floor = 0; floor < floorCount; ++floor) {
         const auto at = static_cast<std::size_t>(floor);
         std::string all = floorRow(p, floor, p.waiters.size());

@@ -126,7 +126,10 @@ class Overlay : public sf::Drawable {
     void refreshStatistics(const Traffic& traffic, const Statistics& stats, std::size_t waiting,
                            std::int64_t now);
     void refreshReason(const std::string& text);
+    void buildPanel();
     void refreshPanel(const OperatorPanel& panel);
+    std::vector<std::string> panelLinesOf(const OperatorPanel& panel) const;
+    void refreshRows(const OperatorPanel& panel);
     void refreshChallenge(const ChallengeCard& card);
     static const FigureWords* figureOf(const ChallengeCard::Goal& g);
     std::string figureName(const ChallengeCard::Goal& g) const;
