@@ -77,14 +77,16 @@ std::set<std::string> polishWords() {
                              pl.builtinName,
                              pl.panelCalls,
                              pl.panelLast,
-                             pl.panelCar,
                              pl.panelWaiting,
-                             pl.panelRiding,
                              pl.panelStops,
                              pl.panelPressed,
                              pl.panelNone,
                              pl.panelWake,
                              pl.panelLog,
+                             pl.panelOff,
+                             pl.panelHere,
+                             pl.panelWalking,
+                             pl.panelMore,
                              pl.challenge,
                              pl.challengeTime,
                              pl.challengeTimeOf,
@@ -281,11 +283,18 @@ TEST(English, EveryTextFitsTheBoxOfThePolishOne) {
     const screen::Box building{"the building", 0, 0, 499, 599};
     for (const auto& [what, text] : p.overlayTexts()) {
         const std::string name = what;
-        const screen::Box& box = name == "status line" ? screen::overlay::statusLine
-                                 : name == "reason"    ? building
-                                 : name.rfind("guide", 0) == 0 || name.rfind("panel", 0) == 0
-                                     ? screen::overlay::keyGuide
-                                     : screen::overlay::statistics;
+        if (name.rfind("floor row ", 0) == 0) {
+            // Each in its storey's top, where it has one.
+            if (!text->getString().isEmpty()) {
+                expectInside(*text, *screen::floorRows[name.back() - '0'], what);
+            }
+            continue;
+        }
+        const screen::Box& box = name == "status line"         ? screen::overlay::statusLine
+                                 : name == "reason"            ? building
+                                 : name.rfind("guide", 0) == 0 ? screen::overlay::keyGuide
+                                 : name.rfind("panel", 0) == 0 ? screen::overlay::operatorBox
+                                                               : screen::overlay::statistics;
         expectInside(*text, box, what);
     }
     // A replay's notice makes the status line wider than its box, in either

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "base/layout.h"
 #include "recording/recording.h"
 #include "sim.h"
 #include "temp_file.h"
@@ -135,3 +137,54 @@ TEST(OperatorScript, ThePanelAndTheStepToTheNextDecision) {
 }
 
 }  // namespace
+
+namespace {
+
+// How many the panel's row says wait at a floor: its "czeka N: ", or 0.
+std::size_t waitingInRow(const std::string& row) {
+    return row.rfind("czeka ", 0) == 0 ? std::stoul(row.substr(6)) : 0;
+}
+
+}  // namespace
+
+// Paused at a script's call (D, Space, G), the rows over the floors say who
+// waited where and the box what it pressed; A switches the operator off and
+// the panel says so, A again brings it back.
+TEST(OperatorScript, ThePanelShowsTheLastCallBesideTheBuildingAndWhenItIsOff) {
+    const std::string path = uniqueTempFile("still.lua");
+    write(path, "function decide(s)\n  log(#s.waiting .. ' waiting')\n  return {}\nend\n");
+    ScriptedWindow w(true);
+    w.sim.useScript(path);
+    w.input.eventAt(1, {WindowEvent::keyPressed, sf::Keyboard::Key::D});
+    w.steps(400);  // some waiting by now, for a car never called
+    w.input.eventAt(401, {WindowEvent::keyPressed, sf::Keyboard::Key::Space});
+    w.input.eventAt(402, {WindowEvent::keyPressed, sf::Keyboard::Key::G});
+    w.steps(2);
+    const Overlay& o = w.probe.overlay();
+    ASSERT_TRUE(o.panelShown());
+    std::size_t inRows = 0;
+    for (int floor = 0; floor < layout::floorCount; ++floor) {
+        const auto there = static_cast<std::size_t>(
+            std::count_if(w.probe.waiting().begin(), w.probe.waiting().end(),
+                          [floor](const human& h) { return h.floor == floor; }));
+        EXPECT_EQ(waitingInRow(o.floorRowText(floor)), there)
+            << "floor " << floor << ": " << o.floorRowText(floor);
+        inRows += waitingInRow(o.floorRowText(floor));
+    }
+    EXPECT_GT(inRows, 0u) << "somebody waits, a tick after the call";
+    EXPECT_EQ(o.panelText().rfind("wywolania: ", 0), 0u) << o.panelText();
+    const std::string newest = "\n " + std::to_string(inRows) + " waiting";  // the log's last
+    const std::string text = o.panelText();
+    EXPECT_TRUE(text.size() > newest.size() &&
+                text.compare(text.size() - newest.size(), newest.size(), newest) == 0)
+        << "the rows and the log of the same call: " << text;
+
+    w.input.eventAt(403, {WindowEvent::keyPressed, sf::Keyboard::Key::A});
+    w.steps(1);
+    EXPECT_FALSE(w.probe.operatorOn());
+    EXPECT_EQ(o.panelText().rfind("wylaczony\nwywolania: ", 0), 0u) << o.panelText();
+    w.input.eventAt(404, {WindowEvent::keyPressed, sf::Keyboard::Key::A});
+    w.steps(1);
+    EXPECT_TRUE(w.probe.operatorOn());
+    EXPECT_EQ(o.panelText().rfind("wywolania: ", 0), 0u) << o.panelText();
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -350,3 +353,234 @@ TEST(ChallengeCards, TheResultFitsItsBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The operator's panel drawn from `panel` over the scene as it stands.
+sf::Image withPanel(ElevatorProbe& p, const OperatorPanel& panel, const std::string& why = "") {
+    p.v.update(p.m, Notice::none, why, &panel);
+    p.v.drawScene(p.m);
+    const sf::Image frame = sfml::capture(p.window());
+    p.window().display();
+    return frame;
+}
+
+bool inAny(sf::Vector2i at, const std::vector<const screen::Box*>& boxes) {
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [at](const screen::Box* b) { return b->contains(at); });
+}
+
+// A panel as a script's last call would leave it: `waiting` of the model's
+// passengers as the call saw them, aged `age` seconds each.
+OperatorPanel panelOf(const std::vector<human>& waiting, double age) {
+    OperatorPanel panel;
+    panel.name = "mine.lua";
+    panel.calls = 7;
+    panel.lastTick = 120;
+    for (const human& h : waiting) {
+        panel.waiters.push_back({h.floor, age, 0});
+    }
+    panel.destinations = {0, 4};
+    panel.stops = {2, 4};
+    panel.pressed = {4};
+    panel.wakeTick = 300;
+    panel.logged = {"going up", "4 first"};
+    return panel;
+}
+
+}  // namespace
+
+// With D the operator's panel stands beside the building: it changes pixels
+// only in its box on the panel's free corner and in the rows over the
+// floors, and there it leaves every waiting passenger and every slab as it
+// was; its box touches no control and no caption.
+TEST(OperatorPanel, StandsBesideTheBuildingAndHidesNothing) {
+    Scenario s;
+    s.add(1, 2, 4);
+    s.add(2, 2, 0);
+    s.add(3, 4, 1);
+    s.add(4, 1, 3);
+    s.key(5, sf::Keyboard::Key::D);
+    s.runUntil(70);  // all four at the shaft, no call pressed: the picture stands still
+    ASSERT_EQ(s.probe.waiting().size(), 4u);
+    const sf::Image base = s.probe.drawAndCapture();
+    const sf::Image frame = withPanel(s.probe, panelOf(s.probe.waiting(), 2.0));
+    ASSERT_TRUE(s.probe.overlay().panelShown());
+
+    std::vector<const screen::Box*> allowed = {&screen::overlay::operatorBox};
+    allowed.insert(allowed.end(), std::begin(screen::floorRows), std::end(screen::floorRows));
+    int changedInBox = 0;
+    std::array<int, layout::floorCount> changedInRow{};
+    int outside = 0;
+    int passengerOrSlabChanged = 0;
+    for (unsigned y = 0; y < frame.getSize().y; ++y) {
+        for (unsigned x = 0; x < frame.getSize().x; ++x) {
+            const sf::Color was = sfml::pixel(base, x, y);
+            if (sfml::pixel(frame, x, y) == was) {
+                continue;
+            }
+            const sf::Vector2i at{static_cast<int>(x), static_cast<int>(y)};
+            if (was == sf::Color::Red || was == sf::Color::Yellow) {
+                ++passengerOrSlabChanged;
+            }
+            if (!inAny(at, allowed)) {
+                ++outside;
+            } else if (screen::overlay::operatorBox.contains(at)) {
+                ++changedInBox;
+            }
+            for (int floor = 0; floor < layout::floorCount; ++floor) {
+                changedInRow[static_cast<std::size_t>(floor)] +=
+                    screen::floorRows[floor]->contains(at) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(outside, 0) << "it draws only in its box and its rows";
+    EXPECT_EQ(passengerOrSlabChanged, 0) << "no waiting passenger, no slab under it";
+    EXPECT_GT(changedInBox, 5000) << "the box, pale over the whole corner";
+    // A row over each floor where somebody waited (1, 2, 4) or a rider was bound (0, 4),
+    // none elsewhere.
+    const std::array<bool, layout::floorCount> written = {true, true, true, false, true, false};
+    for (int floor = 0; floor < layout::floorCount; ++floor) {
+        const auto at = static_cast<std::size_t>(floor);
+        EXPECT_EQ(changedInRow[at] > 50, written[at])
+            << "floor " << floor << ": " << changedInRow[at];
+    }
+    // The box lets the panel's blue through: neither the blue nor white.
+    const sf::Color pale = sfml::pixel(frame, 1190, 262);
+    const sf::Color blue = sfml::pixel(base, 1190, 262);
+    EXPECT_NE(pale, blue);
+    EXPECT_NE(pale, sf::Color::White);
+    EXPECT_GT(pale.r, blue.r);
+    for (const screen::Box& box : screen::controls) {
+        EXPECT_FALSE(box.overlaps(screen::overlay::operatorBox)) << box.name;
+    }
+    for (const screen::Box& box : screen::texts) {
+        EXPECT_FALSE(box.overlaps(screen::overlay::operatorBox)) << box.name;
+    }
+}
+
+// What the panel writes, in both languages: each floor's row (who waited,
+// oldest first, aged and with the walk left, as many as fit and then how
+// many more; the riders bound there), and the box (off once the operator is
+// off, long log lines cut, only the last that fit), every line inside.
+TEST(OperatorPanel, WritesTheLastCallFloorByFloorAndFits) {
+    OperatorPanel two;  // two on floor 2, the younger still walking; riders to 2, 2 and 4
+    two.name = "mine.lua";
+    two.calls = 3;
+    two.lastTick = 4410;
+    two.waiters = {{2, 12.4, 0}, {0, 1.0, 0.2}, {2, 3.0, 0.84}};
+    two.destinations = {2, 4, 2};
+    two.stops = {2, 4};
+    two.pressed = {4};
+    two.wakeTick = 4500;
+    two.logged = {"up to 4"};
+    OperatorPanel crowd = two;  // twenty on floor 0, off, no wake, and a long log
+    crowd.on = false;
+    crowd.wakeTick = -1;
+    crowd.waiters.clear();
+    for (int i = 0; i < 20; ++i) {
+        crowd.waiters.push_back({0, 100.0 - i, i % 2 == 0 ? 0 : 1.25});
+    }
+    crowd.destinations.clear();
+    crowd.logged.clear();
+    for (int i = 0; i < 10; ++i) {
+        crowd.logged.push_back("line " + std::to_string(i) + std::string(80, 'x'));
+    }
+    const struct {
+        const char* what;
+        Language language;
+        const OperatorPanel* panel;
+        std::array<const char*, layout::floorCount> rows;  // whole, or its start before "..."
+        const char* box;                                   // its start
+    } cases[] = {
+        {"two waiting, Polish",
+         Language::pl,
+         &two,
+         {"czeka 1: 1s idzie 0.2s", "", "czeka 2: 12s, 3s idzie 0.8s\njedzie tu: 2", "",
+          "jedzie tu: 1", ""},
+         "wywolania: 3\nostatnie: 00:02:27\n(tick 4410)\nwezwania: 2, 4\nnacisnal: 4\n"
+         "pobudka: 00:02:30\nzapiski:\n up to 4"},
+        {"two waiting, English",
+         Language::en,
+         &two,
+         {"waiting 1: 1s walking 0.2s", "", "waiting 2: 12s, 3s walking 0.8s\nriding here: 2", "",
+          "riding here: 1", ""},
+         "calls: 3\nlast call: 00:02:27\n(tick 4410)\nstop list: 2, 4\npressed: 4\n"
+         "wakes at: 00:02:30\nlog:\n up to 4"},
+        {"twenty waiting, off",
+         Language::pl,
+         &crowd,
+         {"czeka 20: 100s, 99s idzie 1.2s, 98s...", "", "", "", "", ""},
+         "wylaczony\nwywolania: 3\nostatnie: 00:02:27\n(tick 4410)\nwezwania: 2, 4\n"
+         "nacisnal: 4\nzapiski:\n line 9xxx"},  // the last line, the only one with room
+    };
+    for (const auto& c : cases) {
+        ScriptedInput input;
+        input.eventAt(1, {WindowEvent::keyPressed, sf::Keyboard::Key::D});
+        Elevator window(input, Options{}, c.language);
+        ElevatorProbe p{window};
+        window.pollEvents();
+        withPanel(p, *c.panel);
+        const Overlay& o = p.overlay();
+        ASSERT_TRUE(o.panelShown()) << c.what;
+        for (int floor = 0; floor < layout::floorCount; ++floor) {
+            const std::string row = o.floorRowText(floor);
+            const std::string wanted = c.rows[static_cast<std::size_t>(floor)];
+            const std::size_t dots = wanted.find("...");
+            if (dots == std::string::npos) {
+                EXPECT_EQ(row, wanted) << c.what << ", floor " << floor;
+            } else {
+                EXPECT_EQ(row.rfind(wanted.substr(0, dots), 0), 0u) << c.what << ": " << row;
+            }
+            if (!row.empty()) {
+                const sfml::Box b = sfml::box(o.floorRowBounds(floor));
+                EXPECT_TRUE(
+                    screen::floorRows[floor]->contains(
+                        {static_cast<int>(b.left), static_cast<int>(b.top)}) &&
+                    screen::floorRows[floor]->contains(
+                        {static_cast<int>(b.left + b.width), static_cast<int>(b.top + b.height)}))
+                    << c.what << ": floor " << floor << "'s row \"" << row
+                    << "\" outside: " << b.left << ", " << b.top << ", " << b.width << ", "
+                    << b.height;
+            }
+        }
+        EXPECT_EQ(o.panelText().rfind(c.box, 0), 0u) << c.what << ": " << o.panelText();
+        const sfml::Box b = sfml::box(o.panelLinesBounds());
+        EXPECT_TRUE(screen::overlay::operatorBox.contains(
+                        {static_cast<int>(b.left), static_cast<int>(b.top)}) &&
+                    screen::overlay::operatorBox.contains(
+                        {static_cast<int>(b.left + b.width), static_cast<int>(b.top + b.height)}))
+            << c.what << ": the box's lines outside it: " << o.panelText();
+    }
+}
+
+// With a script's failure over the building the top floor's row gives way
+// to it: the two never write over each other.
+TEST(OperatorPanel, TheTopRowGivesWayToAFailure) {
+    ScriptedInput input;
+    input.eventAt(1, {WindowEvent::keyPressed, sf::Keyboard::Key::D});
+    Elevator window(input, Options{});
+    ElevatorProbe p{window};
+    window.pollEvents();
+    OperatorPanel panel;
+    panel.waiters = {{layout::topFloor, 5, 0}};
+    const sf::Image alone = withPanel(p, panel);
+    const sf::Image failed = withPanel(p, panel, "mine.lua:3: attempt to index a nil value");
+    const sf::Image reasonOnly = [&p] {
+        p.v.update(p.m, Notice::none, "mine.lua:3: attempt to index a nil value");
+        p.v.drawScene(p.m);
+        const sf::Image frame = sfml::capture(p.window());
+        p.window().display();
+        return frame;
+    }();
+    int rowPixels = 0;
+    int differ = 0;
+    for (unsigned y = 0; y < 40; ++y) {
+        for (unsigned x = 60; x < 495; ++x) {
+            rowPixels += sfml::pixel(alone, x, y) != sf::Color::Black ? 1 : 0;
+            differ += sfml::pixel(failed, x, y) != sfml::pixel(reasonOnly, x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(rowPixels, 50) << "alone, the top row is written";
+    EXPECT_EQ(differ, 0) << "with the failure, only the failure is";
+}

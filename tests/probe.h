@@ -33,6 +33,11 @@ struct ElevatorProbe : ModelProbe {
         for (const sf::Text& label : o.chartLabels) {
             all.emplace_back("chart's label", &label);
         }
+        static const char* const rowNames[] = {"floor row 0", "floor row 1", "floor row 2",
+                                               "floor row 3", "floor row 4", "floor row 5"};
+        for (std::size_t floor = 0; floor < o.floorRows.size(); ++floor) {
+            all.emplace_back(rowNames[floor], &o.floorRows[floor]);
+        }
         return all;
     }
     // A challenge's texts: its two lines over the building, its box's title and lines.

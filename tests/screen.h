@@ -18,6 +18,9 @@ struct Box {
     bool contains(sf::Vector2i p) const {
         return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
     }
+    bool overlaps(const Box& o) const {
+        return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+    }
 };
 
 // Each pass over the table takes one kind of line and skips the others.
@@ -65,6 +68,9 @@ constexpr const char* assets[] = {
 #undef OVERLAY
 #undef ASSET
 #undef SKIP
+
+constexpr const Box* floorRows[] = {&overlay::floorRow0, &overlay::floorRow1, &overlay::floorRow2,
+                                    &overlay::floorRow3, &overlay::floorRow4, &overlay::floorRow5};
 
 constexpr const Box* callButtons[] = {&call0, &call1, &call2, &call3, &call4, &call5};
 constexpr const Box& callButton(int floor) {

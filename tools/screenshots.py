@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Takes the README's pictures: the start screen, a trip, the key guide,
 the building running itself, the window in English, the operator's panel
-and a failed script, and a challenge's goals and result in Polish and in
-English, in the real program, clicked through and keyed in as a person
-would. Run it under tools/with-xvfb.sh.
+on and off, a failed script, and a challenge's goals and result in Polish
+and in English, in the real program, clicked through and keyed in as a
+person would. Run it under tools/with-xvfb.sh.
 
 usage: screenshots.py PROGRAM REPOSITORY OUTPUT_DIRECTORY"""
 
@@ -103,26 +103,42 @@ finally:
     if proc.poll() is None:
         proc.kill()
 
-# The operator's panel (D) on a script at work, paused at a decision (G),
-# and a script that failed, its reason over the building.
-proc = subprocess.Popen([PROGRAM, "--traffic", "busy", "--operator", "operators/park.lua",
+# The operator's panel (D) on a script at work, paused at a decision (G):
+# a script that serves the oldest passenger first, so that queues form, and
+# logs why; then A switches the operator off and the panel says so.
+scripts = tempfile.mkdtemp()
+oldest = os.path.join(scripts, "oldest.lua")  # its name on the panel
+with open(oldest, "w") as script:
+    script.write("function decide(state)\n  local presses = {}\n"
+                 "  for _, rider in ipairs(state.riding) do\n"
+                 "    presses[#presses + 1] = rider.destination\n  end\n"
+                 "  local first = state.waiting[1]\n"
+                 "  if first and #presses == 0 then\n"
+                 "    log('oldest at ' .. first.floor .. ', ' .. math.floor(first.waited) .. ' s')\n"
+                 "    presses[1] = first.floor\n  end\n  return presses\nend\n")
+proc = subprocess.Popen([PROGRAM, "--traffic", "busy", "--operator", oldest,
                          "--speed", "8"], cwd=REPO, env=dict(os.environ, DISPLAY=name),
                         stderr=subprocess.DEVNULL)
 try:
     if find_window(d, proc) is None:
         sys.exit("the window did not appear")
     point(d, 300, 560)
-    time.sleep(4)
+    time.sleep(10)
     for key in ("d", "space", "g"):
         tap(d, key)
     time.sleep(0.5)
     screenshot(name, os.path.join(OUT, "operator-panel.png"))
+    tap(d, "a")
+    time.sleep(0.5)
+    screenshot(name, os.path.join(OUT, "operator-panel-off.png"))
     key = press_escape(d)
     proc.wait(10)
     release_key(d, key)
 finally:
     if proc.poll() is None:
         proc.kill()
+    os.unlink(oldest)
+    os.rmdir(scripts)
 
 # A script that fails: the operator goes off, and the reason stands over the
 # building until R reloads the script.

@@ -106,16 +106,29 @@ constexpr unsigned challengeBoxSize = 17;
 const sf::Vector2f challengeBodyPosition{70, 162};
 
 // Key guide: a box over the building, so that it hides no control of the
-// panel; the operator's panel and a challenge's box stand where it does.
+// panel; a challenge's box stands where it does.
 const sf::Vector2f guidePosition{50, 110};
 const sf::Vector2f guideSize{440, 400};
-const sf::Vector2f boxSize{440, 320};
 constexpr float guideOutline = 2;
 constexpr unsigned guideTitleSize = 26;
 constexpr unsigned guideLineSize = 22;
 const sf::Vector2f guideTitlePosition{70, 122};
 const sf::Vector2f guideKeysPosition{70, 168};
 const sf::Vector2f guideActionsPosition{170, 168};
+
+// The operator's panel (D), beside what it explains: a row over each
+// floor's passengers, in the top of its storey that no passenger reaches
+// (they stand 40 px below it), and a box in the control panel's free corner,
+// right of the floor captions, below the add button and above the send label.
+constexpr unsigned floorRowSize = 15;
+constexpr float floorRowX = 60;       // right of the floor numbers
+constexpr float floorRowRight = 495;  // left of the shaft
+constexpr float floorRowDrop = 1;     // below the top of its storey
+const sf::Vector2f operatorBoxPosition{1022, 86};
+const sf::Vector2f operatorBoxSize{172, 182};
+constexpr unsigned operatorBoxTitleSize = 17;
+constexpr unsigned operatorBoxLineSize = 16;
+constexpr float operatorBoxPad = 4;
 
 // Statistics: the panel's free strip below the riders' caption, in three
 // columns (counts, times, the chart) and a bottom row for the traffic.

@@ -265,10 +265,17 @@ bool Operator::call(const Scene& scene, std::vector<int>& presses) {
     lua_pop(lua, 1);
     presses.assign(floors.begin(), std::next(floors.begin(), static_cast<std::ptrdiff_t>(pressed)));
     decision.tick = scene.ticks();
-    decision.carFloor = scene.carFloor();
     decision.calls.assign(scene.stopList().begin(), scene.stopList().end());
-    decision.waiting = scene.waiting().size();
-    decision.riding = scene.riding().size();
+    decision.waiters.clear();
+    for (const human& w : scene.waiting()) {
+        decision.waiters.push_back(
+            {w.floor, static_cast<double>(scene.ticks() - w.journey.createdAt) / ticksPerSecond,
+             waitingView(w).walkSeconds});
+    }
+    decision.destinations.clear();
+    for (const human& r : scene.riding()) {
+        decision.destinations.push_back(r.destination);
+    }
     decision.presses.assign(presses.begin(), presses.end());
     decision.wakeTick = wakeTick;
     if (traced) {

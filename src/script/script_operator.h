@@ -71,12 +71,17 @@ class Operator : public UserOperator {
         std::int64_t tick = -1;
         std::vector<int> presses;
         std::int64_t wakeTick = -1;
-        // What it was handed, in short: the car's height in floors, the
-        // stop list, how many waited and how many rode.
-        float carFloor = 0;
+        // What it was handed: the stop list, each waiting passenger, oldest
+        // first, with its floor, its age and its walk left, in seconds; and
+        // each rider's destination.
         std::vector<int> calls;
-        std::size_t waiting = 0;
-        std::size_t riding = 0;
+        struct Waiter {
+            int floor = 0;
+            double age = 0;
+            double walk = 0;
+        };
+        std::vector<Waiter> waiters;
+        std::vector<int> destinations;
     };
     const Decision& lastDecision() const { return decision; }
     // The last lines the script wrote with log(), oldest first.

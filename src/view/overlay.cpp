@@ -23,8 +23,11 @@ using namespace layout;
 const sf::Color guideFill{0, 0, 0, 255};          // opaque: no slab shows through its rows
 const sf::Color reasonColor{255, 120, 120, 255};  // on the building's black
 const sf::Color barColor{0, 70, 140, 255};
+const sf::Color operatorBoxFill{255, 255, 255, 110};  // the panel's blue shows through
+const sf::Color floorRowColor{255, 230, 120, 255};    // on the building's black
 constexpr float boxMargin = 20;  // between a box's text and its right or bottom edge
 constexpr unsigned smallestBoxSize = 11;
+constexpr std::size_t operatorBoxLines = 8;  // under its title
 
 void place(sf::Text& text, unsigned size, sf::Color colour, sf::Vector2f position,
            const std::string& string = "") {
@@ -65,15 +68,7 @@ void Overlay::build(bool loaded) {
     place(guideKeys, guideLineSize, sf::Color::White, guideKeysPosition, words.guideKeys);
     guideKeys.setStyle(sf::Text::Bold);
     place(guideActions, guideLineSize, sf::Color::White, guideActionsPosition, words.guideActions);
-    // The operator's panel stands where the guide does, which hides it.
-    panelBox.setPosition(guidePosition);
-    panelBox.setSize(boxSize);
-    panelBox.setFillColor(guideFill);
-    panelBox.setOutlineColor(sf::Color::White);
-    panelBox.setOutlineThickness(guideOutline);
-    place(panelTitle, guideTitleSize, sf::Color::White, guideTitlePosition);
-    panelTitle.setStyle(sf::Text::Bold);
-    place(panelLines, guideLineSize, sf::Color::White, guideKeysPosition);
+    buildPanel();
 
     for (std::size_t i = 0; i < challengeLines.size(); ++i) {
         place(challengeLines[i], challengeSize, sf::Color::White,
@@ -104,6 +99,26 @@ void Overlay::build(bool loaded) {
         bars[i].setFillColor(barColor);
         bars[i].setPosition({chartLeft + barPitch * static_cast<float>(i), chartBase});
     }
+}
+
+// The operator's panel: a pale box on the control panel's free corner, which
+// lets the panel's blue through, and a row over each floor.
+void Overlay::buildPanel() {
+    panelBox.setPosition(operatorBoxPosition);
+    panelBox.setSize(operatorBoxSize);
+    panelBox.setFillColor(operatorBoxFill);
+    place(panelTitle, operatorBoxTitleSize, sf::Color::Black,
+          operatorBoxPosition + sf::Vector2f{operatorBoxPad, 0});
+    panelTitle.setStyle(sf::Text::Bold);
+    place(panelLines, operatorBoxLineSize, sf::Color::Black,
+          operatorBoxPosition + sf::Vector2f{operatorBoxPad, operatorBoxTitleSize + 4.f});
+    for (int floor = 0; floor < floorCount; ++floor) {
+        const auto at = static_cast<std::size_t>(floor);
+        place(floorRows[at], floorRowSize, floorRowColor,
+              {floorRowX, static_cast<float>(floorY(floor)) + floorRowDrop});
+        floorRowsWanted[at].clear();
+    }
+    panelWanted.clear();  // measured again with the font
 }
 
 void Overlay::refresh(const Model& model, Notice notice, const std::string& why,
@@ -147,10 +162,11 @@ void Overlay::refresh(const Model& model, Notice notice, const std::string& why,
     }
     refreshReason(why.empty() ? "" : words.failure + why);
     operatorPanel = model.operatorPanelShown() && !guide && panel != nullptr;
+    challenge = card != nullptr;
+    topRowShown = !reason && !challenge;
     if (operatorPanel) {
         refreshPanel(*panel);
     }
-    challenge = card != nullptr;
     challengeBox = challenge && card->boxShown && !guide && !operatorPanel;
     if (challenge) {
         refreshChallenge(*card);
@@ -175,44 +191,128 @@ std::string floorsOf(const std::vector<int>& floors, const char* none) {
     return text.empty() ? none : text;
 }
 
+std::string printed(double value, const char* format) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 }  // namespace
 
-// Rewritten only when what it shows changed.
-void Overlay::refreshPanel(const OperatorPanel& p) {
+// A floor's row: who waits there, oldest first, with their ages and the walk
+// left of those still walking in; and how many riders are bound for it. As
+// many of the waiting as fit, then how many more: `listed` of them, or all.
+std::string Overlay::floorRow(const OperatorPanel& p, int floor, std::size_t listed) const {
     const Words& w = words;
-    const std::string title =
-        std::string(w.panelTitle) + (p.name.empty() ? std::string(w.builtinName) : p.name);
-    std::string lines = w.panelCalls + std::to_string(p.calls);
-    if (p.lastTick >= 0) {
-        char floor[16];
-        std::snprintf(floor, sizeof floor, "%.2f", p.carFloor);
-        lines += std::string("\n") + w.panelLast + clockOf(p.lastTick) + " (tick " +
-                 std::to_string(p.lastTick) + ")";
-        lines += std::string("\n") + w.panelCar + floor + ", " + w.panelWaiting +
-                 std::to_string(p.waiting) + ", " + w.panelRiding + std::to_string(p.riding);
-        lines += std::string("\n") + w.panelStops + floorsOf(p.stops, w.panelNone);
-        lines += std::string("\n") + w.panelPressed + floorsOf(p.pressed, w.panelNone);
-        if (p.wakeTick >= 0) {
-            lines += std::string("\n") + w.panelWake + clockOf(p.wakeTick);
-        }
-    }
-    if (!p.logged.empty()) {
-        lines += std::string("\n") + w.panelLog;
-        const std::size_t shown = std::min<std::size_t>(p.logged.size(), 4);
-        for (std::size_t i = p.logged.size() - shown; i < p.logged.size(); ++i) {
-            std::string line = p.logged[i];
-            if (line.size() > 40) {
-                line.replace(38, std::string::npos, "..");
+    std::vector<std::string> items;
+    for (const OperatorPanel::Waiter& waiter : p.waiters) {
+        if (waiter.floor == floor) {
+            std::string item = printed(waiter.age, "%.0fs");
+            if (waiter.walk > 0) {
+                item += std::string(" ") + w.panelWalking + printed(waiter.walk, "%.1fs");
             }
-            lines += "\n  " + line;
+            items.push_back(std::move(item));
         }
     }
-    if (sfml::string(panelTitle.getString()) != title) {
-        panelTitle.setString(title);
+    const auto bound = std::count(p.destinations.begin(), p.destinations.end(), floor);
+    std::string riders = bound == 0 ? "" : w.panelHere + std::to_string(bound);
+    if (items.empty()) {
+        return riders;
     }
-    if (sfml::string(panelLines.getString()) != lines) {
-        panelLines.setString(lines);
+    listed = std::min(listed, items.size());
+    std::string text = w.panelWaiting + std::to_string(items.size()) + ": ";
+    for (std::size_t i = 0; i < listed; ++i) {
+        text += (i == 0 ? "" : ", ") + items[i];
     }
+    if (listed < items.size()) {
+        text += (listed == 0 ? "+" : ", +") + std::to_string(items.size() - listed) + w.panelMore;
+    }
+    return text + (riders.empty() ? "" : "\n" + riders);
+}
+
+// The box's lines: off, if so; the calls; the last call; and the last log
+// lines that it has room for.
+std::vector<std::string> Overlay::panelLinesOf(const OperatorPanel& p) const {
+    const Words& w = words;
+    std::vector<std::string> lines;
+    if (!p.on) {
+        lines.emplace_back(w.panelOff);
+    }
+    lines.push_back(w.panelCalls + std::to_string(p.calls));
+    if (p.lastTick >= 0) {
+        lines.push_back(w.panelLast + clockOf(p.lastTick));
+        lines.push_back("(tick " + std::to_string(p.lastTick) + ")");
+        lines.push_back(w.panelStops + floorsOf(p.stops, w.panelNone));
+        lines.push_back(w.panelPressed + floorsOf(p.pressed, w.panelNone));
+        if (p.wakeTick >= 0) {
+            lines.push_back(w.panelWake + clockOf(p.wakeTick));
+        }
+    }
+    if (!p.logged.empty() && lines.size() + 1 < operatorBoxLines) {
+        lines.emplace_back(w.panelLog);
+        const std::size_t shown = std::min(p.logged.size(), operatorBoxLines - lines.size());
+        for (std::size_t i = p.logged.size() - shown; i < p.logged.size(); ++i) {
+            lines.push_back(" " + p.logged[i]);
+        }
+    }
+    return lines;
+}
+
+// Rewritten, and measured, only when what it shows changed.
+void Overlay::refreshPanel(const OperatorPanel& p) {
+    const float right = operatorBoxPosition.x + operatorBoxSize.x - operatorBoxPad;
+    const std::string title =
+        std::string(words.panelTitle) + (p.name.empty() ? std::string(words.builtinName) : p.name);
+    const std::vector<std::string> lines = panelLinesOf(p);
+    std::string wanted = title;
+    for (const std::string& line : lines) {
+        wanted += "\n" + line;
+    }
+    if (wanted != panelWanted) {
+        panelWanted = wanted;
+        fitTo(panelTitle, title, right, fontLoaded);
+        // Each line cut to the box's width, measured where it stands.
+        std::string text;
+        for (const std::string& line : lines) {
+            const std::string before = text.empty() ? "" : text + "\n";
+            std::string kept = line;
+            panelLines.setString(before + kept);
+            while (fontLoaded && !kept.empty() &&
+                   sfml::right(panelLines.getGlobalBounds()) > right) {
+                kept.pop_back();
+                panelLines.setString(before + kept + "..");
+            }
+            text = sfml::string(panelLines.getString());
+        }
+    }
+    refreshRows(p);
+}
+
+// Each floor's row, as many of its waiting as fit left of the shaft.
+void Overlay::refreshRows(const OperatorPanel& p) {
+    for (int floor = 0; floor < floorCount; ++floor) {
+        const auto at = static_cast<std::size_t>(floor);
+        std::string all = floorRow(p, floor, p.waiters.size());
+        if (all == floorRowsWanted[at]) {
+            continue;
+        }
+        sf::Text& row = floorRows[at];
+        row.setString(all);
+        for (std::size_t listed = p.waiters.size();
+             fontLoaded && listed > 0 && sfml::right(row.getGlobalBounds()) > floorRowRight;) {
+            row.setString(floorRow(p, floor, --listed));
+        }
+        floorRowsWanted[at] = std::move(all);
+    }
+}
+
+std::string Overlay::floorRowText(int floor) const {
+    return operatorPanel ? sfml::string(floorRows.at(static_cast<std::size_t>(floor)).getString())
+                         : "";
+}
+
+sf::FloatRect Overlay::floorRowBounds(int floor) const {
+    return floorRows.at(static_cast<std::size_t>(floor)).getGlobalBounds();
 }
 
 namespace {
@@ -333,6 +433,15 @@ void Overlay::fit(sf::Text& text, const std::string& wanted, bool measured) {
     text.setString(wanted);
     for (std::size_t kept = wanted.size();
          measured && kept > 0 && sfml::right(text.getLocalBounds()) > reasonWidth;) {
+        text.setString(wanted.substr(0, --kept) + "..");
+    }
+}
+
+// As fit(), to a right edge in the window.
+void Overlay::fitTo(sf::Text& text, const std::string& wanted, float right, bool measured) {
+    text.setString(wanted);
+    for (std::size_t kept = wanted.size();
+         measured && kept > 0 && sfml::right(text.getGlobalBounds()) > right;) {
         text.setString(wanted.substr(0, --kept) + "..");
     }
 }
@@ -673,6 +782,11 @@ void Overlay::draw(sf::RenderTarget& target, sf::RenderStates states) const {
         target.draw(panelBox, states);
         write(panelTitle);
         write(panelLines);
+        for (int floor = 0; floor < floorCount; ++floor) {
+            if (floor != topFloor || topRowShown) {
+                write(floorRows[static_cast<std::size_t>(floor)]);
+            }
+        }
     }
     if (guide) {
         target.draw(guideBox, states);

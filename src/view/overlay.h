@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/layout.h"
 #include "base/sfml.h"
 #include "model/statistics.h"
 #include "model/traffic.h"
@@ -18,17 +19,23 @@ class Model;
 enum class Notice : std::uint8_t { none, replaying, diverged };
 
 // What the operator's panel (D) shows of the operator: its name (empty for
-// the built-in one), its calls, and the last: when, what it was handed in
-// short, what it pressed, when it asked to be called again; and the last
-// lines the script logged.
+// the built-in one), whether it is on, its calls, and the last: when, what
+// it was handed (each waiting passenger's floor, age and walk left, each
+// rider's destination, the stop list), what it pressed, when it asked to be
+// called again; and the last lines the script logged.
 struct OperatorPanel {
     std::string name;
+    bool on = true;
     std::int64_t calls = 0;
     std::int64_t lastTick = -1;
-    float carFloor = 0;
     std::vector<int> stops;
-    std::size_t waiting = 0;
-    std::size_t riding = 0;
+    struct Waiter {
+        int floor = 0;
+        double age = 0;   // seconds since it appeared
+        double walk = 0;  // seconds of walk left to the shaft
+    };
+    std::vector<Waiter> waiters;  // oldest first
+    std::vector<int> destinations;
     std::vector<int> pressed;
     std::int64_t wakeTick = -1;
     std::vector<std::string> logged;
@@ -97,6 +104,12 @@ class Overlay : public sf::Drawable {
     bool guideShown() const { return guide; }
     bool panelShown() const { return operatorPanel; }
     std::string panelText() const { return sfml::string(panelLines.getString()); }
+    // The operator's panel's row over `floor` ("" while it shows none), and
+    // where its box and that row stand.
+    std::string floorRowText(int floor) const;
+    sf::FloatRect floorRowBounds(int floor) const;
+    sf::FloatRect panelBounds() const { return panelBox.getGlobalBounds(); }
+    sf::FloatRect panelLinesBounds() const { return panelLines.getGlobalBounds(); }
     bool challengeShown() const { return challenge; }
     bool challengeBoxShown() const { return challengeBox; }
     // The lines over the building, then the box's title and lines.
@@ -113,7 +126,10 @@ class Overlay : public sf::Drawable {
     void refreshStatistics(const Traffic& traffic, const Statistics& stats, std::size_t waiting,
                            std::int64_t now);
     void refreshReason(const std::string& text);
+    void buildPanel();
     void refreshPanel(const OperatorPanel& panel);
+    std::vector<std::string> panelLinesOf(const OperatorPanel& panel) const;
+    void refreshRows(const OperatorPanel& panel);
     void refreshChallenge(const ChallengeCard& card);
     static const FigureWords* figureOf(const ChallengeCard::Goal& g);
     std::string figureName(const ChallengeCard::Goal& g) const;
@@ -125,6 +141,8 @@ class Overlay : public sf::Drawable {
     std::vector<std::string> goalLines(const ChallengeCard& card) const;
     std::vector<std::string> resultLines(const ChallengeCard& card) const;
     static void fit(sf::Text& text, const std::string& wanted, bool measured);
+    static void fitTo(sf::Text& text, const std::string& wanted, float right, bool measured);
+    std::string floorRow(const OperatorPanel& panel, int floor, std::size_t listed) const;
     std::string levelName(Traffic::Level level) const;
 
     const sf::Font& font;
@@ -150,6 +168,10 @@ class Overlay : public sf::Drawable {
     sf::RectangleShape panelBox;
     sf::Text panelTitle = sfml::text(font);
     sf::Text panelLines = sfml::text(font);
+    std::array<sf::Text, layout::floorCount> floorRows = sfml::texts<layout::floorCount>(font);
+    std::array<std::string, layout::floorCount> floorRowsWanted;  // before they were cut to fit
+    std::string panelWanted;  // its title and lines before they were cut to fit
+    bool topRowShown = true;  // the top floor's, where a challenge or a failure write otherwise
 
     std::array<sf::Text, 2> challengeLines = sfml::texts<2>(font);
     std::string challengeWanted;  // the lines as asked, before they were cut to fit

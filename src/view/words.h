@@ -34,14 +34,16 @@ struct Words {
     const char* builtinName = nullptr;
     const char* panelCalls = nullptr;
     const char* panelLast = nullptr;
-    const char* panelCar = nullptr;
     const char* panelWaiting = nullptr;
-    const char* panelRiding = nullptr;
     const char* panelStops = nullptr;
     const char* panelPressed = nullptr;
     const char* panelNone = nullptr;
     const char* panelWake = nullptr;
     const char* panelLog = nullptr;
+    const char* panelOff = nullptr;      // the operator switched off since
+    const char* panelHere = nullptr;     // before the riders bound for a floor
+    const char* panelWalking = nullptr;  // before a passenger's walk left
+    const char* panelMore = nullptr;     // after the number of those not listed
     // The key guide.
     const char* guideTitle = nullptr;
     const char* guideKeys = nullptr;

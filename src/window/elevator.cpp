@@ -210,6 +210,7 @@ std::string Elevator::screenReason(const std::string& error, const std::string& 
 // built-in operator's decisions.
 OperatorPanel Elevator::operatorPanel() const {
     OperatorPanel panel;
+    panel.on = model.operatorOn();
     const script::Operator* shown = script.get();
     if (replaying && !replaying->scriptName().empty()) {
         shown = nullptr;  // a replay's script is the replay's own
@@ -223,10 +224,11 @@ OperatorPanel Elevator::operatorPanel() const {
     panel.calls = shown->calls();
     const script::Operator::Decision& d = shown->lastDecision();
     panel.lastTick = d.tick;
-    panel.carFloor = d.carFloor;
     panel.stops = d.calls;
-    panel.waiting = d.waiting;
-    panel.riding = d.riding;
+    for (const auto& w : d.waiters) {
+        panel.waiters.push_back({w.floor, w.age, w.walk});
+    }
+    panel.destinations = d.destinations;
     panel.pressed = d.presses;
     panel.wakeTick = d.wakeTick;
     panel.logged.assign(shown->logged().begin(), shown->logged().end());
