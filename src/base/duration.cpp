@@ -1,5 +1,6 @@
 #include "base/duration.h"
 
+#include <cstdio>
 #include <map>
 
 std::optional<std::pair<std::int64_t, std::int64_t>> durationParts(const std::string& text) {
@@ -47,4 +48,16 @@ std::optional<TickStretch> parseStretch(const std::string& text, std::string& er
         return std::nullopt;
     }
     return TickStretch{*from, *until};
+}
+
+std::string clockOfSeconds(std::int64_t seconds) {
+    const auto whole = static_cast<long long>(seconds);
+    char text[48];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    }
+    return text;
 }

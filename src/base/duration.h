@@ -19,6 +19,9 @@ std::optional<std::pair<std::int64_t, std::int64_t>> durationParts(const std::st
 // a year; nothing for anything else.
 std::optional<std::int64_t> parseDuration(const std::string& text);
 
+// Whole seconds on a clock: m:ss, or h:mm:ss from an hour on.
+std::string clockOfSeconds(std::int64_t seconds);
+
 // A stretch of simulated time in ticks, from `from` up to but not including
 // `until`: the calls a trace keeps.
 struct TickStretch {

@@ -10,23 +10,15 @@
 #include <exception>
 #include <thread>
 
+#include "base/duration.h"
 #include "base/ticks.h"
 
 namespace batch {
 
 namespace {
 
-// H:MM:SS, or M:SS under an hour.
 std::string clock(double seconds) {
-    const long long whole = std::llround(seconds);
-    char text[32];
-    if (whole >= 3600) {
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
-                      whole % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
-    }
-    return text;
+    return clockOfSeconds(std::llround(seconds));
 }
 
 }  // namespace

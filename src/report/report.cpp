@@ -60,16 +60,7 @@ double meanOver(double sum, double n) {
 // Fixed decimals, so that the same figures always print the same bytes;
 // `missing` for a figure the run does not have.
 std::string number(double value, int decimals = 2, const char* missing = "-") {
-    if (!known(value)) {
-        return missing;
-    }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    // A difference that rounds to nothing is nothing, not "-0.00".
-    if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) {
-        return text + 1;
-    }
-    return text;
+    return fixedText(value, decimals, missing);
 }
 
 // Where a summary covers fewer runs than all (a figure some runs lack), how many.

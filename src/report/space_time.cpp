@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "base/duration.h"
 #include "base/layout.h"
 #include "base/ticks.h"
 #include "model/model.h"
@@ -159,17 +160,7 @@ std::string escaped(const std::string& text) {
 
 // A simulated time as minutes and seconds, with hours once there are any.
 std::string clockTime(std::int64_t ticks) {
-    const std::int64_t seconds = ticks / ticksPerSecond;
-    char text[32];
-    if (seconds >= 3600) {
-        std::snprintf(
-            text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-            static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                      static_cast<long long>(seconds % 60));
-    }
-    return text;
+    return clockOfSeconds(ticks / ticksPerSecond);
 }
 
 // The step of the time's labels: a round one that gives at most ten.

@@ -9,12 +9,7 @@
 
 namespace report {
 
-namespace {
-
-using Kind = Column::Kind;
-
-// Fixed decimals, so that the same figures always print the same bytes.
-std::string fixed(double value, int decimals, const char* missing) {
+std::string fixedText(double value, int decimals, const char* missing) {
     if (!known(value)) {
         return missing;
     }
@@ -27,16 +22,20 @@ std::string fixed(double value, int decimals, const char* missing) {
     return text;
 }
 
+namespace {
+
+using Kind = Column::Kind;
+
 // "+0.20 ±0.03": the difference, signed where it does not round to
 // nothing, and half its interval.
 std::string pairedText(const Cell& cell, int decimals) {
     if (!known(cell.value)) {
         return "-";
     }
-    const std::string difference = fixed(cell.value, decimals, "-");
+    const std::string difference = fixedText(cell.value, decimals, "-");
     const bool above = cell.value > 0 && difference.find_first_not_of("0.") != std::string::npos;
     const std::string half = known(cell.low) && known(cell.high)
-                                 ? " \u00b1" + fixed((cell.high - cell.low) / 2, decimals, "-")
+                                 ? " \u00b1" + fixedText((cell.high - cell.low) / 2, decimals, "-")
                                  : "";
     return (above ? "+" : "") + difference + half;
 }
@@ -46,7 +45,7 @@ std::string shown(const Column& column, const Cell& cell) {
         case Kind::text:
             return printable(cell.text);
         case Kind::number:
-            return fixed(cell.value, column.decimals, "-");
+            return fixedText(cell.value, column.decimals, "-");
         case Kind::paired:
             return pairedText(cell, column.decimals);
     }
@@ -132,12 +131,12 @@ std::string tableCsv(const Table& table) {
                     out += comma + csvField(cell.key.empty() ? cell.text : cell.key);
                     break;
                 case Kind::number:
-                    out += comma + fixed(cell.value, column.fileDecimals, "");
+                    out += comma + fixedText(cell.value, column.fileDecimals, "");
                     break;
                 case Kind::paired:
-                    out += comma + fixed(cell.value, column.fileDecimals, "") + "," +
-                           fixed(cell.low, column.fileDecimals, "") + "," +
-                           fixed(cell.high, column.fileDecimals, "");
+                    out += comma + fixedText(cell.value, column.fileDecimals, "") + "," +
+                           fixedText(cell.low, column.fileDecimals, "") + "," +
+                           fixedText(cell.high, column.fileDecimals, "");
                     break;
             }
         }

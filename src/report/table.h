@@ -44,6 +44,10 @@ struct Table {
     int blockBy = -1;
 };
 
+// `value` with fixed decimals, so that the same figures always print the
+// same bytes; `missing` for none.
+std::string fixedText(double value, int decimals, const char* missing);
+
 // The three keys of a paired column, or a column's own.
 std::vector<std::string> keysOf(const Column& column);
 

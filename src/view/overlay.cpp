@@ -5,6 +5,7 @@
 
 #include "view/overlay.h"
 
+#include "base/duration.h"
 #include "base/layout.h"
 #include "base/ticks.h"
 #include "model/model.h"
@@ -358,15 +359,7 @@ std::string plainNumber(double value) {
 std::string clockText(double seconds, bool tenths) {
     const long long inTenths =
         tenths ? std::llround(seconds * 10) : 10 * static_cast<long long>(std::floor(seconds));
-    const long long whole = inTenths / 10;
-    char text[48];
-    if (whole >= 3600) {
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
-                      whole % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
-    }
-    std::string clock = text;
+    std::string clock = clockOfSeconds(inTenths / 10);
     if (tenths) {
         clock += "." + std::to_string(inTenths % 10);
     }
