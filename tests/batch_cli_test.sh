@@ -486,6 +486,22 @@ done
 [ $ran -eq 0 ] && [ $kept -eq 0 ] && [ "$(ls "$work/linked" | wc -l)" -eq 8 ]
 check $? "--series, --passengers, --trace and the scores through links: each link kept, its target written, its mode${owner:+ and owner} kept ($(cat "$work/err"))"
 
+# Sends SIGNALS (one or more) to the program started, waits for it and sets
+# `status` to how it ended and `expected` to what those signals ask for;
+# a program still running past the bound is a hang, named.
+signal_and_stop() {
+    for signal in $1; do
+        kill -s "$signal" $pid
+    done
+    stopped
+    status=$?
+    if [ $status -eq 124 ]; then
+        printf 'HUNG past %s s after SIG%s\n' "$bound" "$1" >&3
+        exit 1
+    fi
+    case "$1" in TERM) expected=143 ;; *) expected=130 ;; esac
+}
+
 # Ctrl-C and SIGTERM in a long batch, once its first runs have ended: no
 # report, no temporary file left, the files it was to replace as they were;
 # a second Ctrl-C ends it at once. The trace, written as the runs end,
@@ -502,16 +518,7 @@ for signals in INT TERM "INT INT"; do
         sleep 0.01
         tries=$((tries + 1))
     done
-    for signal in $signals; do
-        kill -s "$signal" $pid
-    done
-    stopped
-    status=$?
-    if [ $status -eq 124 ]; then
-        printf 'HUNG past %s s after SIG%s\n' "$bound" "$signals" >&3
-        exit 1
-    fi
-    case "$signals" in TERM) expected=143 ;; *) expected=130 ;; esac
+    signal_and_stop "$signals"
     [ $status -eq $expected ] && [ "$(cat "$work/ser.csv")" = kept ] && [ "$(cat "$work/log.csv")" = kept ] &&
         [ ! -s "$work/out" ] && ! ls "$work"/ser.csv.* "$work"/log.csv.* >/dev/null 2>&1
     check $? "SIG$signals during a batch: status $expected, no report, no temporary file, the series and the passenger log kept (status $status)"
@@ -543,14 +550,7 @@ for signal in INT TERM; do
         sleep 0.01
         tries=$((tries + 1))
     done
-    kill -s "$signal" $pid
-    stopped
-    status=$?
-    if [ $status -eq 124 ]; then
-        printf 'HUNG past %s s after SIG%s\n' "$bound" "$signal" >&3
-        exit 1
-    fi
-    case "$signal" in TERM) expected=143 ;; *) expected=130 ;; esac
+    signal_and_stop "$signal"
     [ $status -eq $expected ] && [ ! -s "$work/out" ] && cmp -s "$work/scores.before" "$work/state/elevator/scores" &&
         { [ $signal = TERM ] || [ "$(tail -n 1 "$work/err")" = "elevator: interrupted; no report of runs that did not end" ]; } &&
         [ "$(ls "$work/state/elevator" | grep -v -x -e scores -e scores.damaged)" = "" ]
