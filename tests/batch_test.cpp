@@ -26,6 +26,7 @@
 #include "batch/batch.h"
 #include "batch/progress.h"
 #include "cli/command_line.h"
+#include "command_run.h"
 #include "files/output_file.h"
 #include "files/same_file.h"
 #include "recording/settings.h"
@@ -499,12 +500,7 @@ TEST(CommandLine, RefusesWhatWouldBeIgnoredOrMisread) {
         {{"--lang", "de"}, "--lang: de is not one of pl|en"},
     };
     for (const auto& c : cases) {
-        std::vector<const char*> argv{"elevator"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        cli::CommandLine line;
-        testing::internal::CaptureStderr();
-        const auto status = cli::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
-        const std::string said = testing::internal::GetCapturedStderr();
+        const auto [status, said] = parsedAlone(c.args);
         EXPECT_EQ(status, std::optional<int>(2)) << c.says;
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

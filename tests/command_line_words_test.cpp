@@ -8,6 +8,7 @@
 #include "base/nearest.h"
 #include "challenge/challenge.h"
 #include "cli/command_line.h"
+#include "command_run.h"
 
 namespace {
 
@@ -28,13 +29,9 @@ TEST(CommandLineWords, AMistakeIsToldWithWhatWasMeant) {
         {{"--lang"}, "elevator: --lang needs one of pl|en\n"},
     };
     for (const auto& c : cases) {
-        std::vector<const char*> argv{"elevator"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        cli::CommandLine line;
-        testing::internal::CaptureStderr();
-        const auto status = cli::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
-        EXPECT_EQ(status, std::optional<int>(2)) << c.said;
+        const Parsed parsed = parsedAlone(c.args);
+        EXPECT_EQ(parsed.said, c.said);
+        EXPECT_EQ(parsed.status, std::optional<int>(2)) << c.said;
     }
 }
 

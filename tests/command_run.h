@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,23 @@ struct CommandRun {
     std::string out;
     std::string err;
 };
+
+// The command line `args` (after the program's name) parsed alone, as
+// main() parses it: the status it ends with there, if any, and what it told.
+struct Parsed {
+    std::optional<int> status;
+    std::string said;
+};
+inline Parsed parsedAlone(const std::vector<const char*>& args) {
+    std::vector<const char*> argv{"elevator"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    cli::CommandLine line;
+    testing::internal::CaptureStderr();
+    Parsed parsed;
+    parsed.status = cli::parseCommandLine(static_cast<int>(argv.size()), argv.data(), line);
+    parsed.said = testing::internal::GetCapturedStderr();
+    return parsed;
+}
 
 inline CommandRun runCommand(const std::vector<std::string>& args) {
     std::vector<const char*> argv{"elevator"};
