@@ -5,10 +5,6 @@
 # operator script that fails. Run from the repository, beside operators/.
 set -u
 program="$1"
-fail=0
-check() {
-    if [ "$1" -eq 0 ]; then printf 'ok   %s\n' "$2"; else printf 'FAIL %s\n' "$2"; fail=1; fi
-}
 . "$(dirname "$0")/bounded.sh"
 # Whether the last document was made by a run that ended with status 0 and
 # parses as `python3 -c` asserts: both, or the check fails.

@@ -6,6 +6,11 @@
 # later. A test may set its own `bound` first. A test that has files to
 # remove removes them on exit.
 bound=${bound:-10}
+# `check STATUS WHAT` says ok or FAIL for WHAT; a FAIL makes `exit $fail` fail.
+fail=0
+check() {
+    if [ "$1" -eq 0 ]; then printf 'ok   %s\n' "$2"; else printf 'FAIL %s\n' "$2"; fail=1; fi
+}
 exec 3>&1
 trap 'exit 1' TERM
 bounded() {

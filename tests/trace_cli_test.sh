@@ -4,10 +4,6 @@
 # with --decide. Run from the repository, beside operators/.
 set -u
 program="$1"
-fail=0
-check() {
-    if [ "$1" -eq 0 ]; then printf 'ok   %s\n' "$2"; else printf 'FAIL %s\n' "$2"; fail=1; fi
-}
 . "$(dirname "$0")/bounded.sh"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -8,10 +8,6 @@
 set -u
 program="$1"
 . "$(dirname "$0")/bounded.sh"
-fail=0
-check() {
-    if [ "$1" -eq 0 ]; then printf 'ok   %s\n' "$2"; else printf 'FAIL %s\n' "$2"; fail=1; fi
-}
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
