@@ -175,6 +175,8 @@ TEST(Decide, ALineThatIsNoneIsToldByItsField) {
         {deep, "nested deeper than a line of a trace"},
         {"{\"state\": " + std::string(1u << 20, ' ') + "}",
          "longer than 1 MiB, not a line of a trace"},
+        // A line of 1 MiB exactly is read, and then found no JSON.
+        {"{\"state\": " + std::string((1u << 20) - 11, ' ') + "}", "not a line of JSON"},
         {edited([](json& s) { s.erase("car"); }), "state.car: missing"},
         {edited([](json& s) { s["tick"] = "815"; }),
          "state.tick: \"815\" is not a whole number from 0 to 1892160000"},

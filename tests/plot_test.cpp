@@ -268,6 +268,9 @@ TEST(Plot, WhatItCannotDrawIsRefusedInOneLineBeforeAnyRun) {
         EXPECT_EQ(ran.out, "");
     }
     EXPECT_EQ(textOf(svg), "");  // no case wrote the picture
+    // 8h exactly is drawn.
+    const Parsed eight = parsedAlone({"--batch", "--plot", "x.svg", "--plot-between", "1h:9h"});
+    EXPECT_EQ(eight.status, std::nullopt) << eight.said;
 }
 
 }  // namespace
