@@ -255,17 +255,19 @@ std::vector<Option> windowOptions() {  // NOLINT(readability-function-size): a t
                    },
                    {},
                    "--trace"});
-    all.push_back({"--passengers",
-                   Group::window,
-                   "FILE",
-                   "Write a CSV row per passenger to FILE, as each finishes",
-                   false,
-                   false,
-                   false,
-                   path,
-                   [](CommandLine& line, const std::string& text) { line.files.passengers = text; },
-                   {},
-                   ""});
+    all.push_back(
+        {"--passengers",
+         Group::window,
+         "FILE",
+         "Write a CSV row per passenger to FILE, as each finishes; with --batch --challenge, "
+         "the runs of every operator it plays, each named in a first column",
+         false,
+         false,
+         false,
+         path,
+         [](CommandLine& line, const std::string& text) { line.files.passengers = text; },
+         {},
+         ""});
     return all;
 }
 
