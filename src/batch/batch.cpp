@@ -215,7 +215,7 @@ struct RunFiles {
     files::File rows;
     std::optional<files::PassengerLog> log;
 
-    bool open(const Plan& plan, int index, Model& model, script::Operator* script,
+    bool open(const Plan& plan, int index, Model& model, script::Dispatcher* script,
               std::string& error) {
         if (plan.traces && script != nullptr) {
             traceLines = RunsInOrder::linesOfRun(error);
@@ -259,9 +259,14 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     options.seed = plan.options.seed + static_cast<std::uint32_t>(index);
     options.speed = 1;
     Model model(options);
-    std::optional<script::Operator> script;
-    if (!plan.script.name.empty()) {
-        script.emplace(plan.script.name, plan.script.text, options.seed);
+    std::unique_ptr<script::Dispatcher> script;
+    if (plan.script.make) {
+        script = plan.script.make(options.seed);
+    } else if (!plan.script.name.empty()) {
+        script =
+            std::make_unique<script::Operator>(plan.script.name, plan.script.text, options.seed);
+    }
+    if (script) {
         script->setRun(index + 1);
         model.useOperator(&*script);
     }
@@ -269,7 +274,7 @@ Run runOne(const Plan& plan, int index, Progress* progress) {
     model.observe(&tally);
     RunFiles files;
     Run run;
-    if (!files.open(plan, index, model, script ? &*script : nullptr, run.error)) {
+    if (!files.open(plan, index, model, script.get(), run.error)) {
         return run;
     }
     PeriodTallies byPeriod(plan, model);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/duration.h"
@@ -18,6 +19,7 @@
 #include "report/report.h"
 #include "report/space_time.h"
 #include "report/tally.h"
+#include "script/dispatcher.h"
 
 // Runs of the model without a window, as fast as the machine goes: one model
 // per run, on a pool of threads. Run r has seed S + r and is exactly the run
@@ -27,8 +29,13 @@ namespace batch {
 // A user's operator script, or none for the built-in one; each run loads
 // it afresh, its math.random seeded with the run's seed.
 struct Script {
+    Script() = default;
+    Script(std::string name, std::string text, script::DispatcherMaker make = {})
+        : name(std::move(name)), text(std::move(text)), make(std::move(make)) {}
     std::string name;  // the file's, for messages
     std::string text;
+    // A host's own operator (a Python function) in place of a Lua text.
+    script::DispatcherMaker make;
 };
 
 class PassengerLogs;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,28 @@ int failInterrupted() {
 
 // Reads the script at `path` into the plan; one that does not load fails
 // before any run starts.
+namespace {
+
+std::map<std::string, script::DispatcherMaker>& hostOperators() {
+    static std::map<std::string, script::DispatcherMaker> all;
+    return all;
+}
+
+}  // namespace
+
+void hostOperator(const std::string& name, script::DispatcherMaker make) {
+    if (make) {
+        hostOperators()[name] = std::move(make);
+    } else {
+        hostOperators().erase(name);
+    }
+}
+
 bool loadScript(const std::string& path, Plan& plan, std::string& error) {
+    if (const auto hosted = hostOperators().find(path); hosted != hostOperators().end()) {
+        plan.script = {path, "", hosted->second};
+        return true;
+    }
     const std::optional<std::string> text = script::readScript(path, error);
     if (!text) {
         return false;

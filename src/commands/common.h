@@ -16,6 +16,10 @@ int failInterrupted();
 // Reads the script at `path` into the plan; one that does not load fails
 // before any run starts.
 bool loadScript(const std::string& path, batch::Plan& plan, std::string& error);
+// An operator of a host's own (a Python function), which --operator,
+// --compare and the league take by `name` as they take a script's file;
+// an empty `make` forgets it. The program itself has none.
+void hostOperator(const std::string& name, script::DispatcherMaker make);
 // The plan's operator as a report names it: "builtin", "none" or its script.
 std::string nameOf(const batch::Plan& plan);
 

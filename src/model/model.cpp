@@ -126,6 +126,11 @@ bool Model::escapeDown() const {
 // window event nor the panel reads or writes it. Traffic and the operator
 // act first, as a click on the panel would.
 void Model::tick() {
+    tickToOperator();
+    tickFromOperator();
+}
+
+void Model::tickToOperator() {
     wrapExitTimer();
     for (; profile && nextPeriod < profile->size() && (*profile)[nextPeriod].tick <= ticksRun;
          ++nextPeriod) {
@@ -137,9 +142,39 @@ void Model::tick() {
          ++nextArrival) {
         spawnHuman((*arrivals)[nextArrival].start, (*arrivals)[nextArrival].destination);
     }
+}
+
+void Model::tickFromOperator() {
     operate();
     updateSimulation();
     ++ticksRun;
+}
+
+// As idleSteps at speed 1 takes them: the first with the idle step's
+// window event and panel, each later one with the little a step does.
+void Model::hostTickToOperator() {
+    if (ticksRun == 0 && !hostStarted) {
+        frame = FrameInput{};
+        leftReads = 0;
+        mousePosition = frame.pointer;
+        mouseX = mousePosition.x;
+        mouseY = mousePosition.y;
+        handleWindowEvent();
+        handlePanel();
+        hostStarted = true;
+    } else {
+        leftReads = 0;
+        clicked = false;
+    }
+    tickToOperator();
+}
+
+void Model::hostTickFromOperator() {
+    tickFromOperator();
+}
+
+void Model::addPassenger(int start, int destination) {
+    spawnHuman(start, destination);
 }
 
 // The operator presses as a click on a call button would: the built-in one,

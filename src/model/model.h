@@ -191,6 +191,16 @@ class Model {
     // The name of the user's operator on the status line; empty for the built-in one.
     std::string operatorLabel() const { return userOperator ? userOperator->label() : ""; }
 
+    // For a host whose operator decides between two calls (a building
+    // driven from Python): one tick as an idle frame step at speed 1 runs
+    // it, in two halves, the first up to where the operator acts (after the
+    // traffic), the second from there. A run of such ticks is the run
+    // idleSteps gives, with the host's operator deciding between the halves.
+    void hostTickToOperator();
+    void hostTickFromOperator();
+    // A passenger from `start` to `destination`, made as the traffic makes one.
+    void addPassenger(int start, int destination);
+
     // A hash of the whole state, to tell two runs apart: the car, the stop
     // list, every passenger, the panel, the clock, the traffic, the operator,
     // the statistics and the overlays.
@@ -210,6 +220,8 @@ class Model {
     bool leftButtonDown();
     bool escapeDown() const;
     void tick();
+    void tickToOperator();    // the traffic, the profile and the list's arrivals
+    void tickFromOperator();  // the operator, the rules, the clock
     void runToDecision();
     void operate();
     void wrapExitTimer();
@@ -306,6 +318,7 @@ class Model {
     bool operatorPanel = false;
     bool toDecision = false;  // G was pressed while paused
     bool cutShort = false;
+    bool hostStarted = false;  // the host's first tick took the idle step's panel
     std::int64_t decisions = 0;
     std::int64_t ticksRun = 0;       // of simulated time, run so far
     std::int64_t arrivalsSoFar = 0;  // the refused too: each one's number

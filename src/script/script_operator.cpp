@@ -95,42 +95,6 @@ void pushTable(lua_State* lua, int reference) {
 
 }  // namespace
 
-// Item by item, here and in momentOf: the library's copies and comparisons
-// call memmove and memcmp, on every tick.
-bool Operator::Moment::operator==(const Moment& other) const {
-    if (served != other.served || passengers != other.passengers) {
-        return false;
-    }
-    if (stopEdits == other.stopEdits) {
-        return true;  // no edit since: the list is as it was
-    }
-    if (stopCount != other.stopCount) {
-        return false;
-    }
-    for (std::size_t i = 0; i < stopCount; ++i) {
-        if (stops[i] != other.stops[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-Operator::Moment Operator::momentOf(const Model& model) {
-    Moment m;
-    m.stopEdits = model.stopListEdits();
-    const std::vector<int>& stops = model.stopList();
-    m.stopCount = std::min(stops.size(), m.stops.size());
-    for (std::size_t i = 0; i < m.stopCount; ++i) {
-        m.stops[i] = stops[i];
-    }
-    // The car reaching a floor on the stop list, or leaving the one it served.
-    m.served = model.floorServed();
-    // Not the counts: a passenger who comes as another boards leaves them.
-    m.passengers = model.passengerEvents();
-    m.standing = model.motion() == Model::Direction::standing;
-    return m;
-}
-
 Operator::Operator(std::string name, const std::string& text, std::uint32_t seed, Budget budget)
     : sandbox(std::move(name), budget, seed), seed(seed) {
     const Loading loading{this, &text, seed};
@@ -210,18 +174,9 @@ bool Operator::tick(const Model& model, std::vector<int>& presses) {
     if (!loaded()) {
         return false;
     }
-    const Moment now = momentOf(model);
-    const bool woken = wakeTick >= 0 && model.ticks() >= wakeTick;
-    // The car coming to stand (the idle return's end among them) is a
-    // moment; setting off is not: a press or a boarding that sends it is
-    // one already, and the idle return's start is the time passing.
-    const bool stood = last && now.standing && !last->standing;
-    if (last && *last == now && !woken && !stood) {
-        last->stopEdits = now.stopEdits;  // edited back to what it was
-        last->standing = now.standing;
+    if (!moments.due(model)) {
         return true;
     }
-    last = now;
     const ModelScene scene(model);
     if (!call(scene, presses)) {
         return false;
@@ -238,7 +193,7 @@ bool Operator::decideOn(const Scene& scene, std::vector<int>& presses) {
 
 bool Operator::call(const Scene& scene, std::vector<int>& presses) {
     ++callCount;
-    wakeTick = -1;
+    moments.wakeAt(-1);
     callLog.clear();
     const bool traced = trace != nullptr && trace->keeps(scene.ticks());
     std::vector<int> stopsBefore;
@@ -277,10 +232,10 @@ bool Operator::call(const Scene& scene, std::vector<int>& presses) {
         decision.destinations.push_back(r.destination);
     }
     decision.presses.assign(presses.begin(), presses.end());
-    decision.wakeTick = wakeTick;
+    decision.wakeTick = moments.wake();
     if (traced) {
         trace->line(traceLine(
-            {seed, run, callCount, &scene, &seen, presses, wakeTick, callLog, stopsBefore}));
+            {seed, run, callCount, &scene, &seen, presses, moments.wake(), callLog, stopsBefore}));
     }
     for (std::string& line : callLog) {
         logLines.push_back(std::move(line));
@@ -372,11 +327,7 @@ int Operator::readWake(lua_State* lua, const Scene& scene) {
                           shown(lua, -1));
     }
     lua_pop(lua, 1);
-    // At the first tick at or after that time, at the earliest the next one;
-    // within a millionth of a tick of one is that one, so that seconds added
-    // up from state.seconds (thirtieths, never exact) meet the tick they name.
-    const auto ticks = static_cast<std::int64_t>(std::ceil(seconds * ticksPerSecond - 1e-6));
-    wakeTick = scene.ticks() + std::max<std::int64_t>(ticks, 1);
+    moments.wakeAt(Moments::wakeTickOf(seconds, scene.ticks()));
     return 0;
 }
 

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "base/duration.h"
-#include "model/user_operator.h"
 #include "script/budget.h"
+#include "script/dispatcher.h"
+#include "script/moments.h"
 #include "script/sandbox.h"
 #include "script/state_view.h"
 
@@ -26,8 +27,8 @@ class TraceSink;
 // gets what a person at the panel can see and returns the floors whose call
 // buttons to press. It runs in a sandbox of its own (Sandbox), within
 // a budget of instructions and CPU time per call and a cap on memory, and it
-// is called only at the moments when something it can see changed (`Moment`).
-class Operator : public UserOperator {
+// is called only at the moments when something it can see changed (`Moments`).
+class Operator : public Dispatcher {
   public:
     static constexpr std::size_t maxPresses = 64;  // floors one call may return
 
@@ -40,13 +41,13 @@ class Operator : public UserOperator {
     // "NAME:LINE: reason" for the first failure, or empty; a failure in a
     // call ends with the run's seed and the simulated time, "(run seed S,
     // at 00:41:07)", so that --seed finds it again.
-    const std::string& error() const { return failure; }
+    const std::string& error() const override { return failure; }
     // Bytes the script's state holds, as the allocator holds them.
     std::size_t memoryUsed() const { return sandbox.memoryUsed(); }
     // The script's file, as it was named.
     const std::string& name() const { return sandbox.name(); }
     // The lines the script printed since the last time.
-    std::vector<std::string> takePrinted() { return sandbox.takePrinted(); }
+    std::vector<std::string> takePrinted() override { return sandbox.takePrinted(); }
 
     bool tick(const Model& model, std::vector<int>& presses) override;
     // One call outside any run, on what `scene` shows (a line of a trace
@@ -59,11 +60,11 @@ class Operator : public UserOperator {
 
     // Which run of a batch it is in, from 1 (the window's is 1): the
     // snapshot's context says so.
-    void setRun(int number) { run = number; }
+    void setRun(int number) override { run = number; }
     // From now on every call is written to `sink` as one line of JSON: what
     // the script was handed, what it returned and what its presses changed.
     // Null: none, which costs nothing.
-    void traceTo(TraceSink* sink) { trace = sink; }
+    void traceTo(TraceSink* sink) override { trace = sink; }
 
     // The last call, for the window's panel: at which tick, what it
     // pressed, and when it asked to be called again (-1: not).
@@ -88,19 +89,6 @@ class Operator : public UserOperator {
     const std::deque<std::string>& logged() const { return logLines; }
     static constexpr std::size_t keptLogLines = 10;
     static constexpr double maxWakeSeconds = 86400;  // a day
-
-    // What the script sees change: a passenger created, boarding or
-    // alighting, the car reaching or leaving a floor, the stop list changing.
-    struct Moment {
-        std::array<int, 6> stops{};  // the stop list holds each floor once at most
-        std::size_t stopCount = 0;
-        int served = -1;
-        std::int64_t passengers = 0;  // their events: created, boarded, alighted
-        std::int64_t stopEdits = 0;   // the stop list's: none since, and it is as it was
-        bool standing = true;         // the car's motion: coming to stand is a moment
-        bool operator==(const Moment& other) const;
-    };
-    static Moment momentOf(const Model& model);
 
   private:
     // What loading needs, handed to the protected function that loads.
@@ -162,11 +150,10 @@ class Operator : public UserOperator {
     int wordsReference = 0;            // the snapshot's keys, interned
     const void* decideSeen = nullptr;  // the function decide last called, and its line
     int decideLine = 0;
-    std::optional<Moment> last;
+    Moments moments;  // when it is called, and the wake it asked for
     std::int64_t callCount = 0;
     std::array<int, maxPresses> floors{};  // the last call's presses
     std::size_t pressed = 0;
-    std::int64_t wakeTick = -1;  // called again at this tick, whatever changed
     int run = 1;
     TraceSink* trace = nullptr;
     Decision decision;
