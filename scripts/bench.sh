@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 # are not) says so and ends the script with status 1, after the rest.
 wrong=0
 
-install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb time
+install_missing "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb time python3-dev pybind11-dev python3-numpy
 build release --target frame_bench elevator bare_window
 cd "$REPO"
 seconds="${ELEVATOR_BENCH_SECONDS:-20}"
@@ -73,6 +73,18 @@ for round in 1 2 3 4 5; do
             taskset -c 0 "$program" --batch --duration 24h --jobs 1 ${operator:+--operator "$operator"} >/dev/null
     done
 done 2>&1 | sort
+
+echo
+# The Python module, where the release build has it: a busy day with the
+# port of builtin.lua beside builtin.lua, and a step of the environment
+# beside the rules' own work for the same calls.
+if [ -d "$REPO/build-release/python/elevator" ]; then
+    install_missing python3-numpy
+    PYTHONPATH="$REPO/build-release/python" taskset -c 0 /usr/bin/python3 \
+        "$REPO/bench/python_bench.py" 5 || wrong=1
+else
+    echo "== no Python module in build-release (it needs python3-dev and pybind11-dev)"
+fi
 
 echo
 echo "== hostile operator scripts: what a 10-minute batch run says, and its status"

@@ -50,7 +50,7 @@ build() {
 
 # What building the program needs; the tests need a little more, the full gate more again.
 BUILD_PACKAGES=(g++ make cmake libsfml-dev libcli11-dev nlohmann-json3-dev libboost-math-dev dpkg-dev debian-archive-keyring)
-TEST_PACKAGES=(libgtest-dev xvfb python3 liblua5.4-dev librsvg2-bin)
+TEST_PACKAGES=(libgtest-dev xvfb python3 liblua5.4-dev librsvg2-bin python3-dev pybind11-dev python3-numpy)
 # llvm has the symbolizer that the sanitizers' leak reports are matched by;
 # lld links the gate's programs in half the time of the default linker.
 GATE_PACKAGES=(ninja-build python3 python3-xlib valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri

@@ -44,8 +44,8 @@ start_early() {  # NAME CTEST-ARGUMENT...: runs in the background
     ctest --preset gate "$@" >"$logs/$name" 2>&1 &
     early+=("$!:$name")
 }
-build_plain() {  # TARGET
-    quietly cmake --build --preset gate -j "$JOBS" --target "$1" >"$logs/plain" 2>&1
+build_plain() {  # TARGET...
+    quietly cmake --build --preset gate -j "$JOBS" --target "$@" >"$logs/plain" 2>&1
 }
 run_sanitized() {
     build gate-sanitized >"$logs/sanitized" 2>&1 &&
@@ -55,9 +55,14 @@ run_plain() {
     renice -n 10 -p "$BASHPID" >/dev/null
     local of_the_program='^(start_stress|package|batch_cli|same_every_run|window_place\..*)$'
     quietly cmake --preset gate >"$logs/plain" 2>&1 || return 1
+    # The package holds the Python module where the build has it.
+    local python_module=
+    if grep -q '^ELEVATOR_PYTHON_MODULE:INTERNAL=ON$' build-gate/CMakeCache.txt; then
+        python_module=elevator_python
+    fi
     start_early static -L static -j "$JOBS"
     build_plain memcheck_scenario && start_early memcheck -R '^memcheck$' &&
-        build_plain elevator && start_early program -R "$of_the_program" -j "$JOBS" &&
+        build_plain elevator ${python_module:+"$python_module"} && start_early program -R "$of_the_program" -j "$JOBS" &&
         build_plain gate_programs &&
         ctest --preset gate -LE static -E "^memcheck\$|$of_the_program" -j "$((JOBS * 2))" \
             >"$logs/plain" 2>&1

@@ -18,6 +18,8 @@ below() {
         batch) echo "base model files script recording report" ;;
         challenge) echo "base model files report" ;;
         commands) echo "base model files script recording report cli batch challenge" ;;
+        host) echo "base model files script recording report batch" ;;
+        python) echo "base model files script recording report cli batch challenge commands host" ;;
         input | view) echo "base model" ;;
         window) echo "base model files script recording report batch challenge input view" ;;
         .) echo "base window commands cli" ;;  # main.cpp

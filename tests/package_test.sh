@@ -68,6 +68,19 @@ listed="$(cd "$work" && XDG_STATE_HOME="$work/state" "$root/libexec/elevator/ele
 grep -q '^Passed: 3 of 3 stars$' "$work/ride" || fail "first-ride from the package: $(tail -n 1 "$work/ride")"
 echo "ok   the installed program finds its challenges and nearest.lua to score them by"
 
+# The Python module, for the system's Python 3: imported from the package,
+# it finds the program's challenges as the program does.
+python_dir="$root/lib/python3/dist-packages"
+if [ -d "$python_dir/elevator" ]; then
+    (cd "$work" && XDG_STATE_HOME="$work/state" PYTHONPATH="$python_dir" /usr/bin/python3 -c '
+import elevator
+result = elevator.challenge("first-ride", lambda state: sorted(
+    {w["floor"] for w in state["waiting"]} | set(state["riders"])))
+assert result["runs"] == 10 and "stars" in result, result
+' >"$work/python" 2>&1) || fail "the Python module from the package: $(cat "$work/python")"
+    echo "ok   the Python module imports from the package and plays a shipped challenge"
+fi
+
 # Whatever is on the PATH has its manual page, which renders without a warning.
 for program in "$root"/bin/*; do
     page="$root/share/man/man1/$(basename "$program").1.gz"

@@ -10,9 +10,23 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+fs::path& hostsProgram() {
+    static fs::path program;
+    return program;
+}
+
+}  // namespace
+
+void shippedFrom(const fs::path& program) {
+    hostsProgram() = program;
+}
+
 std::string shippedPlace(bool (*holds)(const fs::path& directory)) {
     std::error_code failed;
-    const fs::path program = fs::read_symlink("/proc/self/exe", failed);
+    const fs::path program =
+        hostsProgram().empty() ? fs::read_symlink("/proc/self/exe", failed) : hostsProgram();
     if (failed) {
         return "";
     }

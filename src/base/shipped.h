@@ -10,3 +10,7 @@
 // which is the user's: a folder of theirs named like one of the program's
 // is not the program's.
 std::string shippedPlace(bool (*holds)(const std::filesystem::path& directory));
+
+// For a library that is not the program (the Python module): the data is
+// that of the program at `program`, as if it were the one running.
+void shippedFrom(const std::filesystem::path& program);

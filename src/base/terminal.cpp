@@ -1,6 +1,7 @@
 #include "base/terminal.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "base/utf8.h"
 
@@ -20,10 +21,24 @@ std::size_t sequence(std::string_view text, std::size_t at) {
     return c.code >= 0x80 && c.code < 0xA0 ? 0 : c.length;
 }
 
+std::FILE* reports = stdout;
+
+std::mutex toldGuard;
+std::vector<std::string>* toldTo = nullptr;  // a host's, while it listens
+
 void write(std::string line) {
+    {
+        const std::lock_guard<std::mutex> lock(toldGuard);
+        if (toldTo != nullptr) {
+            toldTo->push_back(std::move(line));
+            return;
+        }
+    }
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);  // whole, in one write
 }
+
+std::vector<std::string> toldLines;
 
 }  // namespace
 
@@ -59,4 +74,30 @@ ExitStatus endWith(ExitStatus status, std::string_view line) {
 
 void tellAsIs(std::string_view line) {
     write(printable(line));
+}
+
+std::FILE* reportStream() {
+    return reports;
+}
+
+void setReportStream(std::FILE* stream) {
+    reports = stream;
+}
+
+ToldLines::ToldLines() {
+    const std::lock_guard<std::mutex> lock(toldGuard);
+    toldLines.clear();
+    toldTo = &toldLines;
+}
+
+ToldLines::~ToldLines() {
+    const std::lock_guard<std::mutex> lock(toldGuard);
+    toldTo = nullptr;
+}
+
+std::vector<std::string> ToldLines::take() {
+    const std::lock_guard<std::mutex> lock(toldGuard);
+    std::vector<std::string> lines;
+    lines.swap(toldLines);
+    return lines;
 }

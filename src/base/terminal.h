@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the program tells the user on stderr, and the statuses it ends with.
 // A text that came from a file, a script or the command line may hold
@@ -30,3 +32,20 @@ void tell(std::string_view line);
 void tellAsIs(std::string_view line);
 // A way out that says why: tells `line` and gives back `status`.
 ExitStatus endWith(ExitStatus status, std::string_view line);
+
+// Where the documents the batch's commands write go: stdout, unless a host
+// (the Python module) hands them a stream of its own.
+std::FILE* reportStream();
+void setReportStream(std::FILE* stream);
+
+// While one is alive, the lines told go to it instead of stderr, for a
+// host that tells its user in its own way (Python raises them). One at a
+// time; the lines of every thread are kept in order.
+class ToldLines {
+  public:
+    ToldLines();
+    ToldLines(const ToldLines&) = delete;
+    ToldLines& operator=(const ToldLines&) = delete;
+    ~ToldLines();
+    std::vector<std::string> take();
+};

@@ -42,9 +42,6 @@ std::vector<CountedPeriod> countedPeriods(const Plan& plan) {
     return counted;
 }
 
-namespace {
-
-// The ticks at which the options' traffic changes: a profile's periods.
 std::vector<std::int64_t> trafficChanges(const Options& options) {
     std::vector<std::int64_t> changes;
     if (options.profile) {
@@ -54,6 +51,8 @@ std::vector<std::int64_t> trafficChanges(const Options& options) {
     }
     return changes;
 }
+
+namespace {
 
 // With Plan::byPeriod, a tally for each counted period of the profile. A
 // passenger belongs to the period it came in, complete: its figures are
@@ -129,6 +128,10 @@ void stopOnInterrupt() {
 
 bool interruptRequested() {
     return interrupts != 0;
+}
+
+void forgetInterrupt() {
+    interrupts = 0;
 }
 
 namespace {

@@ -155,12 +155,18 @@ std::string firstError(const std::vector<Run>& runs);
 // temporary files removed.
 void stopOnInterrupt();
 bool interruptRequested();
+// For a host that goes on after a command (the Python module): the next
+// command starts as if no Ctrl-C came.
+void forgetInterrupt();
 
 // What the runs have done so far, for a progress bar.
 struct Progress {
     std::atomic<std::int64_t> ticks{0};
     std::atomic<int> runs{0};
 };
+
+// The ticks at which the options' traffic changes: a profile's periods.
+std::vector<std::int64_t> trafficChanges(const Options& options);
 
 Run runOne(const Plan& plan, int index, Progress* progress = nullptr);
 std::vector<Run> runAll(const Plan& plan, Progress* progress = nullptr);

@@ -48,7 +48,7 @@ int listChallenges() {
                    std::string(static_cast<std::size_t>(stars), '*') + "\n";
         }
     }
-    std::fputs(out.c_str(), stdout);
+    std::fputs(out.c_str(), reportStream());
     return succeeded;
 }
 
@@ -219,7 +219,7 @@ int challenge(const cli::CommandLine& line) {
         return endWith(failed, error);
     }
     const std::string name = challenge::playerOf(player.options.operatorOn, player.script.name);
-    std::fputs(challenge::format(line.format, *c, name, *result).c_str(), stdout);
+    std::fputs(challenge::format(line.format, *c, name, *result).c_str(), reportStream());
     challenge::Scores scores = loadScores();
     const int before = scores.best(c->key, name);
     if (!scores.record(c->key, name, result->stars, error)) {

@@ -143,7 +143,7 @@ report::Setup setupOf(const Plan& plan, const std::string& arrivalsName,
 // a file would hide goes to stderr too.
 void printReport(report::Format format, const report::Setup& setup,
                  const std::vector<report::RunFigures>& runs) {
-    std::fputs(report::format(format, setup, runs).c_str(), stdout);
+    std::fputs(report::format(format, setup, runs).c_str(), reportStream());
     if (format != report::Format::table) {
         for (const std::string& warning : report::warnings(setup, runs)) {
             tell(warning);
@@ -229,12 +229,12 @@ int compareCommand(const cli::CommandLine& line, const Plan& first,
                                        figuresOfRuns(theirs), headsOf(first),
                                        periodsOf(first, ours), periodsOf(first, theirs))
                 .c_str(),
-            stdout);
+            reportStream());
     } else {
         std::fputs(report::comparison(line.format, setup, nameOf(second), figuresOfRuns(ours),
                                       figuresOfRuns(theirs))
                        .c_str(),
-                   stdout);
+                   reportStream());
     }
     tellInputWarnings(line.format, setup);
     return finishSeries(seriesFile, ours, first.options.seed, first.warmupTicks);
@@ -272,7 +272,7 @@ void printByPeriod(report::Format format, const Plan& plan, const report::Setup&
     std::fputs(report::formatByPeriod(format, setup, figuresOfRuns(runs), headsOf(plan),
                                       periodsOf(plan, runs))
                    .c_str(),
-               stdout);
+               reportStream());
     if (format != report::Format::table) {
         for (const std::string& warning : report::warnings(setup, figuresOfRuns(runs))) {
             tell(warning);
@@ -321,7 +321,7 @@ int sweepCommand(const cli::CommandLine& line, const cli::CommandLine::Sweep& sw
         return endWith(failed, error);
     }
     const report::Setup setup = setupOf(plan, line.files.arrivals, line.files.profile);
-    std::fputs(report::sweep(line.format, setup, rows).c_str(), stdout);
+    std::fputs(report::sweep(line.format, setup, rows).c_str(), reportStream());
     return succeeded;
 }
 

@@ -101,7 +101,8 @@ int decide(const cli::CommandLine& line) {
     j.key("calls_after").integers(script::callsAfter(scene->stopList(), presses));
     j.close('}');
     const std::string out = j.take() + "\n";
-    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+    if (std::fwrite(out.data(), 1, out.size(), reportStream()) != out.size() ||
+        std::fflush(reportStream()) != 0) {
         return endWith(failed, "the answer could not be written to stdout");
     }
     return succeeded;

@@ -43,7 +43,10 @@ std::string othersOf(const cli::CommandLine& line, std::vector<batch::Plan>& pla
             return error;
         }
         // A script is itself whatever its file is called: the same text runs the same.
-        if (third.script.text == plans[0].script.text) {
+        // A host's operator has no text: it is itself by its name.
+        const bool hosted = third.script.make || plans[0].script.make;
+        if (hosted ? third.script.name == plans[0].script.name
+                   : third.script.text == plans[0].script.text) {
             leftOut =
                 line.compare.empty()
                     ? line.files.operatorScript +
@@ -159,7 +162,7 @@ int league(const cli::CommandLine& line) {
     setup.durationTicks = base.durationTicks;
     const std::string out =
         report::league(line.format, setup, head, rowsOf(patterns, operators.size(), runs));
-    std::fputs(out.c_str(), stdout);
+    std::fputs(out.c_str(), reportStream());
     if (!head.leftOut.empty() && line.format != report::Format::table) {
         tell(head.leftOut);  // the table says it; a document on its way to a file would hide it
     }

@@ -49,15 +49,19 @@ Json headOf(const Setup& setup) {
     return doc;
 }
 
+Json runOf(std::uint64_t seed, const RunFigures& run) {
+    Json one;
+    one["seed"] = seed;
+    for (std::size_t i = 0; i < figureCount; ++i) {
+        one[figures[i].key] = jsonValue(run[i], figures[i].count);
+    }
+    return one;
+}
+
 void figuresInto(Json& doc, const Setup& setup, const std::vector<RunFigures>& runs) {
     Json perRun = Json::array();
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        Json one;
-        one["seed"] = setup.seed + r;
-        for (std::size_t i = 0; i < figureCount; ++i) {
-            one[figures[i].key] = jsonValue(runs[r][i], figures[i].count);
-        }
-        perRun.push_back(one);
+        perRun.push_back(runOf(setup.seed + r, runs[r]));
     }
     doc["per_run"] = perRun;
     const auto spread = summarise(runs);
@@ -165,6 +169,10 @@ std::string written(const Json& doc) {
 }
 
 }  // namespace
+
+std::string jsonRun(std::uint32_t seed, const RunFigures& run) {
+    return runOf(seed, run).dump();
+}
 
 std::string jsonReport(const Setup& setup, const std::vector<RunFigures>& runs) {
     return written(jsonDocument(setup, runs));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 // Each is the whole document, ending with a line end.
 namespace report {
 
+// One run's figures as the report's per_run holds them, on one line.
+std::string jsonRun(std::uint32_t seed, const RunFigures& run);
 std::string jsonReport(const Setup& setup, const std::vector<RunFigures>& runs);
 std::string jsonByPeriod(const Setup& setup, const std::vector<RunFigures>& runs,
                          const std::vector<PeriodHead>& heads,

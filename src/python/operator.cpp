@@ -1,0 +1,166 @@
+#include "python/operator.h"
+
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+#include "base/layout.h"
+#include "model/model.h"
+#include "script/sandbox.h"
+#include "script/script_operator.h"
+#include "script/trace.h"
+
+namespace python {
+
+py::dict stateOf(const script::Scene& scene, const script::Seen& before, std::uint32_t seed,
+                 int run) {
+    // TEMPORARY: through the trace's line until the fields' table serves Python.
+    const std::string line =
+        script::traceLine({seed, run, 0, &scene, &before, {}, -1, {}, scene.stopList()});
+    const py::object loads = py::module_::import("json").attr("loads");
+    return loads(line)["state"].cast<py::dict>();
+}
+
+std::string shownPath(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::path cwd = fs::current_path(failed);
+    if (failed || !fs::path(path).is_absolute()) {
+        return path;
+    }
+    const fs::path relative = fs::path(path).lexically_relative(cwd);
+    const std::string text = relative.string();
+    return relative.empty() || text.rfind("..", 0) == 0 ? path : text;
+}
+
+std::string raisedAt(const py::error_already_set& error) {
+    std::string where = "<python>:0";
+    // The innermost frame: where it was raised.
+    py::object tb = error.trace();
+    if (!tb.is_none()) {
+        while (!tb.attr("tb_next").is_none()) {
+            tb = tb.attr("tb_next");
+        }
+        const py::object code = tb.attr("tb_frame").attr("f_code");
+        where = shownPath(code.attr("co_filename").cast<std::string>()) + ":" +
+                std::to_string(tb.attr("tb_lineno").cast<long>());
+    }
+    const std::string kind = error.type().attr("__name__").cast<std::string>();
+    const std::string message = py::str(error.value()).cast<std::string>();
+    return where + ": " + kind + (message.empty() ? "" : ": " + message);
+}
+
+Operator::Operator(py::object decide, std::string name, std::string where, std::uint32_t seed)
+    : decide(std::move(decide)), name(std::move(name)), where(std::move(where)), seed(seed) {}
+
+// The function is Python's: let go of it with the interpreter held.
+Operator::~Operator() {
+    try {
+        const py::gil_scoped_acquire held;
+        decide = py::object();
+    } catch (...) {  // an interpreter gone: nothing left to let go of
+        decide.release();
+    }
+}
+
+namespace {
+
+// A value returned, as a message shows it: a string quoted, else as Python
+// writes it.
+std::string shown(const py::handle& value) {
+    return py::isinstance<py::str>(value) ? "'" + value.cast<std::string>() + "'"
+                                          : py::repr(value).cast<std::string>();
+}
+
+// "a dict", "an int".
+std::string kindOf(const py::handle& value) {
+    const auto name = py::type::handle_of(value).attr("__name__").cast<std::string>();
+    const bool vowel = !name.empty() && std::string("aeiou").find(name[0]) != std::string::npos;
+    return (vowel ? "an " : "a ") + name;
+}
+
+}  // namespace
+
+std::string Operator::read(const py::handle& result, std::int64_t now, std::vector<int>& presses) {
+    py::handle floors = result;
+    if (py::isinstance<py::tuple>(result) && py::len(result) == 2 &&
+        (py::isinstance<py::dict>(result[py::int_(1)]) || result[py::int_(1)].is_none())) {
+        floors = result[py::int_(0)];
+        const py::handle extra = result[py::int_(1)];
+        if (!extra.is_none() && extra.contains("wake") && !extra["wake"].is_none()) {
+            const py::handle wake = extra["wake"];
+            const bool number =
+                !py::isinstance<py::bool_>(wake) &&
+                (py::isinstance<py::int_>(wake) || py::isinstance<py::float_>(wake));
+            const double seconds = number ? wake.cast<double>() : 0;
+            if (!number || !(seconds > 0) || seconds > script::Operator::maxWakeSeconds) {
+                return "decide(state) returned a wake of " + shown(wake) +
+                       ", not a number of seconds above 0 and at most 86400";
+            }
+            moments.wakeAt(script::Moments::wakeTickOf(seconds, now));
+        }
+    }
+    if (floors.is_none()) {
+        return "";
+    }
+    if (py::isinstance<py::str>(floors) || py::isinstance<py::bytes>(floors) ||
+        py::isinstance<py::dict>(floors) || !py::hasattr(floors, "__iter__")) {
+        return "decide(state) returned " + kindOf(floors) + ", not a list of floors";
+    }
+    for (const py::handle floor : floors) {
+        if (presses.size() == script::Operator::maxPresses) {
+            return "decide(state) returned more than 64 floors";
+        }
+        // A floor is a whole number: True is no floor, nor is "3".
+        const bool whole = !py::isinstance<py::bool_>(floor) && py::hasattr(floor, "__index__");
+        const long value = whole ? floor.attr("__index__")().cast<long>() : -1;
+        if (value < 0 || value >= layout::floorCount) {
+            return "decide(state) returned " + shown(floor) + ", not a floor 0-5";
+        }
+        presses.push_back(static_cast<int>(value));
+    }
+    return "";
+}
+
+bool Operator::tick(const Model& model, std::vector<int>& presses) {
+    if (!failure.empty()) {
+        return false;
+    }
+    if (!moments.due(model)) {
+        return true;
+    }
+    ++callCount;
+    const script::ModelScene scene(model);
+    const bool traced = trace != nullptr && trace->keeps(model.ticks());
+    std::vector<int> stopsBefore;
+    if (traced) {
+        stopsBefore = model.stopList();
+    }
+    {
+        const py::gil_scoped_acquire held;
+        try {
+            const py::object result = decide(stateOf(scene, seen, seed, run));
+            const std::string wrong = read(result, model.ticks(), presses);
+            if (!wrong.empty()) {
+                failure = where + ": " + wrong;
+            }
+        } catch (py::error_already_set& raised) {
+            failure = raisedAt(raised);
+        } catch (const std::exception& wrong) {  // a value Python cannot hand over
+            failure = where + ": " + wrong.what();
+        }
+    }
+    if (!failure.empty()) {
+        presses.clear();
+        failure += script::whenOf(seed, model.ticks());
+        return false;
+    }
+    if (traced) {
+        trace->line(script::traceLine(
+            {seed, run, callCount, &scene, &seen, presses, moments.wake(), {}, stopsBefore}));
+    }
+    script::see(seen, model);
+    return true;
+}
+
+}  // namespace python
