@@ -211,9 +211,8 @@ const Operator::Keys& Operator::keys() {
             return static_cast<int>(at - k.words.begin()) + 1;
         };
         const auto place = [&wordOf](const auto& rows, std::vector<int>& into) {
-            for (const auto& row : rows) {
-                into.push_back(row.late ? 0 : wordOf(row.name));
-            }
+            std::transform(rows.begin(), rows.end(), std::back_inserter(into),
+                           [&wordOf](const auto& row) { return row.late ? 0 : wordOf(row.name); });
         };
         place(stateRows(), k.state);
         place(carRows(), k.car);
