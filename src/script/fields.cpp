@@ -4,8 +4,6 @@
 
 namespace script {
 
-const char* const directionWords[3] = {"up", "down", "none"};
-
 namespace {
 
 using Shape = StateRow::Shape;

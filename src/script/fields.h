@@ -86,9 +86,8 @@ inline FieldValue nullValue() {
     return {};
 }
 
-// The words car.direction takes, which Lua keeps made; its row gives these
-// very pointers.
-extern const char* const directionWords[3];
+// The words car.direction takes, which Lua keeps made.
+inline constexpr const char* directionWords[] = {"up", "down", "none"};
 
 // What the car's rows read: the scene, its motion and load read once, and
 // the car's view worked out only for the first row that needs it.

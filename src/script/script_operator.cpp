@@ -25,8 +25,9 @@ namespace {
 
 using FieldShape = StateRow::Shape;
 
-// A field's value as Lua holds it: null is nil.
-inline void pushValue(lua_State* lua, const FieldValue& value) {
+// A field's value as Lua holds it: null is nil. Inlined where a row's read
+// is, so that the value's kind is known there and the switch goes.
+[[gnu::always_inline]] inline void pushValue(lua_State* lua, const FieldValue& value) {
     switch (value.kind) {
         case FieldValue::Kind::integer:
             lua_pushinteger(lua, value.integer);
@@ -48,8 +49,8 @@ inline void pushValue(lua_State* lua, const FieldValue& value) {
 
 // The same, a direction's word taken from the interned keys at `words`,
 // where `places` says each of directionWords is.
-inline void pushValue(lua_State* lua, const FieldValue& value, int words,
-                      const std::array<int, 3>& places) {
+[[gnu::always_inline]] inline void pushValue(lua_State* lua, const FieldValue& value, int words,
+                                             const std::array<int, 3>& places) {
     if (value.kind == FieldValue::Kind::text) {
         for (std::size_t i = 0; i < places.size(); ++i) {
             if (value.text == directionWords[i]) {
@@ -148,14 +149,11 @@ bool lateNamedIn(Rows<R> rows, const std::string& text) {
     });
 }
 
-template <class R>
-void clearLateKeys(lua_State* lua, Rows<R> rows) {
-    for (const R& row : rows) {
-        if (row.late) {
-            lua_pushstring(lua, row.name);
-            lua_pushnil(lua);
-            lua_rawset(lua, -3);
-        }
+void clearKeys(lua_State* lua, const char* const* keys, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        lua_pushstring(lua, keys[i]);
+        lua_pushnil(lua);
+        lua_rawset(lua, -3);
     }
 }
 
@@ -171,8 +169,101 @@ inline void forEachIndex(Each&& each) {
     forEachIndex(each, std::make_index_sequence<N>());
 }
 
-// Ends the array on top at `count` entries, whatever it held before.
-void truncate(lua_State* lua, lua_Integer count) {
+constexpr bool sameName(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The snapshot's keys and the direction's words, interned once in a table
+// of the registry: the eager rows' names of the state, its car and a
+// waiting passenger, each once, in the rows' order, then the words. A key
+// is then an array lookup, not a string to hash.
+struct SnapshotWords {
+    std::array<const char*, std::size(stateFieldRows) + std::size(carFieldRows) +
+                                std::size(waitingFieldRows) + std::size(directionWords)>
+        names{};
+    std::size_t count = 0;
+
+    // Its place in the keys' table, from 1.
+    constexpr int of(const char* name) const {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (sameName(names[i], name)) {
+                return static_cast<int>(i) + 1;
+            }
+        }
+        return 0;
+    }
+    constexpr void add(const char* name) {
+        if (of(name) == 0) {
+            names[count++] = name;
+        }
+    }
+};
+
+template <class R, std::size_t N>
+constexpr void addEager(SnapshotWords& words, const R (&rows)[N]) {
+    for (const R& row : rows) {
+        if (!row.late) {
+            words.add(row.name);
+        }
+    }
+}
+
+constexpr SnapshotWords snapshotWordsMade() {
+    SnapshotWords words;
+    addEager(words, stateFieldRows);
+    addEager(words, carFieldRows);
+    addEager(words, waitingFieldRows);
+    for (const char* word : directionWords) {
+        words.add(word);
+    }
+    return words;
+}
+
+constexpr SnapshotWords snapshotWords = snapshotWordsMade();
+constexpr std::array<int, std::size(directionWords)> directionPlaces = {
+    snapshotWords.of(directionWords[0]), snapshotWords.of(directionWords[1]),
+    snapshotWords.of(directionWords[2])};
+
+// A table's late rows' names, which the next call clears.
+template <std::size_t N>
+struct LateNames {
+    std::array<const char*, N> names{};
+    std::size_t count = 0;
+};
+
+template <class R, std::size_t N>
+constexpr LateNames<N> lateNamesOf(const R (&rows)[N]) {
+    LateNames<N> late;
+    for (const R& row : rows) {
+        if (row.late) {
+            late.names[late.count++] = row.name;
+        }
+    }
+    return late;
+}
+
+constexpr auto lateStateNames = lateNamesOf(stateFieldRows);
+constexpr auto lateCarNames = lateNamesOf(carFieldRows);
+constexpr auto latePlaceNames = lateNamesOf(waitingFieldRows);
+
+template <class R, std::size_t N>
+constexpr int eagerCount(const R (&rows)[N]) {
+    int count = 0;
+    for (const R& row : rows) {
+        // cppcheck-suppress useStlAlgorithm ; std::count_if is not constexpr in C++17
+        count += row.late ? 0 : 1;
+    }
+    return count;
+}
+
+// Ends the array on top at `count` entries, whatever it held before. Its
+// three uses a call are inlined, as they were when the snapshot was written
+// out by hand.
+[[gnu::always_inline]] inline void truncate(lua_State* lua, lua_Integer count) {
     for (lua_Integer i = count + 1; lua_rawgeti(lua, -1, i) != LUA_TNIL; ++i) {
         lua_pop(lua, 1);
         lua_pushnil(lua);
@@ -186,46 +277,6 @@ void pushTable(lua_State* lua, int reference) {
 }
 
 }  // namespace
-
-// Where each row's key is among the interned keys, the same for every
-// script: the eager rows' names, each once, in the rows' order, then the
-// direction's words.
-struct Operator::Keys {
-    std::vector<const char*> words;
-    std::vector<int> state, car, waiting;  // from 1; 0 for a late row, not interned
-    std::array<int, 3> directions{};       // directionWords'
-    int eagerWaiting = 0;                  // a waiting passenger's eager fields
-};
-
-const Operator::Keys& Operator::keys() {
-    static const Keys made = [] {
-        Keys k;
-        const auto wordOf = [&k](const char* name) {
-            const auto at = std::find_if(k.words.begin(), k.words.end(), [name](const char* w) {
-                return std::strcmp(w, name) == 0;
-            });
-            if (at == k.words.end()) {
-                k.words.push_back(name);
-                return static_cast<int>(k.words.size());
-            }
-            return static_cast<int>(at - k.words.begin()) + 1;
-        };
-        const auto place = [&wordOf](const auto& rows, std::vector<int>& into) {
-            std::transform(rows.begin(), rows.end(), std::back_inserter(into),
-                           [&wordOf](const auto& row) { return row.late ? 0 : wordOf(row.name); });
-        };
-        place(stateRows(), k.state);
-        place(carRows(), k.car);
-        place(waitingRows(), k.waiting);
-        for (std::size_t i = 0; i < k.directions.size(); ++i) {
-            k.directions[i] = wordOf(directionWords[i]);
-        }
-        k.eagerWaiting = static_cast<int>(
-            std::count_if(k.waiting.begin(), k.waiting.end(), [](int word) { return word > 0; }));
-        return k;
-    }();
-    return made;
-}
 
 // The table kept for the state's eager field of `shape`, or LUA_NOREF.
 int Operator::keptTableOf(StateRow::Shape shape) const {
@@ -275,10 +326,7 @@ Operator::Moment Operator::momentOf(const Model& model) {
 }
 
 Operator::Operator(std::string name, const std::string& text, std::uint32_t seed, Budget budget)
-    : sandbox(std::move(name), budget, seed),
-      seed(seed),
-      rowTables(stateRows().size(), LUA_NOREF),
-      keyPlaces(&keys()) {
+    : sandbox(std::move(name), budget, seed), seed(seed), rowTables(stateRows().size(), LUA_NOREF) {
     const Loading loading{this, &text, seed};
     if (!sandbox.run(load, const_cast<Loading*>(&loading), 0)) {
         failed(nullptr);
@@ -303,10 +351,9 @@ int Operator::load(lua_State* lua) {
     for (const Table table : {placeTables, lateState, lateCar}) {
         self.tables[table] = made();
     }
-    const std::vector<const char*>& words = keys().words;
-    lua_createtable(lua, static_cast<int>(words.size()), 0);
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        lua_pushstring(lua, words[i]);
+    lua_createtable(lua, static_cast<int>(snapshotWords.count), 0);
+    for (std::size_t i = 0; i < snapshotWords.count; ++i) {
+        lua_pushstring(lua, snapshotWords.names[i]);
         lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
     }
     self.wordsReference = luaL_ref(lua, LUA_REGISTRYINDEX);
@@ -567,7 +614,6 @@ void Operator::pushState(lua_State* state, const Scene& scene) {
     if (lateMade) {
         clearLate(state);
     }
-    const Keys& k = *keyPlaces;
     lua_rawgeti(state, LUA_REGISTRYINDEX, wordsReference);
     const int words = lua_gettop(state);
     pushTable(state, tables[snapshotTable]);
@@ -576,9 +622,10 @@ void Operator::pushState(lua_State* state, const Scene& scene) {
         constexpr std::size_t at = decltype(i)::value;
         constexpr const StateRow& row = stateFieldRows[at];
         if constexpr (!row.late) {
-            lua_rawgeti(state, words, k.state[at]);
+            constexpr int key = snapshotWords.of(row.name);
+            lua_rawgeti(state, words, key);
             if constexpr (row.shape == FieldShape::value) {
-                pushValue(state, row.read(of), words, k.directions);
+                pushValue(state, row.read(of), words, directionPlaces);
             } else if constexpr (row.shape == FieldShape::integers) {
                 pushTable(state, rowTables[at]);
                 const std::size_t count = row.count(scene);
@@ -603,13 +650,13 @@ void Operator::pushState(lua_State* state, const Scene& scene) {
 void Operator::pushCar(lua_State* state, const Scene& scene, int table, int words) {
     pushTable(state, table);
     const CarOf car(scene);
-    const Keys& k = *keyPlaces;
     forEachIndex<std::size(carFieldRows)>([&](auto i) {
         constexpr std::size_t at = decltype(i)::value;
         constexpr const CarRow& row = carFieldRows[at];
         if constexpr (!row.late) {
-            lua_rawgeti(state, words, k.car[at]);
-            pushValue(state, row.read(car), words, k.directions);
+            constexpr int key = snapshotWords.of(row.name);
+            lua_rawgeti(state, words, key);
+            pushValue(state, row.read(car), words, directionPlaces);
             lua_rawset(state, -3);
         }
     });
@@ -618,14 +665,14 @@ void Operator::pushCar(lua_State* state, const Scene& scene, int table, int word
 void Operator::pushWaiting(lua_State* state, const Scene& scene, int table, int words) {
     // One table per place in the queue, kept from call to call.
     const std::vector<human>& waiting = scene.waiting();
-    const Keys& k = *keyPlaces;
     pushTable(state, table);
     pushTable(state, tables[placeTables]);
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         const auto place = static_cast<lua_Integer>(i) + 1;
         if (lua_rawgeti(state, -1, place) != LUA_TTABLE) {
             lua_pop(state, 1);
-            lua_createtable(state, 0, k.eagerWaiting);
+            constexpr int eager = eagerCount(waitingFieldRows);
+            lua_createtable(state, 0, eager);
             if (wants.place) {
                 makeLateMetatable(state, static_cast<int>(LateKind::place) + static_cast<int>(i));
                 lua_setmetatable(state, -2);
@@ -638,8 +685,9 @@ void Operator::pushWaiting(lua_State* state, const Scene& scene, int table, int 
             constexpr std::size_t at = decltype(r)::value;
             constexpr const WaitingRow& row = waitingFieldRows[at];
             if constexpr (!row.late) {
-                lua_rawgeti(state, words, k.waiting[at]);
-                pushValue(state, row.read(passenger), words, k.directions);
+                constexpr int key = snapshotWords.of(row.name);
+                lua_rawgeti(state, words, key);
+                pushValue(state, row.read(passenger), words, directionPlaces);
                 lua_rawset(state, -3);
             }
         });
@@ -681,16 +729,16 @@ void Operator::makeLateMetatable(lua_State* lua, int kind) {
 void Operator::clearLate(lua_State* lua) {
     lateMade = false;
     pushTable(lua, tables[snapshotTable]);
-    clearLateKeys(lua, stateRows());
+    clearKeys(lua, lateStateNames.names.data(), lateStateNames.count);
     lua_pop(lua, 1);
     if (const int car = keptTableOf(FieldShape::car); car != LUA_NOREF) {
         pushTable(lua, car);
-        clearLateKeys(lua, carRows());
+        clearKeys(lua, lateCarNames.names.data(), lateCarNames.count);
         lua_pop(lua, 1);
     }
     pushTable(lua, tables[placeTables]);
     for (lua_Integer place = 1; lua_rawgeti(lua, -1, place) == LUA_TTABLE; ++place) {
-        clearLateKeys(lua, waitingRows());
+        clearKeys(lua, latePlaceNames.names.data(), latePlaceNames.count);
         lua_pop(lua, 1);
     }
     lua_pop(lua, 2);

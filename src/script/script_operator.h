@@ -134,8 +134,6 @@ class Operator : public UserOperator {
     static int wrongValue(lua_State* lua, const char* what, const char* value);
     static const char* shown(lua_State* lua, int index);
     bool call(const Scene& scene, std::vector<int>& presses);
-    struct Keys;
-    static const Keys& keys();
     int keptTableOf(StateRow::Shape shape) const;
     void pushState(lua_State* state, const Scene& scene);
     void pushCar(lua_State* state, const Scene& scene, int table, int words);
@@ -160,7 +158,6 @@ class Operator : public UserOperator {
     std::string failure;
     std::array<int, tableCount> tables{};
     std::vector<int> rowTables;        // by the state's row: its table, or LUA_NOREF
-    const Keys* keyPlaces = nullptr;   // the same for every script
     int wordsReference = 0;            // the snapshot's keys, interned
     const void* decideSeen = nullptr;  // the function decide last called, and its line
     int decideLine = 0;
