@@ -28,7 +28,6 @@ grow model/frame_input.h 's|^    count  // not a key|    added,\n&|'
 grow model/traffic.h 's|^        count  // not a level|        added,\n&|'
 grow report/report.h 's|^    figureCount$|    added,\n&|'
 grow report/report.h 's|worstFiveMinutes, count|worstFiveMinutes, added, count|'
-grow script/script_operator.cpp 's|^    snapshotWords$|    added,\n&|'
 grow model/model.h 's|endDown, arrowCount|endDown, added, arrowCount|'
 grow challenge/challenge.h 's|builtin, nearest, count|builtin, nearest, added, count|'
 
@@ -52,7 +51,7 @@ refuses() {
 refuses recording/recording.cpp 1  # the keys
 refuses model/traffic.cpp 2        # the keys, the traffic levels
 refuses report/report.cpp 3        # the keys, the figures, the criteria
-refuses script/script_operator.cpp 2  # the keys, the snapshot's words
+refuses script/script_operator.cpp 1  # the keys
 refuses model/panel.cpp 2          # the keys, the arrows
 refuses challenge/challenge.cpp 2  # the keys, the operators a goal may beat
 exit $status

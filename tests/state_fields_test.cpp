@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "model_probe.h"
+#include "script/fields.h"
 #include "script/script_operator.h"
 #include "script/traced_scene.h"
 #include "script_fixture.h"
@@ -408,6 +410,141 @@ TEST(StateFields, OnePassengersJourneyCallByCall) {
         EXPECT_EQ(traced["log"], json::array()) << where;
         EXPECT_EQ(traced["calls_after"], json(calls[i].callsAfter)) << where;
     }
+}
+
+// The names of a table's rows.
+template <class R>
+std::set<std::string> namesOf(script::Rows<R> rows) {
+    std::set<std::string> names;
+    for (const R& row : rows) {
+        names.insert(row.name);
+    }
+    return names;
+}
+
+// The rows of the objects a field of the state of `shape` holds, if any.
+std::set<std::string> objectNames(script::StateRow::Shape shape) {
+    using Shape = script::StateRow::Shape;
+    switch (shape) {
+        case Shape::car:
+            return namesOf(script::carRows());
+        case Shape::waiting:
+            return namesOf(script::waitingRows());
+        case Shape::riding:
+            return namesOf(script::riderRows());
+        case Shape::events:
+            return namesOf(script::eventRows());
+        case Shape::context:
+            return namesOf(script::contextRows());
+        case Shape::constants:
+            return namesOf(script::constantRows());
+        default:
+            return {};
+    }
+}
+
+// An object of both sides: the trace's has a key for each row and no other,
+// the script's the same but where the trace has null (nil to the script).
+void expectRowsOf(const std::set<std::string>& rows, const json& traced, const json& seen,
+                  const std::string& at) {
+    std::set<std::string> tracedKeys;
+    std::set<std::string> notNull;
+    for (const auto& [key, value] : traced.items()) {
+        tracedKeys.insert(key);
+        if (!value.is_null()) {
+            notNull.insert(key);
+        }
+    }
+    std::set<std::string> wanted;
+    for (const std::string& name : rows) {
+        if (notNull.count(name) > 0) {
+            wanted.insert(name);
+        }
+    }
+    EXPECT_EQ(tracedKeys, rows) << "the trace's " << at;
+    EXPECT_EQ(seen.get<std::set<std::string>>(), wanted) << "the script's " << at;
+}
+
+// Every row of the fields' tables is a field of both sides, by name, and
+// there is no other: the script, made to read every late field, lists the
+// keys of its state's tables by pairs; the trace's state has them too.
+TEST(StateFields, EveryRowIsAFieldOfTheScriptsStateAndOfTheTrace) {
+    std::string names = "local names = {";
+    for (const auto& [table, rows] : {std::pair{"state", namesOf(script::stateRows())},
+                                      {"car", namesOf(script::carRows())},
+                                      {"waiting", namesOf(script::waitingRows())}}) {
+        names += std::string(table) + " = {";
+        for (const std::string& name : rows) {
+            names += "\"" + name + "\", ";
+        }
+        names += "}, ";
+    }
+    names += "}\n";
+    const std::string lister = names + R"(
+local function keys(t)
+  local k = {}
+  for key in pairs(t) do k[#k + 1] = '"' .. key .. '"' end
+  table.sort(k)
+  return "[" .. table.concat(k, ",") .. "]"
+end
+-- A table's keys, or a list's tables' keys each; nothing for other values.
+local function shape(v)
+  if type(v) ~= "table" then return nil end
+  if v[1] == nil and next(v) ~= nil then return keys(v) end
+  local parts = {}
+  for _, t in ipairs(v) do
+    if type(t) == "table" then parts[#parts + 1] = keys(t) end
+  end
+  return "[" .. table.concat(parts, ",") .. "]"
+end
+function decide(s)
+  for _, n in ipairs(names.state) do local _ = s[n] end
+  for _, n in ipairs(names.car) do local _ = s.car[n] end
+  for _, p in ipairs(s.waiting) do
+    for _, n in ipairs(names.waiting) do local _ = p[n] end
+  end
+  local parts = {}
+  for _, n in ipairs(names.state) do
+    local listed = shape(rawget(s, n))
+    if listed then parts[#parts + 1] = '"' .. n .. '":' .. listed end
+  end
+  local text = '{"state":' .. keys(s) .. ',"fields":{' .. table.concat(parts, ",") .. '}}'
+  for at = 1, #text, 900 do print(text:sub(at, at + 899)) end
+  local floors = {}
+  for _, f in ipairs(s.riders) do floors[#floors + 1] = f end
+  for _, p in ipairs(s.waiting) do floors[#floors + 1] = p.floor end
+  return floors
+end)";
+    Watched w(lister, offWith({{30, 2, 4}, {90, 0, 3}}));
+    w.runTo(400);
+    ASSERT_GT(w.calls.size(), 5u);
+    std::set<std::string> filled;  // the lists of objects seen with one at least
+    for (const Call& call : w.calls) {
+        const std::string at = "state at tick " + call.traced["tick"].dump();
+        const json& traced = call.traced["state"];
+        expectRowsOf(namesOf(script::stateRows()), traced, call.seen["state"], at);
+        for (const script::StateRow& row : script::stateRows()) {
+            const std::set<std::string> rows = objectNames(row.shape);
+            if (rows.empty()) {
+                continue;
+            }
+            const json& tracedField = traced[row.name];
+            const json& seenField = call.seen["fields"][row.name];
+            const std::string field = at + "." + row.name;
+            if (tracedField.is_object()) {
+                expectRowsOf(rows, tracedField, seenField, field);
+                continue;
+            }
+            ASSERT_EQ(seenField.size(), tracedField.size()) << field;
+            for (std::size_t i = 0; i < tracedField.size(); ++i) {
+                expectRowsOf(rows, tracedField[i], seenField[i],
+                             field + "[" + std::to_string(i + 1) + "]");
+                filled.insert(row.name);
+            }
+        }
+    }
+    EXPECT_EQ(filled, (std::set<std::string>{"waiting", "riding", "events"}))
+        << "each list of objects held one in some call";
 }
 
 // A car placed level with floor 3, which it serves, with 0 to 8 riders, every

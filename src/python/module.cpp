@@ -122,7 +122,11 @@ class Hosted {
         auto held = std::make_shared<py::object>(decide);
         const bool perRun = py::isinstance<py::type>(decide);
         commands::hostOperator(name, [held, name, where, perRun](std::uint32_t seed) {
-            const py::gil_scoped_acquire gil;
+            py::gil_scoped_acquire gil;
+            // The run's thread keeps its Python thread state from call to
+            // call, until the run's dispatcher goes: making one a call costs
+            // more than the call.
+            gil.inc_ref();
             return std::unique_ptr<script::Dispatcher>(
                 new python::Operator(perRun ? (*held)() : *held, name, where, seed));
         });

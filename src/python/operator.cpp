@@ -2,23 +2,96 @@
 
 #include <cmath>
 #include <filesystem>
+#include <unordered_map>
 #include <utility>
 
 #include "base/layout.h"
 #include "model/model.h"
+#include "script/fields.h"
 #include "script/sandbox.h"
 #include "script/script_operator.h"
 #include "script/trace.h"
 
 namespace python {
 
+namespace {
+
+// The state as Python objects, field by field. A key is made a Python
+// string once (the rows' names live as long as the program); a container
+// goes into its parent as it opens and is filled in place.
+class DictSink final : public script::FieldSink {
+  public:
+    DictSink() = default;
+    DictSink(const DictSink&) = delete;
+    DictSink& operator=(const DictSink&) = delete;
+    ~DictSink() override { Py_XDECREF(root); }
+
+    void key(const char* name) override { pending = keyOf(name); }
+    void integer(std::int64_t value) override { put(PyLong_FromLongLong(value)); }
+    void number(double value) override { put(PyFloat_FromDouble(value)); }
+    void boolean(bool value) override { put(PyBool_FromLong(value ? 1 : 0)); }
+    void text(const char* value) override { put(PyUnicode_FromString(value)); }
+    void null() override { put(Py_NewRef(Py_None)); }
+    void openObject() override { open(PyDict_New()); }
+    void closeObject() override { opened.pop_back(); }
+    void openList() override { open(PyList_New(0)); }
+    void closeList() override { opened.pop_back(); }
+
+    py::dict take() {
+        PyObject* made = root;
+        root = nullptr;
+        return py::reinterpret_steal<py::dict>(made);
+    }
+
+  private:
+    static PyObject* keyOf(const char* name) {
+        static std::unordered_map<const char*, PyObject*> made;
+        const auto [at, added] = made.try_emplace(name, nullptr);
+        if (added || at->second == nullptr) {
+            at->second = PyUnicode_InternFromString(name);
+        }
+        if (at->second == nullptr) {
+            throw py::error_already_set();
+        }
+        return at->second;
+    }
+    // Puts `value` (a new reference, or null for a failure) in the open
+    // container; false when it is the root.
+    bool insert(PyObject* value) {
+        if (value == nullptr) {
+            throw py::error_already_set();
+        }
+        if (opened.empty()) {
+            root = value;
+            return false;
+        }
+        PyObject* parent = opened.back();
+        const int failed = PyDict_Check(parent) != 0 ? PyDict_SetItem(parent, pending, value)
+                                                     : PyList_Append(parent, value);
+        Py_DECREF(value);  // the parent holds it now
+        if (failed != 0) {
+            throw py::error_already_set();
+        }
+        return true;
+    }
+    void put(PyObject* value) { insert(value); }
+    void open(PyObject* container) {
+        insert(container);
+        opened.push_back(container);
+    }
+
+    std::vector<PyObject*> opened;  // borrowed: each held by its parent, the first by root
+    PyObject* root = nullptr;
+    PyObject* pending = nullptr;
+};
+
+}  // namespace
+
 py::dict stateOf(const script::Scene& scene, const script::Seen& before, std::uint32_t seed,
                  int run) {
-    // TEMPORARY: through the trace's line until the fields' table serves Python.
-    const std::string line =
-        script::traceLine({seed, run, 0, &scene, &before, {}, -1, {}, scene.stopList()});
-    const py::object loads = py::module_::import("json").attr("loads");
-    return loads(line)["state"].cast<py::dict>();
+    DictSink sink;
+    script::writeState({&scene, &before, seed, run}, sink);
+    return sink.take();
 }
 
 std::string shownPath(const std::string& path) {
@@ -54,9 +127,11 @@ Operator::Operator(py::object decide, std::string name, std::string where, std::
     : decide(std::move(decide)), name(std::move(name)), where(std::move(where)), seed(seed) {}
 
 // The function is Python's: let go of it with the interpreter held.
+// The thread state its maker kept for the run goes with it.
 Operator::~Operator() {
     try {
-        const py::gil_scoped_acquire held;
+        py::gil_scoped_acquire held;
+        held.dec_ref();
         decide = py::object();
     } catch (...) {  // an interpreter gone: nothing left to let go of
         decide.release();

@@ -1,7 +1,5 @@
 #include "script/script_operator.h"
 
-#include "base/enum_table.h"
-
 #include "script/lua_api.h"
 
 #include <algorithm>
@@ -11,76 +9,261 @@
 #include <cstring>
 #include <iterator>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "base/layout.h"
 #include "base/ticks.h"
 #include "files/input_file.h"
 #include "model/model.h"
+#include "script/fields.h"
 #include "script/trace.h"
 
 namespace script {
 
 namespace {
 
+using FieldShape = StateRow::Shape;
+
+// A field's value as Lua holds it: null is nil. Inlined where a row's read
+// is, so that the value's kind is known there and the switch goes.
+[[gnu::always_inline]] inline void pushValue(lua_State* lua, const FieldValue& value) {
+    switch (value.kind) {
+        case FieldValue::Kind::integer:
+            lua_pushinteger(lua, value.integer);
+            break;
+        case FieldValue::Kind::number:
+            lua_pushnumber(lua, value.number);
+            break;
+        case FieldValue::Kind::boolean:
+            lua_pushboolean(lua, value.boolean ? 1 : 0);
+            break;
+        case FieldValue::Kind::text:
+            lua_pushstring(lua, value.text);
+            break;
+        case FieldValue::Kind::null:
+            lua_pushnil(lua);
+            break;
+    }
+}
+
+// The same, a direction's word taken from the interned keys at `words`,
+// where `places` says each of directionWords is.
+[[gnu::always_inline]] inline void pushValue(lua_State* lua, const FieldValue& value, int words,
+                                             const std::array<int, 3>& places) {
+    if (value.kind == FieldValue::Kind::text) {
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (value.text == directionWords[i]) {
+                lua_rawgeti(lua, words, places[i]);
+                return;
+            }
+        }
+    }
+    pushValue(lua, value);
+}
+
+// An eager list or object of the state is kept in a table of its own from
+// call to call.
+bool keepsTable(const StateRow& row) {
+    return !row.late && (row.shape == FieldShape::integers || row.shape == FieldShape::car ||
+                         row.shape == FieldShape::waiting);
+}
+
+// A table made afresh: a null field is left out.
+template <class Of>
+void pushObject(lua_State* lua, Rows<Row<Of>> rows, const Of& of) {
+    lua_createtable(lua, 0, static_cast<int>(rows.size()));
+    for (const Row<Of>& row : rows) {
+        const FieldValue value = row.read(of);
+        if (value.kind != FieldValue::Kind::null) {
+            pushValue(lua, value);
+            lua_setfield(lua, -2, row.name);
+        }
+    }
+}
+
+template <class Of>
+void pushObjects(lua_State* lua, Rows<Row<Of>> rows, const std::vector<Of>& all) {
+    lua_createtable(lua, static_cast<int>(all.size()), 0);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        pushObject(lua, rows, all[i]);
+        lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
+    }
+}
+
+// A field of the state made afresh, every one of its objects' fields in it.
+void pushMade(lua_State* lua, const StateRow& row, const StateOf& of) {
+    const Scene& scene = *of.scene;
+    switch (row.shape) {
+        case FieldShape::value:
+            pushValue(lua, row.read(of));
+            break;
+        case FieldShape::integers: {
+            const std::size_t count = row.count(scene);
+            lua_createtable(lua, static_cast<int>(count), 0);
+            for (std::size_t i = 0; i < count; ++i) {
+                lua_pushinteger(lua, row.item(scene, i));
+                lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
+            }
+            break;
+        }
+        case FieldShape::car:
+            pushObject(lua, carRows(), CarOf(scene));
+            break;
+        case FieldShape::waiting: {
+            const std::vector<human>& waiting = scene.waiting();
+            lua_createtable(lua, static_cast<int>(waiting.size()), 0);
+            for (std::size_t i = 0; i < waiting.size(); ++i) {
+                pushObject(lua, waitingRows(), WaitingOf(scene, waiting[i]));
+                lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
+            }
+            break;
+        }
+        case FieldShape::riding:
+            pushObjects(lua, riderRows(), ridingView(scene.riding()));
+            break;
+        case FieldShape::events:
+            pushObjects(lua, eventRows(), scene.events(*of.before));
+            break;
+        case FieldShape::context:
+            pushObject(lua, contextRows(), scene.context(of.seed, of.run));
+            break;
+        case FieldShape::constants:
+            pushObject(lua, constantRows(), Constants{});
+            break;
+    }
+}
+
+// The late row named `key`, or null.
+template <class R>
+const R* lateRowNamed(Rows<R> rows, std::string_view key) {
+    const auto* row = std::find_if(rows.begin(), rows.end(),
+                                   [key](const R& r) { return r.late && key == r.name; });
+    return row == rows.end() ? nullptr : row;
+}
+
+template <class R>
+bool lateNamedIn(Rows<R> rows, const std::string& text) {
+    return std::any_of(rows.begin(), rows.end(), [&text](const R& row) {
+        return row.late && text.find(row.name) != std::string::npos;
+    });
+}
+
+void clearKeys(lua_State* lua, const char* const* keys, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        lua_pushstring(lua, keys[i]);
+        lua_pushnil(lua);
+        lua_rawset(lua, -3);
+    }
+}
+
+// Calls `each` with each index below N as a constant: a row's code, known
+// at compile time, is then inlined where the eager fields are set.
+template <class Each, std::size_t... I>
+inline void forEachIndex(Each&& each, std::index_sequence<I...> /*unused*/) {
+    (each(std::integral_constant<std::size_t, I>{}), ...);
+}
+
+template <std::size_t N, class Each>
+inline void forEachIndex(Each&& each) {
+    forEachIndex(each, std::make_index_sequence<N>());
+}
+
+constexpr bool sameName(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 // The snapshot's keys and the direction's words, interned once in a table
-// of the registry, in this order: a key is then an array lookup, not a
-// string to hash.
-enum SnapshotKey : std::uint8_t {
-    tickKey,
-    secondsKey,
-    refusedKey,
-    carKey,
-    callsKey,
-    ridersKey,
-    waitingKey,
-    positionKey,
-    floorKey,
-    servingKey,
-    movingKey,
-    directionKey,
-    loadKey,
-    freeKey,
-    fullKey,
-    destinationKey,
-    sinceKey,
-    waitedKey,
-    upWord,
-    downWord,
-    noneWord,
-    snapshotWords
+// of the registry: the eager rows' names of the state, its car and a
+// waiting passenger, each once, in the rows' order, then the words. A key
+// is then an array lookup, not a string to hash.
+struct SnapshotWords {
+    std::array<const char*, std::size(stateFieldRows) + std::size(carFieldRows) +
+                                std::size(waitingFieldRows) + std::size(directionWords)>
+        names{};
+    std::size_t count = 0;
+
+    // Its place in the keys' table, from 1.
+    constexpr int of(const char* name) const {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (sameName(names[i], name)) {
+                return static_cast<int>(i) + 1;
+            }
+        }
+        return 0;
+    }
+    constexpr void add(const char* name) {
+        if (of(name) == 0) {
+            names[count++] = name;
+        }
+    }
 };
-constexpr auto snapshotWordNames = tableOf<snapshotWords, const char*>(
-    {"tick",     "seconds",     "refused", "car",    "calls",     "riders", "waiting",
-     "position", "floor",       "serving", "moving", "direction", "load",   "free",
-     "full",     "destination", "since",   "waited", "up",        "down",   "none"});
 
-// The snapshot's tables are the program's, made once and refreshed before
-// every call. They are written raw, key first: a metatable the script set
-// on one must not run its code here. `words` is the keys' table's index.
-void pushWord(lua_State* lua, int words, SnapshotKey key) {
-    lua_rawgeti(lua, words, key + 1);
+template <class R, std::size_t N>
+constexpr void addEager(SnapshotWords& words, const R (&rows)[N]) {
+    for (const R& row : rows) {
+        if (!row.late) {
+            words.add(row.name);
+        }
+    }
 }
 
-void setInteger(lua_State* lua, int words, SnapshotKey key, lua_Integer value) {
-    pushWord(lua, words, key);
-    lua_pushinteger(lua, value);
-    lua_rawset(lua, -3);
+constexpr SnapshotWords snapshotWordsMade() {
+    SnapshotWords words;
+    addEager(words, stateFieldRows);
+    addEager(words, carFieldRows);
+    addEager(words, waitingFieldRows);
+    for (const char* word : directionWords) {
+        words.add(word);
+    }
+    return words;
 }
 
-void setNumber(lua_State* lua, int words, SnapshotKey key, lua_Number value) {
-    pushWord(lua, words, key);
-    lua_pushnumber(lua, value);
-    lua_rawset(lua, -3);
+constexpr SnapshotWords snapshotWords = snapshotWordsMade();
+constexpr std::array<int, std::size(directionWords)> directionPlaces = {
+    snapshotWords.of(directionWords[0]), snapshotWords.of(directionWords[1]),
+    snapshotWords.of(directionWords[2])};
+
+// A table's late rows' names, which the next call clears.
+template <std::size_t N>
+struct LateNames {
+    std::array<const char*, N> names{};
+    std::size_t count = 0;
+};
+
+template <class R, std::size_t N>
+constexpr LateNames<N> lateNamesOf(const R (&rows)[N]) {
+    LateNames<N> late;
+    for (const R& row : rows) {
+        if (row.late) {
+            late.names[late.count++] = row.name;
+        }
+    }
+    return late;
 }
 
-void setBoolean(lua_State* lua, int words, SnapshotKey key, bool value) {
-    pushWord(lua, words, key);
-    lua_pushboolean(lua, value ? 1 : 0);
-    lua_rawset(lua, -3);
+constexpr auto lateStateNames = lateNamesOf(stateFieldRows);
+constexpr auto lateCarNames = lateNamesOf(carFieldRows);
+constexpr auto latePlaceNames = lateNamesOf(waitingFieldRows);
+
+template <class R, std::size_t N>
+constexpr int eagerCount(const R (&rows)[N]) {
+    int count = 0;
+    for (const R& row : rows) {
+        // cppcheck-suppress useStlAlgorithm ; std::count_if is not constexpr in C++17
+        count += row.late ? 0 : 1;
+    }
+    return count;
 }
 
-// Ends the array on top at `count` entries, whatever it held before.
-void truncate(lua_State* lua, lua_Integer count) {
+// Ends the array on top at `count` entries, whatever it held before. Its
+// three uses a call are inlined, as they were when the snapshot was written
+// out by hand.
+[[gnu::always_inline]] inline void truncate(lua_State* lua, lua_Integer count) {
     for (lua_Integer i = count + 1; lua_rawgeti(lua, -1, i) != LUA_TNIL; ++i) {
         lua_pop(lua, 1);
         lua_pushnil(lua);
@@ -95,8 +278,19 @@ void pushTable(lua_State* lua, int reference) {
 
 }  // namespace
 
+// The table kept for the state's eager field of `shape`, or LUA_NOREF.
+int Operator::keptTableOf(StateRow::Shape shape) const {
+    const Rows<StateRow> rows = stateRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].shape == shape && keepsTable(rows[i])) {
+            return rowTables[i];
+        }
+    }
+    return LUA_NOREF;
+}
+
 Operator::Operator(std::string name, const std::string& text, std::uint32_t seed, Budget budget)
-    : sandbox(std::move(name), budget, seed), seed(seed) {
+    : sandbox(std::move(name), budget, seed), seed(seed), rowTables(stateRows().size(), LUA_NOREF) {
     const Loading loading{this, &text, seed};
     if (!sandbox.run(load, const_cast<Loading*>(&loading), 0)) {
         failed(nullptr);
@@ -109,13 +303,21 @@ int Operator::load(lua_State* lua) {
     const auto* loading = static_cast<const Loading*>(lua_touserdata(lua, 1));
     Operator& self = *loading->script;
     lua_settop(lua, 0);
-    for (int& reference : self.tables) {
+    const auto made = [lua]() {
         lua_createtable(lua, 0, 8);
-        reference = luaL_ref(lua, LUA_REGISTRYINDEX);
+        return luaL_ref(lua, LUA_REGISTRYINDEX);
+    };
+    self.tables[snapshotTable] = made();
+    const Rows<StateRow> rows = stateRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        self.rowTables[i] = keepsTable(rows[i]) ? made() : LUA_NOREF;
     }
-    lua_createtable(lua, snapshotWords, 0);
-    for (std::size_t i = 0; i < snapshotWordNames.size(); ++i) {
-        lua_pushstring(lua, snapshotWordNames[i]);
+    for (const Table table : {placeTables, lateState, lateCar}) {
+        self.tables[table] = made();
+    }
+    lua_createtable(lua, static_cast<int>(snapshotWords.count), 0);
+    for (std::size_t i = 0; i < snapshotWords.count; ++i) {
+        lua_pushstring(lua, snapshotWords.names[i]);
         lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
     }
     self.wordsReference = luaL_ref(lua, LUA_REGISTRYINDEX);
@@ -125,15 +327,15 @@ int Operator::load(lua_State* lua) {
     // is nil, car.serving's among them).
     self.wants = lateFieldsNamedIn(*loading->text);
     for (const auto& [table, meta, kind, wanted] :
-         {std::tuple{snapshotTable, lateState, LateKind::state, self.wants.state},
-          std::tuple{carTable, lateCar, LateKind::car, self.wants.car}}) {
-        if (!wanted) {
+         {std::tuple{self.tables[snapshotTable], lateState, LateKind::state, self.wants.state},
+          std::tuple{self.keptTableOf(FieldShape::car), lateCar, LateKind::car, self.wants.car}}) {
+        if (!wanted || table == LUA_NOREF) {
             continue;
         }
         self.makeLateMetatable(lua, static_cast<int>(kind));
         lua_pushvalue(lua, -1);
         self.tables[meta] = luaL_ref(lua, LUA_REGISTRYINDEX);
-        pushTable(lua, self.tables[table]);
+        pushTable(lua, table);
         lua_insert(lua, -2);
         lua_setmetatable(lua, -2);
         lua_pop(lua, 1);
@@ -355,7 +557,10 @@ int Operator::wrongValue(lua_State* lua, const char* what, const char* value) {
 }
 
 // The snapshot: what a person at the panel can see and know, in floors,
-// seconds of simulated time and kilograms.
+// seconds of simulated time and kilograms; its eager fields, row by row.
+// Its tables are the program's, made once and refreshed before every call.
+// They are written raw, key first: a metatable the script set on one must
+// not run its code here.
 void Operator::pushState(lua_State* state, const Scene& scene) {
     if (lateMade) {
         clearLate(state);
@@ -363,77 +568,62 @@ void Operator::pushState(lua_State* state, const Scene& scene) {
     lua_rawgeti(state, LUA_REGISTRYINDEX, wordsReference);
     const int words = lua_gettop(state);
     pushTable(state, tables[snapshotTable]);
-    setInteger(state, words, tickKey, scene.ticks());
-    setNumber(state, words, secondsKey, secondsOf(scene.ticks()));
-    setInteger(state, words, refusedKey, scene.refused());
-
-    pushWord(state, words, carKey);
-    pushCar(state, scene, words);
-    lua_rawset(state, -3);
-
-    const std::vector<int>& stops = scene.stopList();
-    pushWord(state, words, callsKey);
-    pushTable(state, tables[callsTable]);
-    for (std::size_t i = 0; i < stops.size(); ++i) {
-        lua_pushinteger(state, stops[i]);
-        lua_rawseti(state, -2, static_cast<lua_Integer>(i) + 1);
-    }
-    truncate(state, static_cast<lua_Integer>(stops.size()));
-    lua_rawset(state, -3);
-
-    const std::vector<human>& riders = scene.riding();
-    pushWord(state, words, ridersKey);
-    pushTable(state, tables[ridersTable]);
-    for (std::size_t i = 0; i < riders.size(); ++i) {
-        lua_pushinteger(state, riders[i].destination);
-        lua_rawseti(state, -2, static_cast<lua_Integer>(i) + 1);
-    }
-    truncate(state, static_cast<lua_Integer>(riders.size()));
-    lua_rawset(state, -3);
-
-    pushWord(state, words, waitingKey);
-    pushWaiting(state, scene, words);
-    lua_rawset(state, -3);
+    const StateOf of{&scene, &seen, seed, run};
+    forEachIndex<std::size(stateFieldRows)>([&](auto i) {
+        constexpr std::size_t at = decltype(i)::value;
+        constexpr const StateRow& row = stateFieldRows[at];
+        if constexpr (!row.late) {
+            constexpr int key = snapshotWords.of(row.name);
+            lua_rawgeti(state, words, key);
+            if constexpr (row.shape == FieldShape::value) {
+                pushValue(state, row.read(of), words, directionPlaces);
+            } else if constexpr (row.shape == FieldShape::integers) {
+                pushTable(state, rowTables[at]);
+                const std::size_t count = row.count(scene);
+                for (std::size_t item = 0; item < count; ++item) {
+                    lua_pushinteger(state, row.item(scene, item));
+                    lua_rawseti(state, -2, static_cast<lua_Integer>(item) + 1);
+                }
+                truncate(state, static_cast<lua_Integer>(count));
+            } else if constexpr (row.shape == FieldShape::car) {
+                pushCar(state, scene, rowTables[at], words);
+            } else if constexpr (row.shape == FieldShape::waiting) {
+                pushWaiting(state, scene, rowTables[at], words);
+            } else {
+                pushMade(state, row, of);
+            }
+            lua_rawset(state, -3);
+        }
+    });
     lua_remove(state, words);  // the snapshot is left on top
 }
 
-void Operator::pushCar(lua_State* state, const Scene& scene, int words) {
-    pushTable(state, tables[carTable]);
-    const Model::Direction motion = scene.motion();
-    setNumber(state, words, positionKey, scene.carFloor());
-    setInteger(state, words, floorKey, scene.lastServed());
-    pushWord(state, words, servingKey);
-    if (scene.floorServed() >= 0) {
-        lua_pushinteger(state, scene.floorServed());
-    } else {
-        lua_pushnil(state);
-    }
-    lua_rawset(state, -3);
-    const bool up = motion == Model::Direction::up;
-    const bool down = motion == Model::Direction::down;
-    setBoolean(state, words, movingKey, up || down);
-    pushWord(state, words, directionKey);
-    pushWord(state, words, up ? upWord : (down ? downWord : noneWord));
-    lua_rawset(state, -3);
-    setInteger(state, words, loadKey, scene.carLoad());
-    const int kilograms = scene.carLoad();
-    setInteger(state, words, freeKey,
-               kilograms > layout::maxBoardingLoad
-                   ? 0
-                   : (layout::maxBoardingLoad - kilograms) / layout::humanMass + 1);
-    setBoolean(state, words, fullKey, scene.carLoad() >= layout::fullLoad);
+void Operator::pushCar(lua_State* state, const Scene& scene, int table, int words) {
+    pushTable(state, table);
+    const CarOf car(scene);
+    forEachIndex<std::size(carFieldRows)>([&](auto i) {
+        constexpr std::size_t at = decltype(i)::value;
+        constexpr const CarRow& row = carFieldRows[at];
+        if constexpr (!row.late) {
+            constexpr int key = snapshotWords.of(row.name);
+            lua_rawgeti(state, words, key);
+            pushValue(state, row.read(car), words, directionPlaces);
+            lua_rawset(state, -3);
+        }
+    });
 }
 
-void Operator::pushWaiting(lua_State* state, const Scene& scene, int words) {
+void Operator::pushWaiting(lua_State* state, const Scene& scene, int table, int words) {
     // One table per place in the queue, kept from call to call.
     const std::vector<human>& waiting = scene.waiting();
-    pushTable(state, tables[waitingTable]);
+    pushTable(state, table);
     pushTable(state, tables[placeTables]);
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         const auto place = static_cast<lua_Integer>(i) + 1;
         if (lua_rawgeti(state, -1, place) != LUA_TTABLE) {
             lua_pop(state, 1);
-            lua_createtable(state, 0, 4);
+            constexpr int eager = eagerCount(waitingFieldRows);
+            lua_createtable(state, 0, eager);
             if (wants.place) {
                 makeLateMetatable(state, static_cast<int>(LateKind::place) + static_cast<int>(i));
                 lua_setmetatable(state, -2);
@@ -441,10 +631,17 @@ void Operator::pushWaiting(lua_State* state, const Scene& scene, int words) {
             lua_pushvalue(state, -1);
             lua_rawseti(state, -3, place);
         }
-        setInteger(state, words, floorKey, waiting[i].floor);
-        setInteger(state, words, destinationKey, waiting[i].destination);
-        setNumber(state, words, sinceKey, secondsOf(waiting[i].journey.createdAt));
-        setNumber(state, words, waitedKey, secondsOf(scene.ticks() - waiting[i].journey.createdAt));
+        const WaitingOf passenger(scene, waiting[i]);
+        forEachIndex<std::size(waitingFieldRows)>([&](auto r) {
+            constexpr std::size_t at = decltype(r)::value;
+            constexpr const WaitingRow& row = waitingFieldRows[at];
+            if constexpr (!row.late) {
+                constexpr int key = snapshotWords.of(row.name);
+                lua_rawgeti(state, words, key);
+                pushValue(state, row.read(passenger), words, directionPlaces);
+                lua_rawset(state, -3);
+            }
+        });
         lua_rawseti(state, -3, place);
     }
     lua_pop(state, 1);
@@ -455,48 +652,16 @@ void Operator::pushWaiting(lua_State* state, const Scene& scene, int words) {
 // reads them, by the __index of the tables' metatables, and kept in the
 // table until the next call clears them: a script pays only for those it
 // reads. Read between calls (a table kept from an earlier call), they are nil.
-namespace {
-
-constexpr const char* lateStateKeys[] = {"riding", "context", "constants", "events"};
-constexpr const char* lateCarKeys[] = {"heading", "standing", "idle", "returning", "alighting"};
-constexpr const char* latePlaceKeys[] = {"number", "arrived", "walk"};
-
-void setField(lua_State* lua, const char* key, lua_Number value) {
-    lua_pushnumber(lua, value);
-    lua_setfield(lua, -2, key);
-}
-
-void setField(lua_State* lua, const char* key, lua_Integer value) {
-    lua_pushinteger(lua, value);
-    lua_setfield(lua, -2, key);
-}
-
-void setField(lua_State* lua, const char* key, const char* value) {
-    lua_pushstring(lua, value);
-    lua_setfield(lua, -2, key);
-}
-
-void clearKeys(lua_State* lua, const char* const* keys, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        lua_pushstring(lua, keys[i]);
-        lua_pushnil(lua);
-        lua_rawset(lua, -3);
-    }
-}
-
-}  // namespace
-
 Operator::LateWanted Operator::lateFieldsNamedIn(const std::string& text) {
-    const auto named = [&text](const auto& keys) {
-        return std::any_of(std::begin(keys), std::end(keys), [&text](const char* key) {
-            return text.find(key) != std::string::npos;
-        });
-    };
     LateWanted w;
-    w.state = named(lateStateKeys);
-    w.car = named(lateCarKeys);
-    w.place = named(latePlaceKeys);
-    w.events = text.find("events") != std::string::npos;
+    w.state = lateNamedIn(stateRows(), text);
+    w.car = lateNamedIn(carRows(), text);
+    w.place = lateNamedIn(waitingRows(), text);
+    const Rows<StateRow> rows = stateRows();
+    w.events = std::any_of(rows.begin(), rows.end(), [&text](const StateRow& row) {
+        return row.shape == FieldShape::events &&
+               (!row.late || text.find(row.name) != std::string::npos);
+    });
     return w;
 }
 
@@ -515,62 +680,19 @@ void Operator::makeLateMetatable(lua_State* lua, int kind) {
 void Operator::clearLate(lua_State* lua) {
     lateMade = false;
     pushTable(lua, tables[snapshotTable]);
-    clearKeys(lua, lateStateKeys, std::size(lateStateKeys));
+    clearKeys(lua, lateStateNames.names.data(), lateStateNames.count);
     lua_pop(lua, 1);
-    pushTable(lua, tables[carTable]);
-    clearKeys(lua, lateCarKeys, std::size(lateCarKeys));
-    lua_pop(lua, 1);
+    if (const int car = keptTableOf(FieldShape::car); car != LUA_NOREF) {
+        pushTable(lua, car);
+        clearKeys(lua, lateCarNames.names.data(), lateCarNames.count);
+        lua_pop(lua, 1);
+    }
     pushTable(lua, tables[placeTables]);
     for (lua_Integer place = 1; lua_rawgeti(lua, -1, place) == LUA_TTABLE; ++place) {
-        clearKeys(lua, latePlaceKeys, std::size(latePlaceKeys));
+        clearKeys(lua, latePlaceNames.names.data(), latePlaceNames.count);
         lua_pop(lua, 1);
     }
     lua_pop(lua, 2);
-}
-
-void Operator::pushLateState(lua_State* lua, const Scene& scene, std::string_view key) {
-    if (key == "riding") {
-        const std::vector<RiderView> riders = ridingView(scene.riding());
-        lua_createtable(lua, static_cast<int>(riders.size()), 0);
-        for (std::size_t i = 0; i < riders.size(); ++i) {
-            lua_createtable(lua, 0, 5);
-            setField(lua, "number", static_cast<lua_Integer>(riders[i].number));
-            setField(lua, "floor", static_cast<lua_Integer>(riders[i].floor));
-            setField(lua, "destination", static_cast<lua_Integer>(riders[i].destination));
-            setField(lua, "since", riders[i].since);
-            setField(lua, "boarded", riders[i].boarded);
-            lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
-        }
-    } else if (key == "context") {
-        const ContextView c = scene.context(seed, run);
-        lua_createtable(lua, 0, 6);
-        setField(lua, "pattern", c.pattern);
-        setField(lua, "rate", c.rate);
-        if (c.period > 0) {
-            setField(lua, "period", static_cast<lua_Integer>(c.period));
-        }
-        setField(lua, "seed", static_cast<lua_Integer>(c.seed));
-        setField(lua, "run", static_cast<lua_Integer>(c.run));
-        setField(lua, "time", c.timeOfDay);
-    } else if (key == "constants") {
-        lua_createtable(lua, 0, 7);
-        setField(lua, "ticks", static_cast<lua_Integer>(Constants::ticksPerSecond));
-        setField(lua, "floor", Constants::floorSeconds);
-        setField(lua, "walk", Constants::walkSeconds);
-        setField(lua, "pace", Constants::paceSeconds);
-        setField(lua, "capacity", static_cast<lua_Integer>(Constants::capacity));
-        setField(lua, "limit", static_cast<lua_Integer>(Constants::waitingLimit));
-        setField(lua, "idle", Constants::idleSeconds);
-    } else {  // events
-        const std::vector<Event> events = scene.events(seen);
-        lua_createtable(lua, static_cast<int>(events.size()), 0);
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            lua_createtable(lua, 0, 2);
-            setField(lua, "kind", kindName(events[i].kind));
-            setField(lua, "number", static_cast<lua_Integer>(events[i].number));
-            lua_rawseti(lua, -2, static_cast<lua_Integer>(i) + 1);
-        }
-    }
 }
 
 // __index(table, key): a late field, made and kept in the table, or nil.
@@ -586,37 +708,26 @@ int Operator::late(lua_State* lua) {
     }
     const std::string_view key(text, size);
     const Scene& scene = *self.callingScene;
-    const auto among = [key](const auto& keys) {
-        return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
-    };
-    if (kind == static_cast<lua_Integer>(LateKind::state) && among(lateStateKeys)) {
-        self.pushLateState(lua, scene, key);
-    } else if (kind == static_cast<lua_Integer>(LateKind::car) && among(lateCarKeys)) {
-        const CarView car = scene.car();
-        if (key == "heading") {
-            car.heading ? lua_pushinteger(lua, *car.heading) : lua_pushnil(lua);
-        } else if (key == "standing" || key == "returning") {
-            lua_pushboolean(lua, (key == "standing" ? car.standing : car.returning) ? 1 : 0);
-        } else if (key == "idle") {
-            lua_pushnumber(lua, car.idleSeconds);
-        } else {
-            lua_pushinteger(lua, car.alighting);
-        }
-    } else if (kind >= static_cast<lua_Integer>(LateKind::place) && among(latePlaceKeys)) {
+    const StateRow* field = kind == static_cast<lua_Integer>(LateKind::state)
+                                ? lateRowNamed(stateRows(), key)
+                                : nullptr;
+    const CarRow* carField =
+        kind == static_cast<lua_Integer>(LateKind::car) ? lateRowNamed(carRows(), key) : nullptr;
+    const WaitingRow* placeField = kind >= static_cast<lua_Integer>(LateKind::place)
+                                       ? lateRowNamed(waitingRows(), key)
+                                       : nullptr;
+    if (field != nullptr) {
+        pushMade(lua, *field, {&scene, &self.seen, self.seed, self.run});
+    } else if (carField != nullptr) {
+        pushValue(lua, carField->read(CarOf(scene)));
+    } else if (placeField != nullptr) {
         const auto place =
             static_cast<std::size_t>(kind - static_cast<lua_Integer>(LateKind::place));
         if (place >= scene.waiting().size()) {
             lua_pushnil(lua);  // a place beyond the queue now
             return 1;
         }
-        const WaitingView w = waitingView(scene.waiting()[place]);
-        if (key == "number") {
-            lua_pushinteger(lua, static_cast<lua_Integer>(w.number));
-        } else if (key == "arrived") {
-            lua_pushboolean(lua, w.arrived ? 1 : 0);
-        } else {
-            lua_pushnumber(lua, w.walkSeconds);
-        }
+        pushValue(lua, placeField->read(WaitingOf(scene, scene.waiting()[place])));
     } else {
         lua_pushnil(lua);
         return 1;

@@ -13,6 +13,7 @@
 #include "base/duration.h"
 #include "script/budget.h"
 #include "script/dispatcher.h"
+#include "script/fields.h"
 #include "script/moments.h"
 #include "script/sandbox.h"
 #include "script/state_view.h"
@@ -103,13 +104,10 @@ class Operator : public Dispatcher {
         const Scene* scene;
     };
     // The snapshot's tables, in the registry; `placeTables` keeps one table
-    // per place in the queue.
+    // per place in the queue. The state's eager lists and objects have theirs
+    // in `rowTables`.
     enum Table : std::uint8_t {
         snapshotTable,
-        carTable,
-        callsTable,
-        ridersTable,
-        waitingTable,
         placeTables,
         lateState,  // the metatables of the fields made only when read
         lateCar,
@@ -124,9 +122,10 @@ class Operator : public Dispatcher {
     static int wrongValue(lua_State* lua, const char* what, const char* value);
     static const char* shown(lua_State* lua, int index);
     bool call(const Scene& scene, std::vector<int>& presses);
+    int keptTableOf(StateRow::Shape shape) const;
     void pushState(lua_State* state, const Scene& scene);
-    void pushCar(lua_State* state, const Scene& scene, int words);
-    void pushWaiting(lua_State* state, const Scene& scene, int words);
+    void pushCar(lua_State* state, const Scene& scene, int table, int words);
+    void pushWaiting(lua_State* state, const Scene& scene, int table, int words);
     void failed(const Scene* scene);
     int readWake(lua_State* lua, const Scene& scene);
     static int late(lua_State* lua);
@@ -141,12 +140,12 @@ class Operator : public Dispatcher {
     static LateWanted lateFieldsNamedIn(const std::string& text);
     void makeLateMetatable(lua_State* lua, int kind);
     void clearLate(lua_State* lua);
-    void pushLateState(lua_State* lua, const Scene& scene, std::string_view key);
 
     Sandbox sandbox;
     std::uint32_t seed;
     std::string failure;
     std::array<int, tableCount> tables{};
+    std::vector<int> rowTables;        // by the state's row: its table, or LUA_NOREF
     int wordsReference = 0;            // the snapshot's keys, interned
     const void* decideSeen = nullptr;  // the function decide last called, and its line
     int decideLine = 0;

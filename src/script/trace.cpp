@@ -7,89 +7,30 @@
 
 #include "base/json_writer.h"
 #include "model/model.h"
+#include "script/fields.h"
 
 namespace script {
 
 namespace {
 
-void car(Json& j, const Scene& model) {
-    const CarView view = model.car();
-    const Model::Direction d = model.motion();
-    const int kg = model.carLoad();
-    j.key("car").open('{');
-    j.key("position").number(model.carFloor());
-    j.key("floor").integer(model.lastServed());
-    j.key("serving");
-    model.floorServed() >= 0 ? j.integer(model.floorServed()) : j.null();
-    // All three from the motion: a line read back whose standing or moving
-    // does not agree with its direction is refused.
-    j.key("moving").boolean(d != Model::Direction::standing);
-    j.key("direction")
-        .string(d == Model::Direction::up     ? "up"
-                : d == Model::Direction::down ? "down"
-                                              : "none");
-    j.key("load").integer(kg);
-    j.key("free").integer(
-        kg > layout::maxBoardingLoad ? 0 : (layout::maxBoardingLoad - kg) / layout::humanMass + 1);
-    j.key("full").boolean(kg >= layout::fullLoad);
-    j.key("heading");
-    view.heading ? j.integer(*view.heading) : j.null();
-    j.key("standing").boolean(d == Model::Direction::standing);
-    j.key("idle").number(view.idleSeconds);
-    j.key("returning").boolean(view.returning);
-    j.key("alighting").integer(view.alighting);
-    j.close('}');
-}
+// The state's fields as the trace writes them.
+class JsonFieldSink final : public FieldSink {
+  public:
+    explicit JsonFieldSink(Json& json) : json(json) {}
+    void key(const char* name) override { json.key(name); }
+    void integer(std::int64_t value) override { json.integer(value); }
+    void number(double value) override { json.number(value); }
+    void boolean(bool value) override { json.boolean(value); }
+    void text(const char* value) override { json.string(value); }
+    void null() override { json.null(); }
+    void openObject() override { json.open('{'); }
+    void closeObject() override { json.close('}'); }
+    void openList() override { json.open('['); }
+    void closeList() override { json.close(']'); }
 
-void passengers(Json& j, const TracedCall& c) {
-    const Scene& model = *c.scene;
-    j.key("waiting").open('[');
-    for (const human& h : model.waiting()) {
-        const WaitingView w = waitingView(h);
-        j.open('{');
-        j.key("floor").integer(h.floor);
-        j.key("destination").integer(h.destination);
-        j.key("since").number(secondsOf(h.journey.createdAt));
-        j.key("waited").number(secondsOf(model.ticks() - h.journey.createdAt));
-        j.key("number").integer(w.number);
-        j.key("arrived").boolean(w.arrived);
-        j.key("walk").number(w.walkSeconds);
-        j.close('}');
-    }
-    j.close(']');
-    j.key("riding").open('[');
-    for (const RiderView& r : ridingView(model.riding())) {
-        j.open('{');
-        j.key("number").integer(r.number);
-        j.key("floor").integer(r.floor);
-        j.key("destination").integer(r.destination);
-        j.key("since").number(r.since);
-        j.key("boarded").number(r.boarded);
-        j.close('}');
-    }
-    j.close(']');
-    j.key("events").open('[');
-    for (const Event& e : model.events(*c.before)) {
-        j.open('{');
-        j.key("kind").string(kindName(e.kind));
-        j.key("number").integer(e.number);
-        j.close('}');
-    }
-    j.close(']');
-}
-
-void context(Json& j, const TracedCall& c) {
-    const ContextView v = c.scene->context(c.seed, c.run);
-    j.key("context").open('{');
-    j.key("pattern").string(v.pattern);
-    j.key("rate").number(v.rate);
-    j.key("period");
-    v.period > 0 ? j.integer(static_cast<std::int64_t>(v.period)) : j.null();
-    j.key("seed").integer(v.seed);
-    j.key("run").integer(v.run);
-    j.key("time").number(v.timeOfDay);
-    j.close('}');
-}
+  private:
+    Json& json;
+};
 
 }  // namespace
 
@@ -102,28 +43,9 @@ std::string traceLine(const TracedCall& c) {
     j.key("call").integer(c.call);
     j.key("tick").integer(model.ticks());
     j.key("seconds").number(secondsOf(model.ticks()));
-    j.key("state").open('{');
-    j.key("tick").integer(model.ticks());
-    j.key("seconds").number(secondsOf(model.ticks()));
-    j.key("refused").integer(model.refused());
-    car(j, model);
-    j.key("calls").integers(c.stopsBefore);
-    std::vector<int> riders(model.riding().size());
-    std::transform(model.riding().begin(), model.riding().end(), riders.begin(),
-                   [](const human& h) { return h.destination; });
-    j.key("riders").integers(riders);
-    passengers(j, c);
-    context(j, c);
-    j.key("constants").open('{');
-    j.key("ticks").integer(Constants::ticksPerSecond);
-    j.key("floor").number(Constants::floorSeconds);
-    j.key("walk").number(Constants::walkSeconds);
-    j.key("pace").number(Constants::paceSeconds);
-    j.key("capacity").integer(Constants::capacity);
-    j.key("limit").integer(Constants::waitingLimit);
-    j.key("idle").number(Constants::idleSeconds);
-    j.close('}');
-    j.close('}');
+    j.key("state");
+    JsonFieldSink sink(j);
+    writeState({c.scene, c.before, c.seed, c.run}, sink);
     j.key("returned").integers(c.returned);
     j.key("wake");
     c.wakeTick >= 0 ? j.number(secondsOf(c.wakeTick - model.ticks())) : j.null();

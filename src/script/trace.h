@@ -23,7 +23,7 @@ struct TracedCall {
     std::vector<int> returned;
     std::int64_t wakeTick = -1;
     std::vector<std::string> logged;
-    std::vector<int> stopsBefore;
+    std::vector<int> stopsBefore;  // the scene's stop list, which presses edit once it ends
 };
 std::string traceLine(const TracedCall& call);
 // The stop list `before` once `pressed` are pressed.

@@ -63,6 +63,26 @@ class StateAtEachCall(unittest.TestCase):
                         building.wake(line["wake"])
                 self.assertGreater(len(lines), 20)
 
+    def test_numbers_are_of_the_kind_a_script_sees(self):
+        # Lua tells an integer from a float; so does Python, and a state's
+        # numbers are of the kind a script gets, whole or not.
+        building = elevator.Building(traffic="busy", seed=4)
+        state = None
+        while state is None or not state["waiting"] or not state["riding"]:
+            state = building.until_call()
+            building.press(*builtin(state))
+        kinds = [
+            (state["tick"], int), (state["seconds"], float), (state["refused"], int),
+            (state["car"]["position"], float), (state["car"]["floor"], int),
+            (state["car"]["load"], int), (state["car"]["idle"], float),
+            (state["waiting"][0]["since"], float), (state["waiting"][0]["number"], int),
+            (state["waiting"][0]["walk"], float), (state["riding"][0]["boarded"], float),
+            (state["context"]["rate"], float), (state["context"]["time"], float),
+            (state["constants"]["ticks"], int), (state["constants"]["floor"], float),
+        ]
+        for i, (value, kind) in enumerate(kinds):
+            self.assertIs(type(value), kind, "field %d: %r" % (i, value))
+
 
 class ReportSoFar(unittest.TestCase):
     def test_a_run_driven_from_python_has_the_batch_runs_figures(self):
