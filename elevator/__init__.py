@@ -123,12 +123,14 @@ def _arguments(options):
     return arguments
 
 
-def _command(arguments, operators, format):
+def _command(arguments, operators, format, missed=False):
+    """Runs the command; `missed`: its status 1 with a report is a
+    challenge missed, which is an answer, not a failure."""
     status, told, document = _rules.command(["elevator"] + arguments, operators.hosted)
     lines = [_told(line) for line in told]
     if status == 130:
         raise KeyboardInterrupt(lines[0] if lines else "interrupted")
-    if status != 0:
+    if status != 0 and not (missed and status == 1 and document):
         raise Error(lines[0] if lines else "failed with status %d" % status, status)
     for line in lines:  # warnings, and what scripts printed
         print(line, file=sys.stderr)
@@ -188,12 +190,13 @@ def league(decide, against=None, runs=None, seed=None, duration=None, jobs=None,
 
 def challenge(name, decide, jobs=None, format="json", **options):
     """The challenge `name` (a shipped one's name or a file) played by
-    `decide` on all its runs, as --batch --challenge gives it."""
+    `decide` on all its runs, as --batch --challenge gives it, passed or
+    missed (its "passed")."""
     operators = _Operators()
     arguments = ["--batch", "--challenge", os.fspath(name), "--format", format]
     _sides(decide, operators, arguments)
     arguments += _arguments(dict(jobs=jobs, **options))
-    return _command(arguments, operators, format)
+    return _command(arguments, operators, format, missed=True)
 
 
 def _floor(value, what):
@@ -217,7 +220,10 @@ class Building:
             arguments += ["--traffic", traffic]
         arguments += _arguments(dict(rate=rate, seed=seed, arrivals=arrivals, profile=profile,
                                      warmup=warmup or None))
-        self._rules = _rules.Rules(arguments)
+        try:
+            self._rules = _rules.Rules(arguments)
+        except ValueError as refused:  # in the words of elevator.Error's
+            raise ValueError(_told(str(refused))) from None
 
     @property
     def ticks(self):

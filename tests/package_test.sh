@@ -52,7 +52,8 @@ for file in bin/elevator libexec/elevator/elevator $assets share/doc/elevator/co
     share/doc/elevator/changelog.gz share/man/man1/elevator.1.gz \
     share/elevator/operators/builtin.lua share/elevator/profiles/office-day.csv \
     share/elevator/challenges/lunch.challenge share/doc/elevator/challenges.md \
-    share/doc/elevator/batch.md share/doc/elevator/operators.md share/doc/elevator/recording.md \
+    share/doc/elevator/batch.md share/doc/elevator/operators.md share/doc/elevator/python.md \
+    share/doc/elevator/recording.md \
     share/applications/org.example.elevator.desktop \
     share/metainfo/org.example.elevator.metainfo.xml; do
     [ -e "$root/$file" ] || fail "$file is not in the package"

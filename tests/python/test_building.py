@@ -120,12 +120,6 @@ class Handling(unittest.TestCase):
         building.advance(0)
         self.assertEqual(building.ticks, 5)
 
-    def test_no_call_within_the_limit_gives_none(self):
-        building = elevator.Building(traffic="off")
-        building.until_call()
-        self.assertIsNone(building.until_call(limit=10))
-        self.assertGreaterEqual(building.ticks, 300)
-
     def test_a_wake_calls_again_when_nothing_changes(self):
         building = elevator.Building(traffic="off")
         building.until_call()

@@ -132,5 +132,36 @@ class Interface(unittest.TestCase):
         check_env(env.unwrapped)
 
 
+class TimeKeptTest(unittest.TestCase):
+    def test_until_call_runs_its_limit_and_no_tick_more(self):
+        for held in (True, False):
+            with self.subTest(held=held):
+                building = elevator.Building(traffic="off")
+                self.assertIsNotNone(building.until_call())  # the first call, at tick 0
+                if not held:
+                    building.advance(1)
+                before = building.ticks
+                self.assertIsNone(building.until_call(limit=2))
+                self.assertEqual(building.ticks - before, 2 * elevator.TICKS_PER_SECOND)
+
+    def test_an_episode_is_its_duration(self):
+        for traffic, duration in (("off", 10), ("up-peak", 60)):
+            with self.subTest(traffic=traffic):
+                env = elevator.Env(traffic=traffic, duration=duration, seed=3)
+                env.reset()
+                truncated = False
+                while not truncated:
+                    _, _, _, truncated, info = env.step(np.ones(6, dtype=np.int8))
+                self.assertEqual(info["tick"], duration * elevator.TICKS_PER_SECOND)
+
+
+class RefusedTest(unittest.TestCase):
+    def test_a_building_refused_says_why_as_an_error_does(self):
+        with self.assertRaisesRegex(ValueError, r"^--traffic: rush is not one of "):
+            elevator.Building(traffic="rush")
+        with self.assertRaisesRegex(elevator.Error, r"^--traffic: rush is not one of "):
+            elevator.run("builtin", traffic="rush")
+
+
 if __name__ == "__main__":
     unittest.main()
