@@ -23,9 +23,14 @@ def _load_module():
         return _elevator
     except ImportError:
         pass
+    # A build's package named on the path (PYTHONPATH=build/python) is the
+    # one asked for, even where this copy comes first on it; else the newest.
+    named = [found for entry in sys.path
+             for found in glob.glob(os.path.join(entry or ".", "elevator", "_elevator*.so"))]
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    found = sorted(glob.glob(os.path.join(root, "build*", "python", "elevator", "_elevator*.so")),
-                   key=os.path.getmtime, reverse=True)
+    found = named or sorted(
+        glob.glob(os.path.join(root, "build*", "python", "elevator", "_elevator*.so")),
+        key=os.path.getmtime, reverse=True)
     if not found:
         raise ImportError("the elevator module is not built: run scripts/test.sh quick "
                           "(or cmake --build build) in " + root)

@@ -79,6 +79,19 @@ class SameFigures(unittest.TestCase):
                                   "--seed", "3", "--duration", "2h")
                 self.assertEqual(ours["per_run"], theirs["per_run"])
 
+    def test_its_trace_is_the_scripts_line_for_line(self):
+        # What it was handed, what it pressed and what that changed: the
+        # trace of builtin.lua's calls, byte for byte.
+        with tempfile.TemporaryDirectory() as folder:
+            ours, theirs = os.path.join(folder, "py.jsonl"), os.path.join(folder, "lua.jsonl")
+            elevator.run(builtin, traffic="busy", runs=2, duration="15m", jobs=2, trace=ours)
+            cli("--batch", "--traffic", "busy", "--runs", "2", "--duration", "15m",
+                "--operator", "operators/builtin.lua", "--trace", theirs)
+            with open(ours, "rb") as a, open(theirs, "rb") as b:
+                ours, theirs = a.read(), b.read()
+        self.assertGreater(ours.count(b"\n"), 1000)
+        self.assertEqual(ours, theirs)
+
     def test_the_documents_are_the_same_for_any_number_of_threads(self):
         one = elevator.run(builtin, traffic="busy", runs=4, duration="30m", jobs=1, format="csv")
         four = elevator.run(builtin, traffic="busy", runs=4, duration="30m", jobs=4, format="csv")
