@@ -120,17 +120,9 @@ bool Model::escapeDown() const {
     return frame.focus && frame.escape;
 }
 
-// One tick of simulated time, as many per frame step as the clock says. The
-// pace counter's wrap belongs to each tick, so that a paused step leaves the
-// counter alone and a fast one wraps it as often as it ticks; neither the
-// window event nor the panel reads or writes it. Traffic and the operator
-// act first, as a click on the panel would.
-void Model::tick() {
-    tickToOperator();
-    tickFromOperator();
-}
-
-void Model::tickToOperator() {
+// The tick's two halves, around the operator's act: inline, so that a tick
+// costs what it cost as one function.
+inline void Model::tickToOperator() {
     wrapExitTimer();
     for (; profile && nextPeriod < profile->size() && (*profile)[nextPeriod].tick <= ticksRun;
          ++nextPeriod) {
@@ -144,10 +136,20 @@ void Model::tickToOperator() {
     }
 }
 
-void Model::tickFromOperator() {
+inline void Model::tickFromOperator() {
     operate();
     updateSimulation();
     ++ticksRun;
+}
+
+// One tick of simulated time, as many per frame step as the clock says. The
+// pace counter's wrap belongs to each tick, so that a paused step leaves the
+// counter alone and a fast one wraps it as often as it ticks; neither the
+// window event nor the panel reads or writes it. Traffic and the operator
+// act first, as a click on the panel would.
+void Model::tick() {
+    tickToOperator();
+    tickFromOperator();
 }
 
 // As idleSteps at speed 1 takes them: the first with the idle step's

@@ -54,8 +54,9 @@ class SignalsKept {
     }
 
   private:
-    struct sigaction interrupt {};
-    struct sigaction terminate {};
+    using Action = struct sigaction;
+    Action interrupt{};
+    Action terminate{};
 };
 
 // Parses `arguments` as the command line (the program's name first) into `line`.
@@ -102,8 +103,9 @@ Answer command(const std::vector<std::string>& arguments) {
         batch::forgetInterrupt();
         answer.told = told.take();
     }
-    std::fflush(document.get());
-    std::rewind(document.get());
+    if (std::fflush(document.get()) != 0 || std::fseek(document.get(), 0, SEEK_SET) != 0) {
+        throw std::runtime_error("the report could not be read back");
+    }
     char chunk[65536];
     for (std::size_t n = 0; (n = std::fread(chunk, 1, sizeof chunk, document.get())) > 0;) {
         answer.document.append(chunk, n);
