@@ -220,8 +220,8 @@ class Model {
     bool leftButtonDown();
     bool escapeDown() const;
     void tick();
-    void tickToOperator();    // the traffic, the profile and the list's arrivals
-    void tickFromOperator();  // the operator, the rules, the clock
+    inline void tickToOperator();    // the traffic, the profile and the list's arrivals
+    inline void tickFromOperator();  // the operator, the rules, the clock
     void runToDecision();
     void operate();
     void wrapExitTimer();
