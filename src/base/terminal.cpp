@@ -38,8 +38,6 @@ void write(std::string line) {
     std::fwrite(line.data(), 1, line.size(), stderr);  // whole, in one write
 }
 
-std::vector<std::string> toldLines;
-
 }  // namespace
 
 std::string printable(std::string_view text) {
@@ -86,8 +84,7 @@ void setReportStream(std::FILE* stream) {
 
 ToldLines::ToldLines() {
     const std::lock_guard<std::mutex> lock(toldGuard);
-    toldLines.clear();
-    toldTo = &toldLines;
+    toldTo = &lines;
 }
 
 ToldLines::~ToldLines() {
@@ -97,7 +94,7 @@ ToldLines::~ToldLines() {
 
 std::vector<std::string> ToldLines::take() {
     const std::lock_guard<std::mutex> lock(toldGuard);
-    std::vector<std::string> lines;
-    lines.swap(toldLines);
-    return lines;
+    std::vector<std::string> taken;
+    taken.swap(lines);
+    return taken;
 }

@@ -48,4 +48,7 @@ class ToldLines {
     ToldLines& operator=(const ToldLines&) = delete;
     ~ToldLines();
     std::vector<std::string> take();
+
+  private:
+    std::vector<std::string> lines;
 };

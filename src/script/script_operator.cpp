@@ -190,6 +190,7 @@ struct SnapshotWords {
     // Its place in the keys' table, from 1.
     constexpr int of(const char* name) const {
         for (std::size_t i = 0; i < count; ++i) {
+            // cppcheck-suppress useStlAlgorithm ; std::find_if is constexpr from C++20 only
             if (sameName(names[i], name)) {
                 return static_cast<int>(i) + 1;
             }
