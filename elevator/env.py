@@ -30,11 +30,15 @@ _WAITING_LIMIT = 20
 
 _LOW = np.zeros(_SIZE, dtype=np.float32)
 _LOW[1] = -1
-_HIGH = np.concatenate([
-    [FLOORS - 1, 1, _CAPACITY],
-    np.full(FLOORS, _WAITING_LIMIT), np.full(FLOORS, np.inf),
-    np.full(FLOORS, _CAPACITY), np.ones(FLOORS),
-]).astype(np.float32)
+
+
+def _high(seconds):
+    """The observation's bounds in an episode of `seconds`: nobody waits longer."""
+    return np.concatenate([
+        [FLOORS - 1, 1, _CAPACITY],
+        np.full(FLOORS, _WAITING_LIMIT), np.full(FLOORS, seconds),
+        np.full(FLOORS, _CAPACITY), np.ones(FLOORS),
+    ]).astype(np.float32)
 
 
 class _Box:
@@ -53,8 +57,7 @@ class _Box:
         return x.shape == self.shape and bool(np.all(x >= self.low) and np.all(x <= self.high))
 
     def sample(self):
-        high = np.where(np.isinf(self.high), 600, self.high)
-        return self._random.uniform(self.low, high).astype(self.dtype)
+        return self._random.uniform(self.low, self.high).astype(self.dtype)
 
 
 class _MultiBinary:
@@ -75,11 +78,12 @@ class _MultiBinary:
         return self._random.integers(0, 2, size=self.n, dtype=self.dtype)
 
 
-def _spaces():
+def _spaces(seconds):
+    high = _high(seconds)
     if gymnasium is not None:
-        return (gymnasium.spaces.Box(_LOW, _HIGH, dtype=np.float32),
+        return (gymnasium.spaces.Box(_LOW, high, dtype=np.float32),
                 gymnasium.spaces.MultiBinary(FLOORS))
-    return _Box(_LOW, _HIGH), _MultiBinary(FLOORS)
+    return _Box(_LOW, high), _MultiBinary(FLOORS)
 
 
 def _measure(building, reward):
@@ -117,7 +121,7 @@ class Env(gymnasium.Env if gymnasium is not None else object):
                  reward="wait", seed=None):
         if not callable(reward) and reward not in _REWARDS:
             raise ValueError("reward is one of %s or a function, not %r" % (_REWARDS, reward))
-        self.observation_space, self.action_space = _spaces()
+        self.observation_space, self.action_space = _spaces(warmup + duration)
         self._settings = dict(traffic=traffic, rate=rate, profile=profile, warmup=warmup)
         self._end = int(round((warmup + duration) * TICKS_PER_SECOND))
         self._reward = reward

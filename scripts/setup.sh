@@ -30,6 +30,17 @@ install_missing() {
         apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# Installs those of the named packages that the archive has (after the
+# installs above, whose update fetched its lists): Gymnasium, say, which
+# Debian 12 and 13 do not package and testing does.
+install_available() {
+    local pkg available=()
+    for pkg in "$@"; do
+        apt-cache policy "$pkg" 2>/dev/null | grep -q 'Candidate: [0-9]' && available+=("$pkg")
+    done
+    [ ${#available[@]} -eq 0 ] || install_missing "${available[@]}"
+}
+
 # Runs a command with its output kept aside; shows it only if the command fails.
 quietly() {
     local log status=0
@@ -51,6 +62,8 @@ build() {
 # What building the program needs; the tests need a little more, the full gate more again.
 BUILD_PACKAGES=(g++ make cmake libsfml-dev libcli11-dev nlohmann-json3-dev libboost-math-dev dpkg-dev debian-archive-keyring)
 TEST_PACKAGES=(libgtest-dev xvfb python3 liblua5.4-dev librsvg2-bin python3-dev pybind11-dev python3-numpy)
+# Where the archive has them: the environment's test runs Gymnasium's own checker.
+OPTIONAL_TEST_PACKAGES=(python3-gymnasium)
 # llvm has the symbolizer that the sanitizers' leak reports are matched by;
 # lld links the gate's programs in half the time of the default linker.
 GATE_PACKAGES=(ninja-build python3 python3-xlib valgrind clang-tidy clang-format cppcheck libgl1-mesa-dri

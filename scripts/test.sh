@@ -17,11 +17,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 if [ "${1:-}" = quick ]; then
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    install_available "${OPTIONAL_TEST_PACKAGES[@]}"
     build plain
     cd "$REPO" && exec ctest --preset quick -j "$JOBS"
 fi
 
 install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${GATE_PACKAGES[@]}"
+install_available "${OPTIONAL_TEST_PACKAGES[@]}"
 install_missing "$(fuzzer_runtime)"
 cd "$REPO"
 logs="$(mktemp -d)"
