@@ -10,6 +10,7 @@ import glob
 import json
 import os
 import sys
+import threading
 
 __all__ = ["Building", "Env", "Error", "run", "compare", "league", "challenge",
            "FLOORS", "TICKS_PER_SECOND"]
@@ -128,10 +129,16 @@ def _arguments(options):
     return arguments
 
 
+# The program's commands write to one stream and tell one listener: one at
+# a time, whichever Python thread asks.
+_one_command = threading.Lock()
+
+
 def _command(arguments, operators, format, missed=False):
     """Runs the command; `missed`: its status 1 with a report is a
     challenge missed, which is an answer, not a failure."""
-    status, told, document = _rules.command(["elevator"] + arguments, operators.hosted)
+    with _one_command:
+        status, told, document = _rules.command(["elevator"] + arguments, operators.hosted)
     lines = [_told(line) for line in told]
     if status == 130:
         raise KeyboardInterrupt(lines[0] if lines else "interrupted")

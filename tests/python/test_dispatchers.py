@@ -101,6 +101,27 @@ class SameFigures(unittest.TestCase):
         self.assertEqual(one, three)
 
 
+class FromThreads(unittest.TestCase):
+    def test_runs_asked_from_two_threads_at_once_keep_their_own_documents(self):
+        import threading
+        asked = [("busy", builtin), ("lunch", "builtin"), ("up-peak", builtin), ("light", "none")]
+        alone = [elevator.run(d, traffic=t, runs=2, duration="10m", format="csv")
+                 for t, d in asked]
+        together = [None] * len(asked)
+
+        def one(i):
+            t, d = asked[i]
+            together[i] = elevator.run(d, traffic=t, runs=2, duration="10m", jobs=2,
+                                       format="csv")
+
+        threads = [threading.Thread(target=one, args=(i,)) for i in range(len(asked))]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(together, alone)
+
+
 class SameDocuments(unittest.TestCase):
     # Each: the module's call and the command line's arguments for the same
     # thing, builtin.lua in place of its port.
