@@ -26,7 +26,8 @@ Model::Model(const Options& options) : simTraffic(options.seed) {
     profile = options.profile;
 }
 
-int Model::step(const FrameInput& input, TickGate* gate) {
+// A frame step's work before its ticks: its input, its event and the panel.
+void Model::startStep(const FrameInput& input) {
     frame = input;
     leftReads = 0;
     mousePosition = frame.pointer;
@@ -35,6 +36,10 @@ int Model::step(const FrameInput& input, TickGate* gate) {
     handleWindowEvent();
     // The rest of the step runs even when the window is about to close.
     handlePanel();
+}
+
+int Model::step(const FrameInput& input, TickGate* gate) {
+    startStep(input);
     int given = simClock.ticksThisStep();
     if (frame.tickLimit >= 0) {
         given = std::min(given, frame.tickLimit);
@@ -156,13 +161,7 @@ void Model::tick() {
 // window event and panel, each later one with the little a step does.
 void Model::hostTickToOperator() {
     if (ticksRun == 0 && !hostStarted) {
-        frame = FrameInput{};
-        leftReads = 0;
-        mousePosition = frame.pointer;
-        mouseX = mousePosition.x;
-        mouseY = mousePosition.y;
-        handleWindowEvent();
-        handlePanel();
+        startStep(FrameInput{});
         hostStarted = true;
     } else {
         leftReads = 0;

@@ -214,6 +214,7 @@ class Model {
     friend struct ModelProbe;  // the tests' window into the state
 
     // Phases of the frame step that are not a single call elsewhere
+    void startStep(const FrameInput& input);
     void handleWindowEvent();
     void handleKey(Key key);
     void handlePanel();

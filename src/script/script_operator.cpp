@@ -229,6 +229,21 @@ constexpr std::array<int, std::size(directionWords)> directionPlaces = {
     snapshotWords.of(directionWords[0]), snapshotWords.of(directionWords[1]),
     snapshotWords.of(directionWords[2])};
 
+// The eager fields of `rows`, read from `subject`, into the table on top;
+// `words` is the keys' table's index.
+template <const auto& rows, class Subject>
+void pushEagerRows(lua_State* state, const Subject& subject, int words) {
+    forEachIndex<std::size(rows)>([&](auto i) {
+        constexpr const auto& row = rows[decltype(i)::value];
+        if constexpr (!row.late) {
+            constexpr int key = snapshotWords.of(row.name);
+            lua_rawgeti(state, words, key);
+            pushValue(state, row.read(subject), words, directionPlaces);
+            lua_rawset(state, -3);
+        }
+    });
+}
+
 // A table's late rows' names, which the next call clears.
 template <std::size_t N>
 struct LateNames {
@@ -601,17 +616,7 @@ void Operator::pushState(lua_State* state, const Scene& scene) {
 
 void Operator::pushCar(lua_State* state, const Scene& scene, int table, int words) {
     pushTable(state, table);
-    const CarOf car(scene);
-    forEachIndex<std::size(carFieldRows)>([&](auto i) {
-        constexpr std::size_t at = decltype(i)::value;
-        constexpr const CarRow& row = carFieldRows[at];
-        if constexpr (!row.late) {
-            constexpr int key = snapshotWords.of(row.name);
-            lua_rawgeti(state, words, key);
-            pushValue(state, row.read(car), words, directionPlaces);
-            lua_rawset(state, -3);
-        }
-    });
+    pushEagerRows<carFieldRows>(state, CarOf(scene), words);
 }
 
 void Operator::pushWaiting(lua_State* state, const Scene& scene, int table, int words) {
@@ -632,17 +637,7 @@ void Operator::pushWaiting(lua_State* state, const Scene& scene, int table, int 
             lua_pushvalue(state, -1);
             lua_rawseti(state, -3, place);
         }
-        const WaitingOf passenger(scene, waiting[i]);
-        forEachIndex<std::size(waitingFieldRows)>([&](auto r) {
-            constexpr std::size_t at = decltype(r)::value;
-            constexpr const WaitingRow& row = waitingFieldRows[at];
-            if constexpr (!row.late) {
-                constexpr int key = snapshotWords.of(row.name);
-                lua_rawgeti(state, words, key);
-                pushValue(state, row.read(passenger), words, directionPlaces);
-                lua_rawset(state, -3);
-            }
-        });
+        pushEagerRows<waitingFieldRows>(state, WaitingOf(scene, waiting[i]), words);
         lua_rawseti(state, -3, place);
     }
     lua_pop(state, 1);
