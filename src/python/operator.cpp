@@ -186,9 +186,16 @@ std::string Operator::read(const py::handle& result, std::int64_t now, std::vect
         if (presses.size() == script::Operator::maxPresses) {
             return "decide(state) returned more than 64 floors";
         }
-        // A floor is a whole number: True is no floor, nor is "3".
-        const bool whole = !py::isinstance<py::bool_>(floor) && py::hasattr(floor, "__index__");
-        const long value = whole ? floor.attr("__index__")().cast<long>() : -1;
+        // A floor is a whole number, 3.0 as a script's is: True is no floor, nor is "3".
+        long value = -1;
+        if (py::isinstance<py::float_>(floor)) {
+            const double number = floor.cast<double>();
+            value = std::floor(number) == number && std::fabs(number) < 1e9
+                        ? static_cast<long>(number)
+                        : -1;
+        } else if (!py::isinstance<py::bool_>(floor) && py::hasattr(floor, "__index__")) {
+            value = floor.attr("__index__")().cast<long>();
+        }
         if (value < 0 || value >= layout::floorCount) {
             return "decide(state) returned " + shown(floor) + ", not a floor 0-5";
         }
