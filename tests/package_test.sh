@@ -69,7 +69,7 @@ listed="$(cd "$work" && XDG_STATE_HOME="$work/state" "$root/libexec/elevator/ele
 grep -q '^Passed: 3 of 3 stars$' "$work/ride" || fail "first-ride from the package: $(tail -n 1 "$work/ride")"
 echo "ok   the installed program finds its challenges and nearest.lua to score them by"
 
-# The Python module, for the system's Python 3: imported from the package,
+# The Python module, for the system's Python 3: loaded from the unpacked files,
 # it finds the program's challenges as the program does.
 python_dir="$root/lib/python3/dist-packages"
 if [ -d "$python_dir/elevator" ]; then

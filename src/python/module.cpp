@@ -100,7 +100,6 @@ Answer command(const std::vector<std::string>& arguments) {
             tell(e.what());
         }
         setReportStream(stdout);
-        batch::forgetInterrupt();
         answer.told = told.take();
     }
     if (std::fflush(document.get()) != 0 || std::fseek(document.get(), 0, SEEK_SET) != 0) {

@@ -101,6 +101,41 @@ class SameFigures(unittest.TestCase):
         self.assertEqual(one, three)
 
 
+class Naming(unittest.TestCase):
+    def test_two_functions_of_one_name_are_two_operators(self):
+        # Both are "<lambda>" of this file: each side is its own all the same.
+        c = elevator.compare(lambda s: builtin(s), lambda s: [], traffic="busy", runs=2,
+                             duration="10m")
+        delivered = c["comparison"]["delivered"]
+        self.assertGreater(delivered["first_mean"], 0)
+        self.assertEqual(delivered["second_mean"], 0)
+
+    def test_a_league_against_another_python_dispatcher_plays_it(self):
+        def nothing(state):
+            return []
+        league = elevator.league(builtin, against=nothing, runs=1, duration="5m")
+        self.assertEqual(league["others"], ["builtin", "test_dispatchers.py:Naming."
+                         "test_a_league_against_another_python_dispatcher_plays_it.<locals>."
+                         "nothing"])
+        self.assertNotIn("left_out", league)
+
+
+class Interrupts(unittest.TestCase):
+    def test_a_ctrl_c_stops_the_runs_and_leaves_pythons_own_after(self):
+        import signal
+        import threading
+        import time
+        threading.Timer(0.5, lambda: os.kill(os.getpid(), signal.SIGINT)).start()
+        with self.assertRaises(KeyboardInterrupt):
+            elevator.run(builtin, traffic="busy", runs=40, duration="24h", jobs=2)
+        # The next command runs to its end: the Ctrl-C was the last one's.
+        self.assertEqual(len(elevator.run(builtin, runs=2, duration="5m")["per_run"]), 2)
+        # And a Ctrl-C is Python's again.
+        with self.assertRaises(KeyboardInterrupt):
+            os.kill(os.getpid(), signal.SIGINT)
+            time.sleep(5)
+
+
 class FromThreads(unittest.TestCase):
     def test_runs_asked_from_two_threads_at_once_keep_their_own_documents(self):
         import threading
@@ -186,6 +221,8 @@ class Failures(unittest.TestCase):
             (True, "returned True, not a floor 0-5"),
             (2.5, "returned 2.5, not a floor 0-5"),
             (-1, "returned -1, not a floor 0-5"),
+            (6, "returned 6, not a floor 0-5"),
+            (6.0, "returned 6.0, not a floor 0-5"),
         ]
         for value, words in cases:
             with self.subTest(value=value):
@@ -200,7 +237,7 @@ class Failures(unittest.TestCase):
             ({"floor": 1}, "returned a dict, not a list of floors"),
             (7, "returned an int, not a list of floors"),
             ("12", "returned a str, not a list of floors"),
-            (list(range(6)) * 11, "returned more than 64 floors"),
+            ([1] * 65, "returned more than 64 floors"),
             (([1], {"wake": 0}), "returned a wake of 0, not a number of seconds above 0 and at "
                                  "most 86400"),
             (([1], {"wake": "5"}), "returned a wake of '5', not a number of seconds above 0 "
@@ -213,6 +250,16 @@ class Failures(unittest.TestCase):
                 def decide(state, value=value):
                     return value
                 self.assertIn("decide(state) " + words, str(self.fails(decide)))
+
+    def test_what_is_at_the_edge_is_taken_as_a_script_takes_it(self):
+        # 64 floors, a floor as a whole float, a wake of a day: the script's limits.
+        cases = [[0] * 64, [5.0, 0], ([5], {"wake": 86400}), ([0, 5], {"wake": 0.001})]
+        for value in cases:
+            with self.subTest(value=value):
+                def decide(state, value=value):
+                    return value
+                report = elevator.run(decide, traffic="busy", runs=1, duration="10m")
+                self.assertEqual(len(report["per_run"]), 1)
 
     def test_a_wrong_option_is_the_command_lines_refusal(self):
         with self.assertRaises(elevator.Error) as raised:
