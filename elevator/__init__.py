@@ -163,9 +163,8 @@ def run(decide, traffic="busy", runs=10, seed=None, duration=None, jobs=None, fo
     --batch --format json (or the text of another format). `decide` is a
     function decide(state), a class whose instances are (one is made for
     each run, as each run of a script starts afresh), "builtin", "none" or a
-    Lua script's path; any
-    other option of --batch goes by its name (arrivals=..., warmup="10m",
-    by_period=True, passengers="log.csv")."""
+    Lua script's path; any other option of --batch goes by its name
+    (arrivals=..., warmup="10m", by_period=True, passengers="log.csv")."""
     operators = _Operators()
     arguments = ["--batch", "--format", format]
     _sides(decide, operators, arguments)
